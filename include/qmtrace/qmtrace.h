@@ -1,0 +1,7 @@
+/* Everything that a host can call in qmtrace. */
+#ifndef QMTRACE_QMTRACE_H
+#define QMTRACE_QMTRACE_H
+
+#include "qmtrace/types.h"
+
+#endif
