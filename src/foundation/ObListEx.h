@@ -14,6 +14,8 @@ public:
     CObListEx() = default;
     CObListEx(const CObListEx&) = delete;
     CObListEx& operator=(const CObListEx&) = delete;
+    CObListEx(CObListEx&&) noexcept = default;
+    CObListEx& operator=(CObListEx&&) noexcept = default;
     virtual ~CObListEx() = default;
 
     int GetCount() const { return static_cast<int>(m_objects.size()); }
