@@ -41,6 +41,11 @@ int ExtractBitmapRowRuns(RASTER_RUN* out, const BITMAP& bitmap, int y, int x1, i
 bool ExtractScaledRowRuns(int* outCount, RASTER_RUN* out, const BYTE* row, int rowBytes,
                           double scale, int xOffset, bool trace, bool reduce);
 
+// As `ExtractScaledRowRuns` over the bits firstBit..endBit - 1 of `row` alone: the other bits of
+// the edge bytes read as clear.
+bool ExtractScaledRangeRuns(int* outCount, RASTER_RUN* out, const BYTE* row, int firstBit,
+                            int64_t endBit, double scale, int xOffset, bool trace, bool reduce);
+
 // OR-reduce groups of K pixels of a 1-bit row of `srcBytes` bytes into one bit each. They write
 // ceil(srcBytes / K) bytes and then one byte 0; source bytes past `srcBytes` count as clear.
 void PackRow2(BYTE* dst, const BYTE* src, int srcBytes);
