@@ -37,7 +37,9 @@ protected:
     bool bStop = false;  // set by OnDot to end the walk successfully
 
 private:
-    bool VisitBand(int along, int across, bool alongX);
+    enum class Visit { GoOn, Stopped, Failed };
+
+    Visit VisitBand(int x, int y, bool alongX);
     bool VisitDot(int x, int y);
 
     int m_x1 = 0;

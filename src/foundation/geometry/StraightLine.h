@@ -154,6 +154,7 @@ public:
 
 private:
     bool Normalize();
+    bool SegmentSquaredDistance(double& squared, CDPoint* nearest, const CDPoint& p);
     double WalkCoordinate(const CDPoint& p) const { return bSteep ? p.y : p.x; }
     CDPoint PointAtWalkCoordinate(double w) const;
 };
