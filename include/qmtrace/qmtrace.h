@@ -3,5 +3,6 @@
 #define QMTRACE_QMTRACE_H
 
 #include "qmtrace/types.h"
+#include "qmtrace/C_Vect.h"
 
 #endif

@@ -1,0 +1,95 @@
+#include "layout.h"
+#include "qmtrace/C_Vect.h"
+
+HAS_WORDS(VECT_DOT_PARA, 14);
+HAS_WORDS(VECT_ERASE_INNER_LINE_PARA, 22);
+AT_WORD(VECT_ERASE_INNER_LINE_PARA, lpszPaintOuterWorkFileName, 13);
+HAS_WORDS(VECT_PARA_PART, 16);
+
+HAS_WORDS(Vect_P, 107);
+AT_WORD(Vect_P, nBytesPerLine, 2);
+AT_WORD(Vect_P, fpWork1, 4);
+AT_WORD(Vect_P, nDpi, 6);
+AT_WORD(Vect_P, nTraceMethod, 9);
+AT_WORD(Vect_P, dOpenWidth, 10);
+AT_WORD(Vect_P, dMinEndChain, 14);
+AT_WORD(Vect_P, nArcPieceMode, 16);
+AT_WORD(Vect_P, nReserved19, 19);
+AT_WORD(Vect_P, dChordTolerance, 20);
+AT_WORD(Vect_P, dSpurLength, 28);
+AT_WORD(Vect_P, nDotMode, 30);
+AT_WORD(Vect_P, nStepParam.dFillLowRatio, 35);
+AT_WORD(Vect_P, nStepParam.nFillMapSize, 39);
+AT_WORD(Vect_P, nStepParam.nShapeMapSize, 44);
+AT_WORD(Vect_P, pDeleteNotchPara, 45);
+AT_WORD(Vect_P, EraseInnerLinePara, 46);
+AT_WORD(Vect_P, EraseInnerLinePara.lpszPaintOuterWorkFileName, 59);
+AT_WORD(Vect_P, ParaPart.nSmoothPolyline, 68);
+AT_WORD(Vect_P, ParaPart.dResolutionFactor, 73);
+AT_WORD(Vect_P, ParaPart.nNodeWordLimit, 75);
+AT_WORD(Vect_P, ParaPart.dEndDirectionLength, 78);
+AT_WORD(Vect_P, ParaPart.dMinArcAngle, 82);
+AT_WORD(Vect_P, nThinningOptions, 84);
+AT_WORD(Vect_P, lpfnProgress, 88);
+AT_WORD(Vect_P, pLineStart, 90);
+AT_WORD(Vect_P, pPointY, 94);
+AT_WORD(Vect_P, nOutCount, 95);
+AT_WORD(Vect_P, nOutExtentY, 97);
+AT_WORD(Vect_P, nInitMark, 98);
+AT_WORD(Vect_P, nPointLineA, 103);
+AT_WORD(Vect_P, nRetainMemory, 105);
+AT_WORD(Vect_P, pBandPoints, 106);
+
+HAS_WORDS(VECT_MEMORY_SIZE, 7);
+
+HAS_WORDS(VECT_ARC, 24);
+HAS_WORDS(VECT_DOT_ITEM, 16);
+HAS_WORDS(VECT_DATA, 42);
+AT_WORD(VECT_DATA, nElement, 3);
+AT_WORD(VECT_DATA, Arc.Arc.nKind, 4);
+AT_WORD(VECT_DATA, Arc.Arc.dCenterX, 5);
+AT_WORD(VECT_DATA, Arc.Arc.dEndAngle, 13);
+AT_WORD(VECT_DATA, Arc.Arc.nDirection, 15);
+AT_WORD(VECT_DATA, Arc.Arc.dAX, 16);
+AT_WORD(VECT_DATA, Arc.Arc.dBY, 26);
+AT_WORD(VECT_DATA, Arc.Dot.nMinX, 16);
+AT_WORD(VECT_DATA, dWidth, 28);
+AT_WORD(VECT_DATA, nBandWordA, 32);
+AT_WORD(VECT_DATA, nLine, 34);
+AT_WORD(VECT_DATA, nStartX, 37);
+AT_WORD(VECT_DATA, nReverse, 41);
+
+HAS_WORDS(RASTER_DELETE_NOTCH_PARA, 6);
+AT_WORD(RASTER_DELETE_NOTCH_PARA, dn_nLineIndex, 4);
+HAS_WORDS(RASTER_DELETE_NOTCH_EACH_PARA, 39);
+AT_WORD(RASTER_DELETE_NOTCH_EACH_PARA, de_bRestore, 18);
+AT_WORD(RASTER_DELETE_NOTCH_EACH_PARA, de_dMaxOverhang, 20);
+AT_WORD(RASTER_DELETE_NOTCH_EACH_PARA, de_bAutoRiseAngle, 22);
+AT_WORD(RASTER_DELETE_NOTCH_EACH_PARA, de_dAutoRiseRatio, 23);
+AT_WORD(RASTER_DELETE_NOTCH_EACH_PARA, de_dMinRiseAngleSum, 25);
+AT_WORD(RASTER_DELETE_NOTCH_EACH_PARA, de_nRepeat, 27);
+AT_WORD(RASTER_DELETE_NOTCH_EACH_PARA, de_dReferenceLength, 29);
+AT_WORD(RASTER_DELETE_NOTCH_EACH_PARA, de_nLineIndex, 37);
+AT_WORD(RASTER_DELETE_NOTCH_EACH_PARA, de_nInitMarker, 38);
+HAS_WORDS(RASTER_DELETE_NOTCH_RESULT_LINE, 47);
+AT_WORD(RASTER_DELETE_NOTCH_RESULT_LINE, dl_dWidth, 12);
+AT_WORD(RASTER_DELETE_NOTCH_RESULT_LINE, dl_nKind, 22);
+AT_WORD(RASTER_DELETE_NOTCH_RESULT_LINE, dl_dArea, 23);
+AT_WORD(RASTER_DELETE_NOTCH_RESULT_LINE, dl_ptCentre, 27);
+AT_WORD(RASTER_DELETE_NOTCH_RESULT_LINE, dl_nLineIndex, 35);
+AT_WORD(RASTER_DELETE_NOTCH_RESULT_LINE, dl_pList0, 37);
+AT_WORD(RASTER_DELETE_NOTCH_RESULT_LINE, dl_ptInt, 39);
+HAS_WORDS(RASTER_DELETE_NOTCH_RESULT, 2);
+HAS_WORDS(RASTER_DELETE_NOTCH_POINT, 14);
+
+HAS_WORDS(VECT_TRANSFER_INFORMATION, 59);
+AT_WORD(VECT_TRANSFER_INFORMATION, Vector, 7);
+AT_WORD(VECT_TRANSFER_INFORMATION, Vectparaset_curve, 12);
+AT_WORD(VECT_TRANSFER_INFORMATION, Vectparaset_para_mode, 33);
+AT_WORD(VECT_TRANSFER_INFORMATION, GetVectParaMode, 34);
+AT_WORD(VECT_TRANSFER_INFORMATION, Vectparaset_getwidth_flag, 39);
+AT_WORD(VECT_TRANSFER_INFORMATION, Vect_y_mirror_circle, 43);
+AT_WORD(VECT_TRANSFER_INFORMATION, GetVectVersion, 47);
+AT_WORD(VECT_TRANSFER_INFORMATION, Vectparaset_language, 51);
+AT_WORD(VECT_TRANSFER_INFORMATION, InitVectorizeAutoTracePara, 54);
+AT_WORD(VECT_TRANSFER_INFORMATION, GetDeleteNotchEachDefaultPara, 58);
