@@ -7,9 +7,9 @@ VectOptions g_VectOptions;
 
 int g_nArgPoints = 16000;
 int g_nArgChainPoints = 160000;
-int g_nArgPoints2 = 32000;
-int g_nArgPoints3 = 48000;
-int g_nArgPoints6 = 96000;
+int64_t g_nArgPoints2 = 32000;
+int64_t g_nArgPoints3 = 48000;
+int64_t g_nArgPoints6 = 96000;
 
 Vect_P* g_pVectPara = nullptr;
 Vect_P g_VectParaCopy = {};

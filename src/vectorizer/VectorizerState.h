@@ -59,9 +59,9 @@ extern VectOptions g_VectOptions;
 // Work-array sizes of qm_VectArgSize: points of all chains (a) and of one chain (b).
 extern int g_nArgPoints;       // a; 16000
 extern int g_nArgChainPoints;  // b; 160000
-extern int g_nArgPoints2;      // 2a
-extern int g_nArgPoints3;      // 3a
-extern int g_nArgPoints6;      // 6a
+extern int64_t g_nArgPoints2;  // 2a
+extern int64_t g_nArgPoints3;  // 3a
+extern int64_t g_nArgPoints6;  // 6a
 
 // ---- Run: written by the driver --------------------------------------------------------------
 
