@@ -76,7 +76,9 @@ extern VECT_AUTO_TRACE_PARA* g_pBandTracePara;  // its band block, or null
 extern int g_nBandFirstRow;  // image rows of the band (whole image: 0 .. rows - 1)
 extern int g_nBandLastRow;
 extern int g_nBandRowCount;
-extern bool g_bRunPasses;  // cleared by the front end when only dots were found
+extern bool g_bRunPasses;     // cleared by the front end when only dots were found
+extern bool g_bRetainMemory;  // nRetainMemory of the block, kept so that freeing never reads it
+extern bool g_bResultReady;   // a run ended well and its result has not been freed
 
 // The work files of the run: the block's fpWork1 and fpWork2 once the driver has opened them.
 extern FILE* g_fpWork1;
@@ -198,6 +200,11 @@ extern BYTE* g_LineFlag;           // 2a: flag byte of each output line
 
 // The number of output lines that the passes produced.
 extern int g_nOutputLineCount;
+
+// The extent of the traced area: the third and fourth words of the chain section header, as line
+// tracing read them.
+extern int g_nChainExtentX;
+extern int g_nChainExtentY;
 
 // ---- Work file 1 positions: written by whoever writes a section, cleared by the driver ----------
 
