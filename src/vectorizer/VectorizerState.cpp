@@ -65,6 +65,7 @@ int32_t* g_LineEnd = nullptr;
 BYTE* g_LineFlag = nullptr;
 
 int g_nOutputLineCount = 0;
+int g_nTracedLineCount = 0;
 
 WorkFilePositions g_WorkFilePositions;
 bool g_bSpecialLinesReversed = false;

@@ -199,6 +199,12 @@ extern BYTE* g_LineFlag;           // 2a: flag byte of each output line
 // The number of output lines that the passes produced.
 extern int g_nOutputLineCount;
 
+// ---- Traced lines: written by the line approximation, raised by the line-end joining -----------
+
+// The lines in g_ChainStart: line L holds the points from g_ChainStart[L] to
+// g_ChainStart[L + 1] - 1, and the entry after the last line names the terminator point.
+extern int g_nTracedLineCount;
+
 // ---- Work file 1 positions: written by whoever writes a section, cleared by the driver ----------
 
 struct WorkFileSection {
