@@ -267,9 +267,9 @@ extern int g_nFrontOutputCount;  // chains written, or contour records in raster
 // The lines in g_ChainStart: line L holds the points from g_ChainStart[L] to
 // g_ChainStart[L + 1] - 1, and the entry after the last line names the terminator point. The
 // line-end joining raises it when it adds connecting lines.
-extern int g_nChainCount;        // chains of the run, in g_ChainStart and the node-link tables
-extern int g_nPointCount;        // points in g_PointX, g_PointY, g_PointKind, terminator included
-extern int g_nNodeCount;         // nodes in g_NodePos and g_NodeWord
-extern int g_nNodeMemberCount;   // members in g_NodeMemberX, g_NodeMemberY, g_NodeMemberNode
+extern int g_nChainCount;       // chains of the run, in g_ChainStart and the node-link tables
+extern int g_nPointCount;       // points in g_PointX, g_PointY, g_PointKind, terminator included
+extern int g_nNodeCount;        // nodes in g_NodePos and g_NodeWord
+extern int g_nNodeMemberCount;  // members in g_NodeMemberX, g_NodeMemberY, g_NodeMemberNode
 
 }  // namespace qmtrace
