@@ -99,6 +99,21 @@ TEST(IntervalTimerTest, AFailedTickStopsThePollingOperation) {
     EXPECT_EQ(TakeError(), "tick failed");
 }
 
+// The sanitizers see a tick of a destroyed timer.
+TEST(IntervalTimerTest, StartingTwiceLeavesNoSlotBehind) {
+    FakeClock clock;
+    {
+        RecordingTimer timer;
+        ASSERT_TRUE(timer.Start(10, 0));
+        ASSERT_TRUE(timer.Start(10, 0));
+        EXPECT_THAT(timer.events, ElementsAre("start", "start"));
+    }
+    clock.Advance(10);
+    CIntervalTimer idle;
+    EXPECT_TRUE(idle.ProcessMessages());
+    EXPECT_EQ(clock.Reads(), 2);  // the two registrations only
+}
+
 TEST(IntervalTimerTest, HoldsAtMostAHundredTimers) {
     FakeClock clock;
     std::vector<std::unique_ptr<CIntervalTimer>> timers;
