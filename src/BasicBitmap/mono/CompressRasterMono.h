@@ -28,7 +28,7 @@ class CWorkFile;
 struct RASTER_BITMAP_CREATE_PARA;
 struct RASTER_COLOR_TO_MONO_PARA;
 struct RASTER_CONVERT_PARA;
-struct RASTER_PAINT_PARA;
+struct RASTER_PAINT_DATA_PARA;
 struct RASTER_PROGRESS_PARA;
 struct RASTER_RUN;
 struct RASTER_SAVE_PARA;
@@ -425,8 +425,8 @@ public:
                                 bool fillHoles, int options, int tileWidth, int tileHeight,
                                 CComponentObserver* observer);
     bool RemoveThickParts(int x1, int y1, int x2, int y2, int width);
-    bool GetPaintData(int x, int y, int x0, int y0, bool fillClear, RASTER_PAINT_PARA* para);
-    bool SetPaintData(int x, int y, RASTER_PAINT_PARA* para, int value, bool checkRange);
+    bool GetPaintData(int x, int y, int x0, int y0, bool fillClear, RASTER_PAINT_DATA_PARA* para);
+    bool SetPaintData(int x, int y, RASTER_PAINT_DATA_PARA* para, int value, bool checkRange);
     bool FillPolygon(int count, const POINT* points, int value);
     bool FillPolygons(int count, const POINT* points, int colour, int flags);
     bool CopyRasterRect(int x, int y, int flags, CCompressRasterMono* source, int x1, int y1,
