@@ -411,6 +411,58 @@ typedef struct VECT_TRANSFER_INFORMATION {
     void (*GetDeleteNotchEachDefaultPara)(RASTER_DELETE_NOTCH_EACH_PARA* para); /* 58 */
 } VECT_TRANSFER_INFORMATION;
 
+/* ---- Parameters and options ---------------------------------------------------------------- */
+
+/* Fills `para` with its defaults and initialisation marks; the options stay as they are. */
+QM_API void qm_GetVectorDefaultPara(Vect_P* para);
+
+/* Sizes of the work arrays: `points` of all chains together (16000) and of the longest chain
+ * (160000). Real drawings need about (100000, 236220). */
+QM_API void qm_VectArgSize(int points, int chainPoints);
+
+/* The para_mode option. */
+QM_API int qm_GetVectParaMode(void);
+
+/* The vectoriser's version, "3.50A06". */
+QM_API const char* qm_GetVectVersion(void);
+
+/* The text of a result code, Japanese (code page 932) or English by qm_Vectparaset_language. */
+QM_API const char* qm_GetVectorErrorText(int code);
+
+/* The options. Each keeps its value from run to run until it is set again; para_mode 1 sets a
+ * fixed preset at every run. Initial values in brackets. */
+QM_API void qm_Vectparaset_curve(int n); /* 1-3: gentle-arc presets; others keep them */
+QM_API void qm_Vectparaset_limitwidth(double millimetres); /* widest line thinned [5.0] */
+QM_API void qm_Vectparaset_contour_type(int type);  /* 1: contours through pixel corners [0] */
+QM_API void qm_Vectparaset_curve_maxn(int n);       /* most points of one curve [no limit] */
+QM_API void qm_Vectparaset_grouping_type(int type); /* 2 joins lines through crossings [1] */
+QM_API void qm_Vectparaset_work_image(VECT_WORK_IMAGE_FUNC routine); /* [null] */
+QM_API void qm_Vectparaset_black_noise_n(int n);    /* black specks removed, pixels [0] */
+QM_API void qm_Vectparaset_white_noise_n(int n);    /* white holes filled, pixels [0] */
+QM_API void qm_Vectparaset_memory_model(int model); /* 0 spare plane, 2 work file [0] */
+QM_API void qm_Vectparaset_compression(int on);     /* the image copy run-length coded [1] */
+QM_API void qm_Vectparaset_divided_layer(int on);   /* [0] */
+QM_API void qm_Vectparaset_brief_disp(int on);      /* 1: progress only at step starts [0] */
+QM_API void qm_Vectparaset_malloc_func(VECT_MALLOC_FUNC allocate); /* [null: the heap] */
+QM_API void qm_Vectparaset_free_func(VECT_FREE_FUNC release);      /* [null: the heap] */
+QM_API void qm_Vectparaset_raster_type(int type);                  /* contour smoothing 1-5 [1] */
+QM_API void qm_Vectparaset_raster_accuracy(int row);               /* 0-6 [1] */
+QM_API void qm_Vectparaset_circle_mode(int on);      /* 1 recognises arcs and circles [0] */
+QM_API void qm_Vectparaset_circle_accuracy(int row); /* 0-6 [2] */
+QM_API void qm_Vectparaset_smooth_mode(int mode, double a, double b); /* [0, 0.0, 0.0] */
+QM_API void qm_Vectparaset_any_smoothing_black(int n);                /* [0] */
+QM_API void qm_Vectparaset_any_smoothing_white(int n);                /* [0] */
+QM_API void qm_Vectparaset_para_mode(int mode); /* 1: the fixed preset at each run [0] */
+QM_API void qm_Vectparaset_sharp_mag(double magnification); /* corner sharpening [1.0] */
+QM_API void qm_Vectparaset_overlapline_delete(int on);      /* [0] */
+QM_API void qm_Vectparaset_roughpoint(int mode);            /* [0] */
+/* 1 drops segments, 2 polylines shorter than `millimetres` [0, 5.0] */
+QM_API void qm_Vectparaset_short_line_delete_mode(int mode, double millimetres);
+QM_API void qm_Vectparaset_getwidth_flag(int on); /* 1 measures line widths [0] */
+/* The two work files, opened "w+b" by each run; the strings must outlive it [null, null]. */
+QM_API void qm_Vectparaset_work_filename(const char* name1, const char* name2);
+QM_API void qm_Vectparaset_language(int japanese); /* 1 Japanese texts, else English [1] */
+
 #ifdef __cplusplus
 }
 #endif

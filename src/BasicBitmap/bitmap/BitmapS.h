@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "BasicBitmap/bitmap/CreatePara.h"
 #include "BasicBitmap/bitmap/PixelFormat.h"
 #include "BasicBitmap/color/ColorEntry.h"
 #include "foundation/ArrayEx.h"
@@ -17,7 +18,6 @@
 namespace qmtrace {
 
 class CCompressRasterColor;
-struct RASTER_CONVERT_PARA;
 
 inline constexpr int kDefaultResolution = 400;          // dots per inch
 inline constexpr int kDefaultFullColorBits = 24;        // an uncompressed full-colour depth
@@ -108,6 +108,8 @@ public:
     // Row y of the image, resolved through the bottom-up flag, the row table, the pixel block and
     // the active compressed raster in turn; null when there is none.
     BYTE* GetRowAddress(int y);
+    // Row y when it is held in memory, in the row table or the pixel block; null otherwise.
+    BYTE* GetMemoryRow(int y) const;
     // Row y of the active compressed raster, in the raster's own row order.
     BYTE* GetRow(int y);
 
@@ -158,6 +160,16 @@ public:
 
     const char* GetColorFormatName(bool shortForm) const;
 
+    // Creation records. `flags` receives the codec-choice and depth flags; `size` is the
+    // uncompressed byte size of the image, -1 when unknown.
+    bool SetCreatePara(UINT* flags, const RASTER_BITMAP_CREATE_PARA* para, int64_t size);
+    bool ApplyOriginalCodecPara(UINT* flags, const RASTER_CODEC_PARA& block);
+    bool ApplyExtendedCodecPara(const RASTER_CODEC_PARA& block);
+    // The size rules for an image about to be read: width x height pixels of `bits` bits.
+    bool AdjustAutoLevelsForImage(int width, int height, int bits);
+    bool GetCreatePara(RASTER_BITMAP_CREATE_PARA* para, bool clearStorage) const;
+    const RASTER_BITMAP_CREATE_PARA& GetCreateParaRecord() const { return m_createPara; }
+
     // What the other layers read.
     const BITMAP& GetBitmapRecord() const { return m_bitmap; }
     int GetWidth() const { return m_bitmap.bmWidth; }
@@ -189,6 +201,7 @@ public:
 
 private:
     int RowIndex(int y) const { return m_bottomUp ? m_bitmap.bmHeight - 1 - y : y; }
+    void SetRasterResolutions();
     bool ClipAxis(int* outLow, int* outHigh, int a, int b, int size, bool strict) const;
 
     // Shared with a bitmap that takes this one over.
@@ -199,6 +212,7 @@ private:
     CCompressRasterColor* m_originalRaster = nullptr;
     CCompressRasterColor* m_extendedRaster = nullptr;
     CBitmapStorageSettings m_settings;
+    RASTER_BITMAP_CREATE_PARA m_createPara = GetDefaultBitmapCreatePara();
     bool m_bottomUp = false;
 
     bool m_ownsRows = true;  // the rows and the row table
@@ -233,7 +247,6 @@ bool InvertBitmap(CBitmapS& bitmap, bool onlyMono);
 void InvertBitmapBits(BITMAP* bitmap);
 
 // Whether a creation record leaves a bitmap uncompressed.
-struct RASTER_BITMAP_CREATE_PARA;
 bool IsUncompressedCreatePara(const RASTER_BITMAP_CREATE_PARA* para);
 
 }  // namespace qmtrace

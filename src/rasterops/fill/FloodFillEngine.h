@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "foundation/ArrayEx.h"
 #include "foundation/MemoryBlock.h"
@@ -69,19 +70,18 @@ public:
     RECT GetWindow() const { return m_window; }
 
 private:
-    class CBlockFiller;
     enum class FillMode { ClearSetPixels = 0, SetClearPixels = 1 };
 
+    bool FetchRows();
+    bool IsTarget(int x, int y) const;
+    bool IsBorderPixel(int x, int y) const;
     bool Push(int x, int y);
-    bool AppendRecord(POINT record);
+    bool DrainStack();
+    bool TryBlocks(int x, int y);
+    bool TakeBlock(int column, int firstRow, int lastRow);
+    void Widen(int x1, int y1, int x2, int y2);
     bool Flush();
     bool StopAtBorder();
-    bool IsTarget(int x, int y);
-    void Take(BYTE* row, int x);
-    bool DrainStack();
-    bool PushNeighbors(int x, int y);
-    bool FillBlocksFrom(int x, int y);
-    bool IsBorderPixel(int x, int y) const;
     int ProgressPercent() const;
 
     UINT m_options = 0;
@@ -100,6 +100,7 @@ private:
     CProgressNotify* m_progress = nullptr;
     FillMode m_mode = FillMode::ClearSetPixels;
     RECT m_window = {0, 0, -1, -1};
+    std::vector<BYTE*> m_rows;  // the window's rows of the current fill, indexed by y
 };
 
 }  // namespace qmtrace

@@ -1,0 +1,95 @@
+#include "vectorizer/WorkMemory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "vectorizer/VectorizerState.h"
+
+namespace qmtrace {
+
+namespace {
+
+// Each block starts with its size, so that the bytes in use can be counted whoever releases it.
+// The header keeps the block aligned for any element.
+struct alignas(std::max_align_t) BlockHeader {
+    size_t bytes;
+};
+
+int64_t g_nBytesInUse = 0;
+
+constexpr int64_t kClearBlockBytes = 512;
+
+}  // namespace
+
+void* AllocWorkMemory(size_t bytes) {
+    if (bytes > std::numeric_limits<size_t>::max() - sizeof(BlockHeader)) return nullptr;
+    const size_t total = bytes + sizeof(BlockHeader);
+    void* raw = g_VectOptions.mallocFunc ? g_VectOptions.mallocFunc(total) : std::malloc(total);
+    if (!raw) return nullptr;
+    auto* header = static_cast<BlockHeader*>(raw);
+    header->bytes = bytes;
+    g_nBytesInUse += static_cast<int64_t>(bytes);
+    return header + 1;
+}
+
+void ReleaseWorkBuffer(void* block) {
+    if (!block) return;
+    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    g_nBytesInUse -= static_cast<int64_t>(header->bytes);
+    if (g_VectOptions.freeFunc)
+        g_VectOptions.freeFunc(header);
+    else
+        std::free(header);
+}
+
+void* AllocWorkBuffer(int64_t count, int64_t size) {
+    if (count < 0 || size < 0) return nullptr;
+    if (size != 0 && count > std::numeric_limits<int64_t>::max() / size) return nullptr;
+    const int64_t bytes = count * size;
+    if (static_cast<uint64_t>(bytes) > std::numeric_limits<size_t>::max()) return nullptr;
+    void* block = AllocWorkMemory(static_cast<size_t>(bytes));
+    if (!block) return nullptr;
+    std::memset(block, 0, static_cast<size_t>(bytes));
+    g_nHeapPeak = std::max(g_nHeapPeak, GetHeapMark());
+    return block;
+}
+
+int64_t GetHeapMark() {
+    return g_nBytesInUse;
+}
+
+void ClearNonZeroBlocks(void* buffer, int64_t bytes) {
+    if (bytes <= 0) return;
+    auto* p = static_cast<BYTE*>(buffer);
+    const int64_t wholeBlocks = bytes / kClearBlockBytes;
+    for (int64_t block = 0; block < wholeBlocks; ++block, p += kClearBlockBytes) {
+        if (std::all_of(p, p + kClearBlockBytes, [](BYTE b) { return b == 0; })) return;
+        std::memset(p, 0, kClearBlockBytes);
+    }
+    std::memset(p, 0, static_cast<size_t>(bytes % kClearBlockBytes));
+}
+
+void ClearRetainedBuffer(void* buffer, int64_t bytes, RetainedUse use) {
+    if (use == RetainedUse::Scattered) {
+        if (bytes > 0) std::memset(buffer, 0, static_cast<size_t>(bytes));
+        return;
+    }
+    ClearNonZeroBlocks(buffer, bytes);
+}
+
+bool IsRetainingMemory() {
+    return g_bRetainMemory;
+}
+
+bool RetainOrAllocate(void*& buffer, int64_t bytes, RetainedUse use) {
+    if (IsRetainingMemory() && buffer) {
+        ClearRetainedBuffer(buffer, bytes, use);
+        return true;
+    }
+    buffer = AllocWorkBuffer(1, bytes);
+    return buffer != nullptr;
+}
+
+}  // namespace qmtrace
