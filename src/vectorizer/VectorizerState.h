@@ -268,7 +268,5 @@ extern int g_nChainCount;        // chains of the run, in g_ChainStart and the n
 extern int g_nPointCount;        // points in g_PointX, g_PointY, g_PointKind, terminator included
 extern int g_nNodeCount;         // nodes in g_NodePos and g_NodeWord
 extern int g_nNodeMemberCount;   // members in g_NodeMemberX, g_NodeMemberY, g_NodeMemberNode
-extern int g_nChainExtentX;      // third and fourth words of the chain section header (bytes per
-extern int g_nChainExtentY;      // row and rows); 3200001 each in a band run
 
 }  // namespace qmtrace
