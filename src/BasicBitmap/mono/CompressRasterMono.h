@@ -371,6 +371,15 @@ public:
     bool CopyRowStraight(int row, int x1, int x2, const CopyRecord& record);
     bool CopyRowRotated(int row, int x1, int x2, const CopyRecord& record);
     static void MapX(int* out, int x, int dstX, int sx1, int width, int flags);
+    // Write runs, mapped by the record, into a destination row, or as columns into the borrowed
+    // work bitmap: value -1 writes nothing, 0 clears, 1 sets.
+    bool SetHoriLineDataForContinuousToAny(int value, BYTE* row, int runCount,
+                                           const RASTER_RUN* runs, const CopyRecord& record);
+    bool SetVertLineDataForContinuousToAny(int value, int column, int runCount,
+                                           const RASTER_RUN* runs, const CopyRecord& record);
+    bool WriteRunsToRow(BYTE* row, int runCount, const RASTER_RUN* runs, const CopyRecord& record);
+    bool WriteRunsAsColumns(int column, int runCount, const RASTER_RUN* runs,
+                            const CopyRecord& record);
 
     // ---- Colour bitmap: attachment and threshold (RasterAttach.cpp) -------------------------
     CBitmapS* Attach(const BITMAP* record, int reversed, int bottomUp, bool adoptSize);
@@ -475,6 +484,7 @@ private:
     friend class CRasterContents;
 
     bool IsColorRaster() const { return m_bitmap != nullptr; }
+    int PaletteValueOf(int value);
     bool RefuseColor() const;
     bool ReplaceRowCode(int y, RowKind kind, const BYTE* code, uint32_t length);
     void FreeRunBuffer();
@@ -491,6 +501,9 @@ private:
     bool CopyStraightRun(CCopyRequest* request, int x, int y, int flags,
                          CCompressRasterMono* source, int sx1, int sy1, int sx2, int sy2,
                          bool fromTemp, int offsetX, int offsetY);
+    bool TakeSourceRuns(int row, int x1, int x2, const CopyRecord& record);
+    bool CopyThroughSource(CCopyRequest* request, int x, int y, int flags,
+                           CCompressRasterMono* source, bool rotated);
     bool CopyRotatedRun(CCopyRequest* request, int x, int y, int flags, CCompressRasterMono* source,
                         int sx1, int sy1, int sx2, int sy2, bool fromTemp, int offsetX,
                         int offsetY);
@@ -600,6 +613,11 @@ private:
     // 30, 31. Process kind and step name.
     int32_t m_processKind = 0;
     const char* m_stepName = kDefaultStepName;
+    // The runs and gaps of the source row of a transformed copy.
+    std::vector<RASTER_RUN> m_copyRuns;
+    std::vector<RASTER_RUN> m_copyGaps;
+    std::vector<BYTE*> m_copyColumnRows;  // the borrowed rows a rotated copy writes
+    int32_t m_copyColumnFirst = 0;
     // 32. Parent.
     CCompressRasterMono* m_parent = nullptr;
 };

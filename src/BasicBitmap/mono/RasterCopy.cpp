@@ -2,52 +2,19 @@
 // filling it from a host bitmap, and setting pixels, spans and rectangles.
 #include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bits/BitRow.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/MonoTexts.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
+#include "BasicBitmap/mono/StorageSettingsGuard.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/geometry/Rect.h"
 
 namespace qmtrace {
-
-namespace {
-
-// Keeps a raster's paging settings over an operation that rebuilds it. A failure of the
-// operation survives the restoring.
-class CStorageSettingsGuard : public CObject {
-public:
-    explicit CStorageSettingsGuard(CCompressRasterMono& raster)
-        : m_raster(raster),
-          m_keepInFile(raster.GetLockDataFileRequest()),
-          m_storage(raster.GetStorageRecord()) {}
-    CStorageSettingsGuard(const CStorageSettingsGuard&) = delete;
-    CStorageSettingsGuard& operator=(const CStorageSettingsGuard&) = delete;
-    ~CStorageSettingsGuard() override {
-        if (IsErrorPending()) {
-            const CErrorStateGuard keepFailure;
-            Restore();
-        } else {
-            Restore();
-        }
-    }
-
-private:
-    void Restore() {
-        m_done = true;
-        m_raster.SetStorageRecord(m_storage);
-        m_raster.SetLockDataFile(m_keepInFile);
-    }
-
-    CCompressRasterMono& m_raster;
-    bool m_keepInFile;
-    RasterStorageRecord m_storage;
-    bool m_done = false;
-};
-
-}  // namespace
 
 bool CCompressRasterMono::Create(int width, int height, int bitCount,
                                  const RASTER_BITMAP_CREATE_PARA* record, int paletteCount,
@@ -65,6 +32,40 @@ bool CCompressRasterMono::Create(int width, int height, int bitCount,
         return false;
     }
     return FinishRows(true);
+}
+
+bool CCompressRasterMono::CreateLike(int width, int height, CCompressRasterMono* source,
+                                     int bitCount) {
+    if (bitCount < 1) bitCount = source ? source->GetBitCount() : 1;
+    // Deeper rasters are colour rasters, built with an attached colour bitmap.
+    if (bitCount != 1) return RefuseColor();
+    if (!Create(width, height, 1)) return false;
+    if (source) SetResolution(source->m_resolutionX, source->m_resolutionY);
+    return true;
+}
+
+bool CCompressRasterMono::CopyRaster(CCompressRasterMono* source, bool withContent) {
+    DropCachedRows();
+    bool ok = source && Create(source->m_width, source->m_height, source->GetBitCount());
+    if (ok) {
+        CopySettings(source, false);
+        m_foregroundColor = source->m_foregroundColor;
+        m_backgroundColor = source->m_backgroundColor;
+        m_foregroundIndex = source->m_foregroundIndex;
+        m_backgroundIndex = source->m_backgroundIndex;
+        if (withContent) ok = CopyContent(source);
+    }
+    if (!ok && m_hasContent) {
+        // The raster is left blank, and the copy's failure is what the caller sees.
+        const CErrorStateGuard keepFailure;
+        Clear();
+    }
+    return ok;
+}
+
+bool CCompressRasterMono::CopyContent(CCompressRasterMono* source) {
+    if (IsColorRaster() || source->IsColorRaster()) return RefuseColor();
+    return CopyRows(0, source, 0, source->m_height - 1);
 }
 
 bool CCompressRasterMono::CopyRows(int dstRow, CCompressRasterMono* source, int y1, int y2) {
@@ -203,6 +204,105 @@ bool CCompressRasterMono::CopyFromBitmapBits(const BITMAP* bm, bool withContent,
     return ok;
 }
 
+bool CCompressRasterMono::CopyFromBitmap(CBitmapS* bmp, bool withContent, int x1, int y1, int x2,
+                                         int y2, int dpiX, int dpiY) {
+    const CStorageSettingsGuard keepSettings(*this);
+    if (x1 < 0) x1 = 0;
+    if (y1 < 0) y1 = 0;
+    if (x2 < 0) x2 = bmp->GetWidth() - 1;
+    if (y2 < 0) y2 = bmp->GetHeight() - 1;
+    if (x2 >= bmp->GetWidth() || y2 >= bmp->GetHeight() || x1 > x2 || y1 > y2) {
+        return ReportError("指定した範囲が、ビットマップ（または、ラスター）の範囲外です。");
+    }
+    if (!withContent) {
+        if (!Create(x2 - x1 + 1, y2 - y1 + 1, bmp->GetPlanes() * bmp->GetBitsPerPixel())) {
+            return false;
+        }
+        SetResolution(dpiX, dpiY);
+        return true;
+    }
+    if (bmp->GetPlanes() != 1 || bmp->GetBitsPerPixel() != 1) {
+        return ReportError("カラー対応は、まだ、作っていません。");
+    }
+    if (x1 != 0 || x2 != bmp->GetWidth() - 1) return ReportError("ｘ方向の範囲が、違います。");
+    const bool intoContent = m_hasContent;
+    if (intoContent) {
+        if (m_width != bmp->GetWidth()) return ReportError("ｘ方向の範囲が、違います。");
+        if (y2 - y1 + 1 > m_height) return ReportError(kTextRowsOutOfRange);
+    }
+    if (!BeginCompressRows(intoContent ? -1 : bmp->GetWidth(), y2 - y1 + 1)) {
+        if (!intoContent) FinishRows(false);
+        return false;
+    }
+    bool ok = true;
+    for (int y = y1; ok && y <= y2; ++y) {
+        const BYTE* row = bmp->GetRowAddress(y);
+        ok = row && CompressRowFromBits(y - y1, row, false, 0, nullptr, -1, -1, 0);
+    }
+    bool ended;
+    if (ok) {
+        ended = EndCompressRows(true);
+    } else {
+        const CErrorStateGuard keepFailure;
+        EndCompressRows(true);
+        ended = false;
+    }
+    if (!ok || !ended) return false;
+    SetResolution(dpiX, dpiY);
+    return true;
+}
+
+bool CCompressRasterMono::CopyFromWholeBitmap(CBitmapS* bmp,
+                                              const RASTER_BITMAP_CREATE_PARA* /*record*/) {
+    // Deeper bitmaps become colour rasters, through a copy kept as the attached bitmap.
+    if (bmp->GetPlanes() != 1 || bmp->GetBitsPerPixel() != 1) return RefuseColor();
+    return CopyFromBitmap(bmp, true, -1, -1, -1, -1, bmp->GetResolutionX(), bmp->GetResolutionY());
+}
+
+bool CCompressRasterMono::CopyToBitmap(CBitmapS* bmp, bool invert, bool clear, int x1, int y1,
+                                       int x2, int y2, int sx1, int sy1, int sx2, int sy2) {
+    if (x1 < 0) x1 = 0;
+    if (y1 < 0) y1 = 0;
+    if (x2 < 0) x2 = bmp->GetWidth() - 1;
+    if (y2 < 0) y2 = bmp->GetHeight() - 1;
+    if (sx1 < 0) sx1 = 0;
+    if (sy1 < 0) sy1 = 0;
+    if (sx2 < 0) sx2 = m_width - 1;
+    if (sy2 < 0) sy2 = m_height - 1;
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (sx1 > sx2) std::swap(sx1, sx2);
+    if (sy1 > sy2) std::swap(sy1, sy2);
+    if (x2 >= bmp->GetWidth() || y2 >= bmp->GetHeight()) return ReportError(kTextBitmapRectOutside);
+    if (sx2 >= m_width || sy2 >= m_height) return ReportError(kTextRasterRectOutside);
+    if (IsColorRaster()) return ReportError("また、カラーは、作っていません。");
+    if (x2 - x1 != sx2 - sx1 || y2 - y1 != sy2 - sy1) {
+        return ReportError("縮尺には、対応していません。");
+    }
+    if (!Open(0, -1, -1)) return false;
+    ScopeExit closeRaster([&] { Close(false, false); });
+    const bool wholeRows = sx1 == 0 && sx2 == m_width - 1 && x1 == 0;
+    std::vector<BYTE> work;
+    if (!wholeRows && !Guarded([&] {
+            work.assign(static_cast<size_t>(m_width) / 8 + 16, 0);
+            return true;
+        })) {
+        return false;
+    }
+    for (int y = sy1; y <= sy2; ++y) {
+        if (IsErrorPending()) return false;
+        BYTE* row = bmp->GetRowAddress(y1 + (y - sy1));
+        if (!row) return false;
+        if (wholeRows) {
+            if (!ExpandRow(row, y, invert, clear)) return false;
+        } else {
+            if (!ExpandRow(work.data(), y, invert, true)) return false;
+            CopyBits(x1, row, sx1, sx2, work.data(), false);
+        }
+    }
+    return true;
+}
+
 // ---- Pixels, spans and rectangles --------------------------------------------------------
 
 bool CCompressRasterMono::SetPixel(int x, int y, int value, bool report) {
@@ -267,7 +367,26 @@ bool CCompressRasterMono::WriteRowSpan(int y, int x1, int x2, int value) {
     return Close(true, false);
 }
 
+int CCompressRasterMono::PaletteValueOf(int value) {
+    constexpr int kIndexBit = 1 << 30;
+    if (value & kIndexBit) return value;
+    COLORREF color = 0;
+    int index = 0;
+    if (value == 0) {
+        color = m_backgroundColor;
+        index = m_backgroundIndex;
+    } else if (value == 1) {
+        color = m_foregroundColor;
+        index = m_foregroundIndex;
+    } else if (value < 0) {
+        color = static_cast<COLORREF>(value) & 0xFFFFFF;
+        index = -1;
+    }
+    return m_bitmap->FindNearestIndex(color, index) | kIndexBit;
+}
+
 bool CCompressRasterMono::DrawShape(CRasterShape* shape, int value, bool strict) {
+    if (IsColorRaster() && GetBitCount() == 8) value = PaletteValueOf(value);
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (!shape->GetBox(&x1, &y1, &x2, &y2)) return false;
     const int width = IsColorRaster() ? m_bitmap->GetWidth() : m_width;
