@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <utility>
@@ -31,6 +32,10 @@ public:
 
     // The index of the element that the latest `Add` appended.
     int GetLastIndex() const { return m_nLastIndex; }
+
+    // A word that the array's owner uses as it likes; 0 at first.
+    int32_t GetFlags() const { return m_nFlags; }
+    void SetFlags(int32_t flags) { m_nFlags = flags; }
 
     T& operator[](int index) { return m_elements[index]; }
     const T& operator[](int index) const { return m_elements[index]; }
@@ -114,6 +119,7 @@ private:
     std::vector<T> m_elements;
     int m_growBy = 0;
     int m_nLastIndex = 0;
+    int32_t m_nFlags = 0;
 };
 
 using CPointArray = CArrayEx<CPoint>;

@@ -11,6 +11,13 @@ namespace qmtrace {
 template <class T>
 class CObListEx {
 public:
+    CObListEx() = default;
+    CObListEx(const CObListEx&) = delete;
+    CObListEx& operator=(const CObListEx&) = delete;
+    CObListEx(CObListEx&&) noexcept = default;
+    CObListEx& operator=(CObListEx&&) noexcept = default;
+    virtual ~CObListEx() = default;
+
     int GetCount() const { return static_cast<int>(m_objects.size()); }
     bool IsEmpty() const { return m_objects.empty(); }
 
@@ -46,9 +53,11 @@ public:
         return true;
     }
 
-private:
-    static std::unique_ptr<T> CloneElement(const T& source) { return NewObject<T>(source); }
+protected:
+    // A copy of one element, or null with the error recorded.
+    virtual std::unique_ptr<T> CloneElement(const T& source) const { return NewObject<T>(source); }
 
+private:
     std::vector<std::unique_ptr<T>> m_objects;
 };
 

@@ -260,4 +260,16 @@ extern FrontImage g_FrontImage;
 extern int g_nFrontRowCount;     // rows + 1 after the front end
 extern int g_nFrontOutputCount;  // chains written, or contour records in raster mode
 
+// ---- Line approximation: written by the fitting passes (fitting/) ------------------------------
+//
+// Set by the line tracing pass; the later passes read them.
+
+// The lines in g_ChainStart: line L holds the points from g_ChainStart[L] to
+// g_ChainStart[L + 1] - 1, and the entry after the last line names the terminator point. The
+// line-end joining raises it when it adds connecting lines.
+extern int g_nChainCount;       // chains of the run, in g_ChainStart and the node-link tables
+extern int g_nPointCount;       // points in g_PointX, g_PointY, g_PointKind, terminator included
+extern int g_nNodeCount;        // nodes in g_NodePos and g_NodeWord
+extern int g_nNodeMemberCount;  // members in g_NodeMemberX, g_NodeMemberY, g_NodeMemberNode
+
 }  // namespace qmtrace

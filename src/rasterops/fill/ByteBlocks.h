@@ -1,0 +1,106 @@
+// Solid areas taken whole bytes at a time, for the fills that clear a region pixel by pixel: the
+// flood fill and the component scanner. A block is one byte column over many rows, every byte
+// full of the region's colour, and beside each of its rows (and of the two rows that end it) the
+// neighbouring pixel is of the region's colour too or already taken in a block. Those end rows
+// stay out of the block; the fill pushes their first pixel, and the side pixels are reached along
+// their own column. So the filled set is the same as pixel by pixel, and every pixel is taken
+// once.
+#pragma once
+
+#include "foundation/PagedBitArray.h"
+#include "platform/Types.h"
+
+namespace qmtrace {
+
+class CByteBlockSweep {
+public:
+    // Where blocks may lie. A block column must have its two side bytes inside the rows.
+    struct Limits {
+        int firstColumn;  // byte columns that may hold a block
+        int lastColumn;
+        int firstReadRow;  // rows whose bytes may be read
+        int lastReadRow;
+        int firstEndRow;  // how far a block may grow: its end rows lie in here
+        int lastEndRow;
+    };
+
+    // `rows` is indexed by y; `flip` is 0xFF when the region is of clear pixels. Taking a block
+    // turns its bytes into the other colour and marks it in `mask`.
+    CByteBlockSweep(BYTE* const* rows, BYTE flip, CPagedBitArray& mask, const Limits& limits)
+        : m_rows(rows), m_flip(flip), m_mask(mask), m_limits(limits) {}
+
+    // Called for a pixel (x, y) just taken. When it opens or closes a byte whose other pixels are
+    // still of the region, takes the blocks that grow below and above it and beside it, in the
+    // direction away from the pixel's side. `onBlock` (column, first row, last row) → bool is
+    // called after each block is taken; the caller reports it and pushes (8 × column, first − 1)
+    // and (8 × column, last + 1). False from `onBlock`, or a failed mask row, stops with false.
+    template <class OnBlock>
+    bool Sweep(int x, int y, OnBlock&& onBlock) {
+        const int column = x >> 3;
+        const BYTE byte = Target(y, column);
+        int direction;
+        if ((x & 7) == 0 && byte == 0x7F) {
+            direction = 1;
+        } else if ((x & 7) == 7 && byte == 0xFE) {
+            direction = -1;
+        } else {
+            return true;
+        }
+        if (!ColumnAllowed(column)) return true;
+        if (IsFull(y + 1, column) && IsFull(y + 2, column) && !TryBlock(column, y + 2, onBlock))
+            return false;
+        if (IsFull(y - 1, column) && IsFull(y - 2, column) && !TryBlock(column, y - 2, onBlock))
+            return false;
+        for (int next = column + direction; ColumnAllowed(next) && IsFull(y, next);
+             next += direction) {
+            if (!TryBlock(next, y, onBlock)) return false;
+        }
+        return true;
+    }
+
+private:
+    bool ColumnAllowed(int column) const {
+        return column >= m_limits.firstColumn && column <= m_limits.lastColumn;
+    }
+    bool Readable(int y) const { return y >= m_limits.firstReadRow && y <= m_limits.lastReadRow; }
+    BYTE Target(int y, int column) const { return m_rows[y][column] ^ m_flip; }
+    bool IsFull(int y, int column) const { return Readable(y) && Target(y, column) == 0xFF; }
+
+    bool InBlock(int column, int y) const {
+        const BYTE* row = m_mask.GetRow(y);
+        return row && (row[column >> 3] & (0x80 >> (column & 7)));
+    }
+
+    // The byte is full and each side pixel is of the region or in a block of that row.
+    bool Passes(int y, int column) const {
+        if (!IsFull(y, column)) return false;
+        const bool leftOk = (Target(y, column - 1) & 0x01) || InBlock(column - 1, y);
+        const bool rightOk = (Target(y, column + 1) & 0x80) || InBlock(column + 1, y);
+        return leftOk && rightOk;
+    }
+
+    template <class OnBlock>
+    bool TryBlock(int column, int middle, OnBlock& onBlock) {
+        if (!Passes(middle - 1, column) || !Passes(middle, column) || !Passes(middle + 1, column))
+            return true;
+        int top = middle - 1;
+        while (top - 1 >= m_limits.firstEndRow && Passes(top - 1, column)) --top;
+        int bottom = middle + 1;
+        while (bottom + 1 <= m_limits.lastEndRow && Passes(bottom + 1, column)) ++bottom;
+        const int first = top + 1;
+        const int last = bottom - 1;
+        for (int y = first; y <= last; ++y) {
+            if (!m_mask.EnsureRow(y)) return false;
+            m_rows[y][column] ^= 0xFF;
+            m_mask.SetBit(column, y);
+        }
+        return onBlock(column, first, last);
+    }
+
+    BYTE* const* m_rows;
+    BYTE m_flip;
+    CPagedBitArray& m_mask;
+    Limits m_limits;
+};
+
+}  // namespace qmtrace

@@ -1,0 +1,34 @@
+// One application of a 3x3 rule to a whole plane: the raster front end's hot loop. Erosion,
+// outline extraction, thinning sub-passes and feature-point extraction are all rule passes.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Types.h"
+#include "vectorizer/frontend/RuleTables.h"
+
+namespace qmtrace {
+
+// The byte ranges that a pass over a plane of `rows` rows of `bytesPerRow` bytes touches, before
+// they are clipped to the plane. The evaluated bytes cover rows 3 to rows - 4 with a little of
+// the white margin on each side; the cleared bytes reach about one row further each way.
+struct RuleScanRange {
+    int64_t evaluatedBegin;
+    int64_t evaluatedEnd;
+    int64_t clearedBegin;
+    int64_t clearedEnd;
+};
+
+RuleScanRange GetRuleScanRange(int bytesPerRow, int rows);
+
+// Maps `source` through `table` into `destination`: every black pixel of the evaluated range
+// becomes the table's entry for its neighbourhood, everything else of the cleared range white,
+// and the rest of `destination` stays as it was. Both planes hold `rows` x `bytesPerRow` bytes
+// and are read as one stream of pixels: the neighbours of a row's first and last pixel are the
+// previous and next row's last and first pixels, and pixels outside the plane are white. That
+// is the image's own geometry wherever the outer columns are white, as the front end keeps them.
+// Returns whether some evaluated pixel changed.
+bool ApplyRule(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
+               const RuleTable& table);
+
+}  // namespace qmtrace

@@ -1,0 +1,131 @@
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/Picture.h"
+#include "vectorizer/frontend/RulePass.h"
+
+namespace qmtrace {
+namespace {
+
+// The pass as the rule states it, one pixel at a time over the plane's pixel stream.
+std::vector<BYTE> ApplyRuleNaively(const std::vector<BYTE>& source, std::vector<BYTE> destination,
+                                   int bytesPerRow, int rows, const RuleTable& table) {
+    const int64_t size = int64_t{bytesPerRow} * rows;
+    const int64_t width = int64_t{bytesPerRow} * 8;
+    auto pixel = [&](int64_t p) {
+        if (p < 0 || p >= size * 8) return 0;
+        return source[p / 8] >> (7 - p % 8) & 1;
+    };
+    const RuleScanRange range = GetRuleScanRange(bytesPerRow, rows);
+    for (int64_t p = 0; p < size * 8; ++p) {
+        const int64_t byte = p / 8;
+        const bool evaluated = byte >= range.evaluatedBegin && byte < range.evaluatedEnd;
+        const bool cleared = byte >= range.clearedBegin && byte < range.clearedEnd;
+        if (!cleared) continue;
+        int out = 0;
+        if (evaluated && pixel(p)) {
+            const int index = pixel(p - width - 1) << 8 | pixel(p - width) << 7 |
+                              pixel(p - width + 1) << 6 | pixel(p - 1) << 5 | 1 << 4 |
+                              pixel(p + 1) << 3 | pixel(p + width - 1) << 2 |
+                              pixel(p + width) << 1 | pixel(p + width + 1);
+            out = table[index] & 1;
+        }
+        BYTE& target = destination[byte];
+        target = static_cast<BYTE>((target & ~(0x80 >> p % 8)) | out << (7 - p % 8));
+    }
+    return destination;
+}
+
+std::vector<BYTE> RandomBytes(size_t count, double inkShare, unsigned seed) {
+    std::mt19937 random(seed);
+    std::bernoulli_distribution ink(inkShare);
+    std::vector<BYTE> bytes(count);
+    for (BYTE& byte : bytes) {
+        for (int bit = 0; bit < 8; ++bit) byte = static_cast<BYTE>(byte << 1 | ink(random));
+    }
+    return bytes;
+}
+
+using Builder = void (*)(RuleTable&);
+
+RuleTable Built(Builder builder) {
+    RuleTable table;
+    builder(table);
+    return table;
+}
+
+TEST(RuleTablesTest, DeleteTheDocumentedNumberOfNeighbourhoods) {
+    EXPECT_EQ(CountDeletions(Built(BuildThinningTable1)), 44);
+    EXPECT_EQ(CountDeletions(Built(BuildThinningTable2)), 44);
+    EXPECT_EQ(CountDeletions(Built(BuildDiagonalContactTable)), 117);
+    EXPECT_EQ(CountDeletions(Built(BuildProtrusionTable)), 25);
+    EXPECT_EQ(CountDeletions(Built(BuildErosionTable)), 255);
+    EXPECT_EQ(CountDeletions(Built(BuildFeaturePointTable)), 1 + 8 * 7 / 2);
+}
+
+TEST(RuleTablesTest, WhiteCentresStayWhite) {
+    for (Builder builder :
+         {BuildThinningTable1, BuildThinningTable2, BuildErosionTable, BuildLabellingTable,
+          BuildFeaturePointTable, BuildProtrusionTable, BuildDiagonalContactTable}) {
+        const RuleTable table = Built(builder);
+        for (int index = 0; index < 512; ++index) {
+            if (!(index & Neighbour::Centre)) {
+                EXPECT_EQ(table[index], 0) << index;
+            }
+        }
+    }
+}
+
+struct PlaneCase {
+    int bytesPerRow;
+    int rows;
+    double inkShare;
+};
+
+class RulePassTest : public testing::TestWithParam<PlaneCase> {};
+
+TEST_P(RulePassTest, MatchesPerPixelLookup) {
+    const PlaneCase plane = GetParam();
+    RuleTable band;
+    BuildNeighbourBandTable(band, 2);
+    RuleTable isolatedKept = Built(BuildThinningTable1);
+    isolatedKept[Neighbour::Centre] = 1;
+    unsigned seed = 1;
+    for (const RuleTable& table :
+         {Built(BuildThinningTable1), Built(BuildThinningTable2), Built(BuildErosionTable), band,
+          Built(BuildFeaturePointTable), Built(BuildDiagonalContactTable), isolatedKept}) {
+        const size_t size = static_cast<size_t>(plane.bytesPerRow) * plane.rows;
+        const std::vector<BYTE> source = RandomBytes(size, plane.inkShare, seed++);
+        const std::vector<BYTE> before = RandomBytes(size, 0.5, seed++);
+        std::vector<BYTE> fast = before;
+        ApplyRule(source.data(), fast.data(), plane.bytesPerRow, plane.rows, table);
+        EXPECT_EQ(fast, ApplyRuleNaively(source, before, plane.bytesPerRow, plane.rows, table));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Planes, RulePassTest,
+                         testing::Values(PlaneCase{1, 1, 0.5}, PlaneCase{1, 9, 0.5},
+                                         PlaneCase{3, 7, 0.3}, PlaneCase{5, 11, 0.9},
+                                         PlaneCase{13, 17, 0.5}, PlaneCase{32, 40, 0.97},
+                                         PlaneCase{37, 23, 0.05}));
+
+TEST(RulePassTest, ReportsChangeOnlyWhenAPixelChanges) {
+    Picture solid(64, 32);
+    solid.FillRect(10, 8, 40, 20);
+    PackedPicture packed = solid.Pack();
+    std::vector<BYTE> out(packed.bits.size());
+    const RuleTable erosion = Built(BuildErosionTable);
+    EXPECT_TRUE(ApplyRule(packed.bits.data(), out.data(), packed.bytesPerRow, 32, erosion));
+    Picture expected(64, 32);
+    expected.FillRect(11, 9, 39, 19);
+    EXPECT_EQ(Picture::FromBits(out.data(), 64, 32, packed.bytesPerRow), expected);
+
+    const std::vector<BYTE> white(packed.bits.size());
+    EXPECT_FALSE(ApplyRule(white.data(), out.data(), packed.bytesPerRow, 32, erosion));
+    EXPECT_EQ(out, white);
+}
+
+}  // namespace
+}  // namespace qmtrace
