@@ -71,6 +71,7 @@ void ResetRunState(Vect_P* para) {
     g_ResultBuffers = {};
     g_bSpecialLinesReversed = false;
     g_nOutputLineCount = 0;
+    g_nChainCount = g_nPointCount = g_nNodeCount = g_nNodeMemberCount = 0;
     g_nFrontOutputCount = 0;
     g_nFrontRowCount = 0;
     g_nChainExtentX = g_nChainExtentY = -1;
