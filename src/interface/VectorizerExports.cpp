@@ -12,8 +12,8 @@ using namespace qmtrace;
 
 namespace {
 
-// No exception leaves the library: one that escapes a conversion ends it as out of memory, with
-// the run's memory released.
+// No exception leaves the library: one that escapes a conversion ends it as out of memory. The
+// stage it left may still hold buffers, so all work memory is released, kept or not.
 template <class Work>
 int VectorCall(Work work) {
     try {
@@ -23,7 +23,7 @@ int VectorCall(Work work) {
     } catch (...) {
         ReportException(std::exception());
     }
-    VectFree();
+    VectorizeMemoryLastFree();
     return kVectOutOfMemory;
 }
 
