@@ -442,6 +442,38 @@ typedef struct VECT_TRANSFER_INFORMATION {
     void (*GetDeleteNotchEachDefaultPara)(RASTER_DELETE_NOTCH_EACH_PARA* para); /* 58 */
 } VECT_TRANSFER_INFORMATION;
 
+/* ---- Whole-image conversion ---------------------------------------------------------------- */
+
+/* Converts the image of `para`: 0, or an error code (qm_GetVectorErrorText). The block, its image
+ * and its work files must stay as they are until qm_VectFree; the image is overwritten, also when
+ * the conversion fails. */
+QM_API int qm_Vector(Vect_P* para);
+
+/* The memory figures of the last conversion. */
+QM_API void qm_GetVectMemorySize(VECT_MEMORY_SIZE* size);
+
+/* Rewinds the result to its first element; 0. */
+QM_API int qm_StartGetVectorData(void);
+
+/* The next element of the result: 0 while there are elements, -2 after the last, or an error
+ * code. A polyline piece has `count` points in xs and ys, which stay valid until the next call
+ * (copy them at once); an arc, circle or dot has count 0 and null arrays. */
+QM_API int qm_GetVectorData(int* count, VECT_DATA** element, int** xs, int** ys);
+
+/* Releases the result and the conversion's memory (what nRetainMemory keeps stays), closes the
+ * work files that the conversion opened and empties the deleted notches. */
+QM_API void qm_VectFree(void);
+
+/* Releases also the memory that conversions with nRetainMemory kept. */
+QM_API void qm_VectorizeMemoryLastFree(void);
+
+/* `in` mirrored at y = height / 2, for hosts whose y axis points up. */
+QM_API void qm_Vect_y_mirror_circle(VECT_ARC* out, const VECT_ARC* in, double height);
+
+/* The table of the vectoriser's functions for the raster engine; `version` should be
+ * VECT_TRANSFER_VERSION, else a message is shown. */
+QM_API VECT_TRANSFER_INFORMATION* qm_GetVectorTransferInformationPointer(int version);
+
 /* ---- Parameters and options ---------------------------------------------------------------- */
 
 /* Fills `para` with its defaults and initialisation marks; the options stay as they are. */
