@@ -14,8 +14,6 @@ int g_nChainCount = 0;
 int g_nPointCount = 0;
 int g_nNodeCount = 0;
 int g_nNodeMemberCount = 0;
-int g_nChainExtentX = 0;
-int g_nChainExtentY = 0;
 
 namespace {
 

@@ -1,0 +1,53 @@
+// Whole-plane operations of the raster front end. A plane is `rows` rows of `bytesPerRow` bytes,
+// one bit a pixel, most significant bit leftmost, 1 = black; every operation stays inside the
+// `rows` x `bytesPerRow` bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Types.h"
+
+namespace qmtrace {
+
+struct PlaneGeometry {
+    int bytesPerRow = 0;
+    int rows = 0;
+
+    int64_t Size() const { return int64_t{bytesPerRow} * rows; }
+    int Width() const { return bytesPerRow * 8; }
+};
+
+inline bool PixelAt(const BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
+    return plane[int64_t{y} * geometry.bytesPerRow + (x >> 3)] & (0x80 >> (x & 7));
+}
+
+inline void SetPixel(BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
+    plane[int64_t{y} * geometry.bytesPerRow + (x >> 3)] |= static_cast<BYTE>(0x80 >> (x & 7));
+}
+
+inline void ClearPixel(BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
+    plane[int64_t{y} * geometry.bytesPerRow + (x >> 3)] &= static_cast<BYTE>(~(0x80 >> (x & 7)));
+}
+
+// Whitens the three top and bottom rows and the outer pixel columns, the margin that the rule
+// pass and the tracers rely on.
+void ClearPlaneBorder(BYTE* plane, const PlaneGeometry& geometry);
+
+void CopyPlane(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry);
+// destination = NOT source; the two may be the same plane.
+void InvertPlaneBits(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry);
+// Whitens in `plane` every pixel that is black in `mask`.
+void ClearPixelsSetIn(BYTE* plane, const BYTE* mask, const PlaneGeometry& geometry);
+
+// Dilations into a cleared destination. Rows are taken as one stream of pixels, so the last
+// pixel of a row spreads into the first of the next.
+// Each black pixel of rows 2 to rows - 3 blackens itself and its right, lower and lower right
+// neighbours.
+void DilateRightDown(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry);
+// Each black pixel from row 1 to rows - 3 blackens itself and its left, upper and upper left
+// neighbours.
+void DilateLeftUp(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry);
+// Each black pixel of rows 2 to rows - 3 blackens its whole 3 x 3 neighbourhood.
+void Dilate3x3(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry);
+
+}  // namespace qmtrace

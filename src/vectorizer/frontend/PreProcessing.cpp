@@ -1,0 +1,284 @@
+#include "vectorizer/frontend/PreProcessing.h"
+
+#include "foundation/ScopeExit.h"
+#include "vectorizer/VectorErrors.h"
+#include "vectorizer/VectorProgress.h"
+#include "vectorizer/VectorizerState.h"
+#include "vectorizer/WorkMemory.h"
+#include "vectorizer/frontend/FrontEndState.h"
+#include "vectorizer/frontend/WidthStage.h"
+
+namespace qmtrace {
+namespace {
+
+void ClearCurrentBorder() {
+    ClearPlaneBorder(g_RasterFront.Current(), g_RasterFront.geometry);
+}
+
+void ProtrusionPass() {
+    RuleTable protrusion;
+    BuildProtrusionTable(protrusion);
+    RulePassFromCurrent(protrusion);
+}
+
+// The background's turn: the same step on the inverted picture.
+template <class Step>
+void OnBackground(Step step) {
+    RasterFrontState& front = g_RasterFront;
+    if (!InvertPlane(front.Current(), front.Current())) return;
+    step();
+    if (front.Failed()) return;
+    InvertPlane(front.Current(), front.Current());
+    // Inverting made the margin black, and the rule pass needs it white.
+    ClearCurrentBorder();
+}
+
+void CloseGaps(int count) {
+    RasterFrontState& front = g_RasterFront;
+    for (int i = 0; i < count; ++i) {
+        if (!DilateStep(i % 2 == 0 ? DilateRightDown : DilateLeftUp)) return;
+    }
+    RuleTable first, second;
+    BuildThinningTable1(first);
+    BuildThinningTable2(second);
+    for (int i = 0; i < count; ++i) {
+        RulePassFromCurrent(i % 2 == 0 ? second : first);
+        if (front.Failed()) return;
+    }
+    RuleTable diagonal;
+    BuildDiagonalContactTable(diagonal);
+    if (!InvertPlane(front.Other(), front.Current())) return;
+    front.Flip();
+    RulePassFromCurrent(diagonal);
+    if (front.Failed()) return;
+    if (!InvertPlane(front.Other(), front.Current())) return;
+    front.Flip();
+    ClearCurrentBorder();
+}
+
+// The flood lists of the run when they exist, else lists of the step's own.
+class StepFloodLists {
+public:
+    StepFloodLists() {
+        const FloodLists& run = g_RasterFront.flood;
+        if (run.resultX && run.resultY && run.stackX && run.stackY) {
+            m_lists = run;
+            return;
+        }
+        int32_t** lists[4] = {&m_lists.resultX, &m_lists.resultY, &m_lists.stackX, &m_lists.stackY};
+        for (int32_t** list : lists) {
+            *list = static_cast<int32_t*>(AllocWorkBuffer(FloodLists::kEntries + 5, 4));
+            m_owned = true;
+            if (!*list) m_failed = true;
+        }
+    }
+    StepFloodLists(const StepFloodLists&) = delete;
+    StepFloodLists& operator=(const StepFloodLists&) = delete;
+    ~StepFloodLists() {
+        if (!m_owned) return;
+        FreeWorkBuffer(m_lists.resultX);
+        FreeWorkBuffer(m_lists.resultY);
+        FreeWorkBuffer(m_lists.stackX);
+        FreeWorkBuffer(m_lists.stackY);
+    }
+
+    bool Failed() const { return m_failed; }
+    const FloodLists& Lists() const { return m_lists; }
+
+private:
+    FloodLists m_lists;
+    bool m_owned = false;
+    bool m_failed = false;
+};
+
+bool IsInkAt(const BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
+    return x >= 0 && y >= 0 && x < geometry.Width() && y < geometry.rows &&
+           PixelAt(plane, geometry, x, y);
+}
+
+// One edge-step examination: a run along `along` from the start pixel, with the outside of the
+// black area at `outside` and the area itself on the other side.
+class EdgeStep {
+public:
+    EdgeStep(BYTE* plane, const PlaneGeometry& geometry, POINT start, POINT along, POINT outside)
+        : m_plane(plane),
+          m_geometry(geometry),
+          m_start(start),
+          m_along(along),
+          m_outside(outside) {}
+
+    void EraseIfBump() {
+        int run = 0;
+        POINT p = m_start;
+        while (Ink(p)) {
+            if (Ink(p + m_outside) || !Ink(p - m_outside)) return;
+            ++run;
+            p = p + m_along;
+        }
+        const Stretch ahead = Walk(p, m_along);
+        const Stretch behind = Walk(m_start - m_along, POINT{-m_along.x, -m_along.y});
+        if (!ahead.acceptable || !behind.acceptable) return;
+        if (ahead.length < 1 || behind.length < 1) return;
+        if (ahead.areaEnds && behind.areaEnds) return;
+        for (int i = 0; i < run; ++i) {
+            const POINT q{m_start.x + m_along.x * i, m_start.y + m_along.y * i};
+            ClearPixel(m_plane, m_geometry, q.x, q.y);
+        }
+    }
+
+private:
+    struct Stretch {
+        int length = 0;
+        bool acceptable = false;
+        bool areaEnds = false;
+    };
+
+    bool Ink(POINT p) const { return IsInkAt(m_plane, m_geometry, p.x, p.y); }
+
+    // The edge of the area beside the line, as far as it runs straight.
+    Stretch Walk(POINT p, POINT step) const {
+        Stretch stretch;
+        for (;; p = p + step) {
+            const bool line = Ink(p);
+            const bool outside = Ink(p + m_outside);
+            const bool area = Ink(p - m_outside);
+            if (!line && !outside && area) {
+                ++stretch.length;
+                if (stretch.length > m_geometry.Width() + m_geometry.rows) return stretch;
+                continue;
+            }
+            if (line) {
+                stretch.acceptable = area;  // another step of the same edge
+            } else if (!outside) {
+                stretch.acceptable = stretch.areaEnds = true;  // the area ends
+            }
+            return stretch;
+        }
+    }
+
+    BYTE* m_plane;
+    const PlaneGeometry& m_geometry;
+    POINT m_start, m_along, m_outside;
+};
+
+}  // namespace
+
+bool InvertPlane(BYTE* destination, const BYTE* source) {
+    if (!BeginFrontStep()) return false;
+    InvertPlaneBits(destination, source, g_RasterFront.geometry);
+    return true;
+}
+
+void RemoveSmallComponents(int limit) {
+    RasterFrontState& front = g_RasterFront;
+    const PlaneGeometry& geometry = front.geometry;
+    ClearCurrentBorder();
+    RuleTable outline;
+    BuildNeighbourBandTable(outline, 0);
+    RulePassFromCurrent(outline);
+    // The selector goes back to the full picture, whatever happens below.
+    const ScopeExit back([&] { front.Flip(); });
+    if (front.Failed()) return;
+    const StepFloodLists lists;
+    if (lists.Failed()) {
+        front.error = kVectOutOfMemory;
+        return;
+    }
+    const BYTE* starts = front.Current();
+    BYTE* picture = front.Other();
+    StepProgress progress(ReportFrontProgress, front.passCounter);
+    for (int y = 2; y <= geometry.rows - 2; ++y) {
+        if (!progress.Item(y, geometry.rows)) {
+            front.error = kVectCancelled;
+            return;
+        }
+        const BYTE* row = starts + int64_t{y} * geometry.bytesPerRow;
+        for (int byte = 0; byte < geometry.bytesPerRow; ++byte) {
+            if (row[byte] == 0) continue;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (!(row[byte] & (0x80 >> bit))) continue;
+                const FloodResult fill =
+                    FloodErase(picture, geometry, byte * 8 + bit, y, lists.Lists(), limit, false);
+                if (fill.status == FloodStatus::Overflow) {
+                    front.error = kVectComplexPattern;
+                    return;
+                }
+                // A figure of `limit` pixels or more is no speck: it goes back.
+                if (fill.status == FloodStatus::LimitReached || fill.count >= limit) {
+                    for (int i = 0; i < fill.count; ++i) {
+                        SetPixel(picture, geometry, lists.Lists().resultX[i],
+                                 lists.Lists().resultY[i]);
+                    }
+                }
+            }
+        }
+    }
+    progress.Done();
+}
+
+void SmoothPlaneEdgeSteps(BYTE* plane, const PlaneGeometry& geometry, int firstRow, int lastRow) {
+    const int width = geometry.Width();
+    for (int y = firstRow; y <= lastRow; ++y) {
+        const BYTE* row = plane + int64_t{y} * geometry.bytesPerRow;
+        for (int byte = 0; byte < geometry.bytesPerRow; ++byte) {
+            if (row[byte] == 0) continue;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = byte * 8 + bit;
+                if (x < 2 || x > width - 2 || !(row[byte] & (0x80 >> bit))) continue;
+                auto ink = [&](int dx, int dy) { return IsInkAt(plane, geometry, x + dx, y + dy); };
+                const POINT here{x, y};
+                if (!ink(-1, 0)) {
+                    if (!ink(0, 1) && ink(0, -1)) {
+                        EdgeStep(plane, geometry, here, {1, 0}, {0, 1}).EraseIfBump();
+                    } else if (ink(0, 1) && !ink(0, -1)) {
+                        EdgeStep(plane, geometry, here, {1, 0}, {0, -1}).EraseIfBump();
+                    }
+                }
+                if (!(row[byte] & (0x80 >> bit))) continue;
+                if (!ink(0, -1)) {
+                    if (!ink(1, 0) && ink(-1, 0)) {
+                        EdgeStep(plane, geometry, here, {0, 1}, {1, 0}).EraseIfBump();
+                    } else if (ink(1, 0) && !ink(-1, 0)) {
+                        EdgeStep(plane, geometry, here, {0, 1}, {-1, 0}).EraseIfBump();
+                    }
+                }
+            }
+        }
+    }
+}
+
+void SmoothEdgeSteps() {
+    RasterFrontState& front = g_RasterFront;
+    const PlaneGeometry& geometry = front.geometry;
+    StepProgress progress(ReportFrontProgress, ++front.passCounter);
+    for (int y = 2; y <= geometry.rows - 2; ++y) {
+        if (!progress.Item(y, geometry.rows)) {
+            front.error = kVectCancelled;
+            return;
+        }
+        SmoothPlaneEdgeSteps(front.Current(), geometry, y, y);
+    }
+    ReportThinningProgress(0, 100);
+}
+
+void RunPreProcessing() {
+    RasterFrontState& front = g_RasterFront;
+    const FrontEndSettings& settings = front.settings;
+    if (settings.scanOptions & ScanOption::RemoveProtrusions) ProtrusionPass();
+    if (front.Failed()) return;
+    if (settings.scanOptions & ScanOption::FillNotches) OnBackground(ProtrusionPass);
+    if (front.Failed()) return;
+    if (g_VectOptions.anySmoothingBlack != 0) SmoothEdgeSteps();
+    if (front.Failed()) return;
+    if (g_VectOptions.anySmoothingWhite != 0) OnBackground(SmoothEdgeSteps);
+    if (front.Failed()) return;
+    if (settings.closeCount > 0) CloseGaps(settings.closeCount);
+    if (front.Failed()) return;
+    if (g_VectOptions.whiteNoiseN > 0) {
+        OnBackground([] { RemoveSmallComponents(g_VectOptions.whiteNoiseN); });
+    }
+    if (front.Failed()) return;
+    if (g_VectOptions.blackNoiseN > 0) RemoveSmallComponents(g_VectOptions.blackNoiseN);
+}
+
+}  // namespace qmtrace

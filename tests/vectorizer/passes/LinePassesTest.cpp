@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "vectorizer/VectorPasses.h"
+#include "vectorizer/VectorizerState.h"
+#include "vectorizer/passes/PassRun.h"
+
+namespace qmtrace {
+namespace {
+
+using Points = std::vector<POINT>;
+
+TEST(OverlapDeletionTest, KeepsTheFirstOfRepeatedTwoPointLines) {
+    PassRun run;
+    g_VectOptions.overlapLineDelete = 1;
+    const int first = run.AddLine({{5, 5}, {9, 9}});
+    const int reversed = run.AddLine({{9, 9}, {5, 5}});
+    const int same = run.AddLine({{5, 5}, {9, 9}});
+    const int threePoints = run.AddLine({{5, 5}, {7, 6}, {9, 9}});
+    const int other = run.AddLine({{5, 5}, {9, 8}});
+    DeleteOverlapTwoPointLines();
+    EXPECT_EQ(g_nVectError, 0);
+    EXPECT_NE(g_ChainStartNode[first], -2);
+    EXPECT_EQ(g_ChainStartNode[reversed], -2);
+    EXPECT_EQ(g_ChainStartNode[same], -2);
+    EXPECT_NE(g_ChainStartNode[threePoints], -2);
+    EXPECT_NE(g_ChainStartNode[other], -2);
+}
+
+TEST(OverlapDeletionTest, DoesNothingWithTheOptionOff) {
+    PassRun run;
+    run.AddLine({{5, 5}, {9, 9}});
+    const int repeated = run.AddLine({{5, 5}, {9, 9}});
+    DeleteOverlapTwoPointLines();
+    EXPECT_NE(g_ChainStartNode[repeated], -2);
+}
+
+TEST(OutputLineTableTest, SkipsRemovedAndSinglePixelLines) {
+    PassRun run;
+    run.AddLine({{1, 1}});
+    run.AddLine({{3, 3}, {3, 3}, {3, 3}});
+    const int removed = run.AddLine({{0, 0}, {5, 0}});
+    g_ChainStartNode[removed] = -2;
+    run.AddLine({{0, 0}, {5, 0}, {5, 5}});
+    SplitChainsIntoLines();
+    EXPECT_EQ(run.OutputLines(), (std::vector<Points>{{{0, 0}, {5, 0}, {5, 5}}}));
+
+    Vect_P para{};
+    para.nPointLineA = para.nPointLineB = 1;
+    g_pVectPara = &para;
+    SplitChainsIntoLines();
+    EXPECT_EQ(g_nOutputLineCount, 2);
+}
+
+TEST(OutputLineTableTest, MarksThickAndSpecialLines) {
+    PassRun run;
+    g_bPixelSearch = true;
+    run.AddLine({{0, 0}, {9, 0}});
+    const int thick = run.AddLine({{0, 5}, {9, 5}});
+    g_ChainPixelFlag[thick >> 3] |= static_cast<BYTE>(0x80 >> (thick & 7));
+    const int special = run.AddLine({{0, 9}, {9, 9}});
+    g_PointKind[g_ChainStart[special]] |= 64;
+    SplitChainsIntoLines();
+    ASSERT_EQ(g_nOutputLineCount, 3);
+    EXPECT_EQ(g_LineFlag[0], 0);
+    EXPECT_EQ(g_LineFlag[1], 2);
+    EXPECT_EQ(g_LineFlag[2], 4);
+}
+
+TEST(StraighteningTest, MovesFreeEndsOntoTheAxis) {
+    struct Case {
+        int startNode;
+        int endNode;
+        Points expected;
+    };
+    const Case cases[] = {
+        {-1, -1, {{10, 101}, {210, 101}}},
+        {1, -1, {{10, 100}, {210, 100}}},
+        {-1, 1, {{10, 103}, {210, 103}}},
+        {1, 1, {{10, 100}, {210, 103}}},
+    };
+    for (const Case& c : cases) {
+        PassRun run;
+        g_VectDerived.straightenAngle = 2.0;
+        g_VectDerived.straightenLength = 20;
+        const int line = run.AddLine({{10, 100}, {210, 103}}, c.startNode, c.endNode);
+        StraightenLines();
+        EXPECT_EQ(run.LinePoints(line), c.expected) << c.startNode << " " << c.endNode;
+    }
+}
+
+TEST(StraighteningTest, LeavesShortAndSplitSegments) {
+    PassRun run;
+    g_VectDerived.straightenAngle = 2.0;
+    g_VectDerived.straightenLength = 20;
+    const int shortLine = run.AddLine({{0, 0}, {15, 0}, {15, 1}});
+    const int split = run.AddLine({{0, 50}, {200, 52}});
+    g_PointKind[g_ChainStart[split] + 1] = 4;
+    StraightenLines();
+    EXPECT_EQ(run.LinePoints(shortLine), (Points{{0, 0}, {15, 0}, {15, 1}}));
+    EXPECT_EQ(run.LinePoints(split), (Points{{0, 50}, {200, 52}}));
+}
+
+// Output lines from traced lines, grouped.
+std::vector<Points> Grouped(PassRun& run, int grouping) {
+    g_VectOptions.groupingType = grouping;
+    SplitChainsIntoLines();
+    OutputResultChains();
+    EXPECT_EQ(g_nVectError, 0);
+    return run.OutputLines();
+}
+
+TEST(LineGroupingTest, JoinsTwoLinesThatEndOnOnePixel) {
+    PassRun run;
+    run.AddLine({{0, 0}, {10, 0}});
+    run.AddLine({{20, 5}, {10, 0}});
+    EXPECT_EQ(Grouped(run, 1), (std::vector<Points>{{{0, 0}, {10, 0}, {20, 5}}}));
+}
+
+TEST(LineGroupingTest, PairsTheStraightArmsOfACross) {
+    PassRun run;
+    run.AddLine({{10, 10}, {0, 10}});
+    run.AddLine({{10, 10}, {10, 0}});
+    run.AddLine({{10, 10}, {20, 10}});
+    run.AddLine({{10, 10}, {10, 20}});
+    EXPECT_EQ(Grouped(run, 2),
+              (std::vector<Points>{{{0, 10}, {10, 10}, {20, 10}}, {{10, 0}, {10, 10}, {10, 20}}}));
+    PassRun again;
+    again.AddLine({{10, 10}, {0, 10}});
+    again.AddLine({{10, 10}, {10, 0}});
+    again.AddLine({{10, 10}, {20, 10}});
+    again.AddLine({{10, 10}, {10, 20}});
+    EXPECT_EQ(Grouped(again, 1).size(), 4u);
+}
+
+TEST(LineGroupingTest, WritesALoopFromItsFirstLine) {
+    PassRun run;
+    run.AddLine({{0, 0}, {10, 0}});
+    run.AddLine({{10, 0}, {5, 8}});
+    run.AddLine({{5, 8}, {0, 0}});
+    EXPECT_EQ(Grouped(run, 2), (std::vector<Points>{{{0, 0}, {10, 0}, {5, 8}, {0, 0}}}));
+}
+
+TEST(LineGroupingTest, NeverJoinsThickWithThin) {
+    PassRun run;
+    g_bPixelSearch = true;
+    run.AddLine({{0, 0}, {10, 0}});
+    const int thick = run.AddLine({{10, 0}, {20, 0}});
+    g_ChainPixelFlag[thick >> 3] |= static_cast<BYTE>(0x80 >> (thick & 7));
+    EXPECT_EQ(Grouped(run, 2).size(), 2u);
+}
+
+TEST(LineGroupingTest, JoinsNothingWhereNineEndsMeet) {
+    PassRun run;
+    for (int i = 0; i < 9; ++i) run.AddLine({{50, 50}, {50 + (i % 3) * 7 - 7, 50 + i * 3 - 20}});
+    EXPECT_EQ(Grouped(run, 2).size(), 9u);
+}
+
+TEST(LineGroupingTest, OtherTypesOnlyRenumberAndDropRepeatedPoints) {
+    PassRun run;
+    run.AddLine({{0, 0}, {10, 0}, {10, 0}, {10, 5}});
+    run.AddLine({{10, 5}, {20, 5}});
+    EXPECT_EQ(Grouped(run, 3),
+              (std::vector<Points>{{{0, 0}, {10, 0}, {10, 5}}, {{10, 5}, {20, 5}}}));
+    EXPECT_EQ(g_LineStart[0], 0);
+}
+
+}  // namespace
+}  // namespace qmtrace
