@@ -2,6 +2,8 @@
 // that lies on a gentle arc with its two neighbours, then hands the line out piece by piece; a
 // piece is an arc piece when its first interior point is marked. The marks are kept beside the
 // points, so the caller's coordinates are never changed.
+#include "vectorizer/fitting/ArcPieces.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -9,7 +11,6 @@
 #include "vectorizer/VectorGeometry.h"
 #include "vectorizer/VectorPasses.h"
 #include "vectorizer/VectorizerState.h"
-#include "vectorizer/fitting/ArcPieces.h"
 
 namespace qmtrace {
 
@@ -43,8 +44,7 @@ int GetArcChordTolerance(CPoint a, CPoint b, const ArcPieceSettings& s) {
     return static_cast<int>(s.curveFactor * tolerance * 1.5 + 0.5);
 }
 
-bool IsGentleArcPoint(CPoint p0, CPoint p1, CPoint p2, double maxCos,
-                      const ArcPieceSettings& s) {
+bool IsGentleArcPoint(CPoint p0, CPoint p1, CPoint p2, double maxCos, const ArcPieceSettings& s) {
     const double ax = double(p0.x) - p1.x;
     const double ay = double(p0.y) - p1.y;
     const double bx = double(p2.x) - p1.x;

@@ -10,11 +10,11 @@
 namespace qmtrace {
 
 struct ArcPieceSettings {
-    double curveFactor = 1.0;    // of qm_Vectparaset_curve
-    double curveCosine1 = 0.0;   // cos of the first (wider) curve angle
-    double curveCosine2 = 0.0;   // cos of the second curve angle
+    double curveFactor = 1.0;      // of qm_Vectparaset_curve
+    double curveCosine1 = 0.0;     // cos of the first (wider) curve angle
+    double curveCosine2 = 0.0;     // cos of the second curve angle
     double chordTolerance = 0.01;  // per unit of chord length
-    double maxDeviation = 1.1;   // pixels
+    double maxDeviation = 1.1;     // pixels
 };
 
 // The settings of the running conversion.

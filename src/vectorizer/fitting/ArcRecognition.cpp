@@ -17,9 +17,9 @@ namespace {
 
 // Table 1 (nCircleTable 0) and table 2, rows for circle_accuracy 0-6.
 constexpr CirclePreset kFirstTable[] = {
-    {0.8, 0.8, 2, 5, 2.5, 90, 2, 120, 160},  {1, 1, 2, 6, 1, 120, 2.5, 120, 160},
-    {2, 2, 2, 6, 0.6, 120, 3, 120, 160},     {3, 3, 2, 6, 0.6, 120, 5, 120, 160},
-    {4, 4, 2, 6, 0.6, 120, 6, 120, 160},     {5, 5, 2, 6, 0.6, 120, 7, 120, 160},
+    {0.8, 0.8, 2, 5, 2.5, 90, 2, 120, 160}, {1, 1, 2, 6, 1, 120, 2.5, 120, 160},
+    {2, 2, 2, 6, 0.6, 120, 3, 120, 160},    {3, 3, 2, 6, 0.6, 120, 5, 120, 160},
+    {4, 4, 2, 6, 0.6, 120, 6, 120, 160},    {5, 5, 2, 6, 0.6, 120, 7, 120, 160},
     {0.8, 0.8, 2, 5, 2.5, 90, 3, 120, 160},
 };
 constexpr CirclePreset kSecondTable[] = {
@@ -160,7 +160,8 @@ CircleThresholds CircleThresholdsFor(int row, const Vect_P* para) {
     t.innerCosine = std::cos(kAngleFieldFactor * p.innerAngle);
     t.threePointHigh = std::cos(kAngleFieldFactor * p.threePointHigh);
     t.threePointLow = std::cos(kAngleFieldFactor * p.threePointLow);
-    const bool loose = !para || para->ParaPart.nCircleTable == 1 || para->ParaPart.nExtraVertex >= 1;
+    const bool loose =
+        !para || para->ParaPart.nCircleTable == 1 || para->ParaPart.nExtraVertex >= 1;
     t.collinearLimit = loose ? 0.2 : 3.0;
     t.minArcLength = para ? para->ParaPart.dMinArcLength : 0.0;
     return t;
@@ -273,7 +274,8 @@ bool FindArcFrom(VECT_ARC& arc, int& end, int n, int start, const int32_t* xs, c
             const CDPoint m((xs[i] + static_cast<double>(xs[j])) / 2,
                             (ys[i] + static_cast<double>(ys[j])) / 2);
             double tx, ty, tr;
-            if (!CircleThroughPoints(tx, ty, tr, start0, m, CDPoint(pe.x, pe.y), t.collinearLimit)) {
+            if (!CircleThroughPoints(tx, ty, tr, start0, m, CDPoint(pe.x, pe.y),
+                                     t.collinearLimit)) {
                 continue;
             }
             const double error = FitError(xs, ys, start, e, tx, ty, tr, t);
@@ -338,7 +340,8 @@ int FindNextArc(VECT_ARC& arc, int& end, int n, int start, int32_t* xs, int32_t*
 bool GetPointAtDistance(CDPoint& out, const CDPoint& p1, const CDPoint& p2, double d) {
     const double length = GetPointDistance(p1, p2);
     if (length < 1e-30) return ReportError("計算できません。");
-    out = CDPoint(((length - d) * p1.x + d * p2.x) / length, ((length - d) * p1.y + d * p2.y) / length);
+    out = CDPoint(((length - d) * p1.x + d * p2.x) / length,
+                  ((length - d) * p1.y + d * p2.y) / length);
     return true;
 }
 
