@@ -124,6 +124,10 @@ void* CRawMemoryBlock::DetachBuffer() {
     return std::exchange(m_buffer, nullptr);
 }
 
+std::unique_ptr<CMallocMemoryBlock<BYTE>> NewMallocByteBlock() {
+    return Guarded([] { return std::make_unique<CMallocMemoryBlock<BYTE>>(); });
+}
+
 void* GuardedMalloc(size_t size) {
     return std::malloc(size);
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <type_traits>
 
@@ -103,6 +104,10 @@ public:
     CMallocMemoryBlock() : CMallocMemoryBlock(Release::Always) {}
     explicit CMallocMemoryBlock(Release release) : CMemoryBlock<T>(MemoryType::Heap, release) {}
 };
+
+// An empty block of bytes on the heap that releases its buffer when destroyed; null with the
+// error recorded when it cannot be made.
+std::unique_ptr<CMallocMemoryBlock<BYTE>> NewMallocByteBlock();
 
 // Plain heap buffers. These give null on failure and record nothing; a failed resize leaves the
 // old buffer valid.

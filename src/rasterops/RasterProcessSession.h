@@ -7,11 +7,10 @@
 
 #include <cstdint>
 
+#include "BasicBitmap/mono/CompressRasterMono.h"
 #include "foundation/task/IntervalTimer.h"
 
 namespace qmtrace {
-
-class CCompressRasterMono;
 
 // Process kinds that the commands name themselves by; 0 notifies nothing.
 enum RasterProcessKind : int32_t {
@@ -22,9 +21,7 @@ enum RasterProcessKind : int32_t {
     kProcessDilation = 7,
 };
 
-inline constexpr char kDefaultProcessStepName[] = "ラスター処理";
-
-class CRasterProcessSession : public CIntervalTimer {
+class CRasterProcessSession : public CIntervalTimer, public CRasterSessionLink {
 public:
     CRasterProcessSession() = default;
     CRasterProcessSession(CCompressRasterMono* raster, int kind, const char* stepName);
@@ -39,12 +36,12 @@ public:
     bool Begin();
     // Ends the process when it began, stops the timer and unregisters the session.
     void Finish();
-    bool ProcessMessages() { return CIntervalTimer::ProcessMessages(); }
+    bool ProcessMessages() override { return CIntervalTimer::ProcessMessages(); }
 
     CCompressRasterMono* GetRaster() const { return m_raster; }
     int GetKind() const { return m_kind; }
     const char* GetStepName() const { return m_stepName; }
-    bool HasBegun() const { return m_begun; }
+    bool HasBegun() const override { return m_begun; }
 
 protected:
     bool OnTimerStart() override;
@@ -52,7 +49,7 @@ protected:
 private:
     CCompressRasterMono* m_raster = nullptr;
     int32_t m_kind = kProcessNone;
-    const char* m_stepName = kDefaultProcessStepName;
+    const char* m_stepName = kDefaultStepName;
     bool m_begun = false;
     uint32_t m_delay = 0;
     bool m_timerStarted = false;

@@ -23,6 +23,8 @@ int g_nBandFirstRow = 0;
 int g_nBandLastRow = 0;
 int g_nBandRowCount = 0;
 bool g_bRunPasses = true;
+bool g_bRetainMemory = false;
+bool g_bResultReady = false;
 
 FILE* g_fpWork1 = nullptr;
 FILE* g_fpWork2 = nullptr;
@@ -65,7 +67,8 @@ int32_t* g_LineEnd = nullptr;
 BYTE* g_LineFlag = nullptr;
 
 int g_nOutputLineCount = 0;
-int g_nTracedLineCount = 0;
+int g_nChainExtentX = -1;
+int g_nChainExtentY = -1;
 
 WorkFilePositions g_WorkFilePositions;
 bool g_bSpecialLinesReversed = false;

@@ -76,7 +76,9 @@ extern VECT_AUTO_TRACE_PARA* g_pBandTracePara;  // its band block, or null
 extern int g_nBandFirstRow;  // image rows of the band (whole image: 0 .. rows - 1)
 extern int g_nBandLastRow;
 extern int g_nBandRowCount;
-extern bool g_bRunPasses;  // cleared by the front end when only dots were found
+extern bool g_bRunPasses;     // cleared by the front end when only dots were found
+extern bool g_bRetainMemory;  // nRetainMemory of the block, kept so that freeing never reads it
+extern bool g_bResultReady;   // a run ended well and its result has not been freed
 
 // The work files of the run: the block's fpWork1 and fpWork2 once the driver has opened them.
 extern FILE* g_fpWork1;
@@ -199,11 +201,10 @@ extern BYTE* g_LineFlag;           // 2a: flag byte of each output line
 // The number of output lines that the passes produced.
 extern int g_nOutputLineCount;
 
-// ---- Traced lines: written by the line approximation, raised by the line-end joining -----------
-
-// The lines in g_ChainStart: line L holds the points from g_ChainStart[L] to
-// g_ChainStart[L + 1] - 1, and the entry after the last line names the terminator point.
-extern int g_nTracedLineCount;
+// The extent of the traced area: the third and fourth words of the chain section header, as line
+// tracing read them.
+extern int g_nChainExtentX;
+extern int g_nChainExtentY;
 
 // ---- Work file 1 positions: written by whoever writes a section, cleared by the driver ----------
 
@@ -258,5 +259,17 @@ extern FrontImage g_FrontImage;
 
 extern int g_nFrontRowCount;     // rows + 1 after the front end
 extern int g_nFrontOutputCount;  // chains written, or contour records in raster mode
+
+// ---- Line approximation: written by the fitting passes (fitting/) ------------------------------
+//
+// Set by the line tracing pass; the later passes read them.
+
+// The lines in g_ChainStart: line L holds the points from g_ChainStart[L] to
+// g_ChainStart[L + 1] - 1, and the entry after the last line names the terminator point. The
+// line-end joining raises it when it adds connecting lines.
+extern int g_nChainCount;       // chains of the run, in g_ChainStart and the node-link tables
+extern int g_nPointCount;       // points in g_PointX, g_PointY, g_PointKind, terminator included
+extern int g_nNodeCount;        // nodes in g_NodePos and g_NodeWord
+extern int g_nNodeMemberCount;  // members in g_NodeMemberX, g_NodeMemberY, g_NodeMemberNode
 
 }  // namespace qmtrace

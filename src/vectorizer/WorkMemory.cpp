@@ -80,7 +80,7 @@ void ClearRetainedBuffer(void* buffer, int64_t bytes, RetainedUse use) {
 }
 
 bool IsRetainingMemory() {
-    return g_pVectPara && g_pVectPara->nRetainMemory != 0;
+    return g_bRetainMemory;
 }
 
 bool RetainOrAllocate(void*& buffer, int64_t bytes, RetainedUse use) {

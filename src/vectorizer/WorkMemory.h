@@ -39,7 +39,7 @@ void ClearNonZeroBlocks(void* buffer, int64_t bytes);
 // Clears a kept buffer of `bytes` bytes so that it can be used again.
 void ClearRetainedBuffer(void* buffer, int64_t bytes, RetainedUse use);
 
-// Whether buffers of this run survive it (nRetainMemory of the running block).
+// Whether buffers of this run survive it (nRetainMemory of the running block, as the run kept it).
 bool IsRetainingMemory();
 
 // The rule for every buffer that may survive a run: a kept buffer is cleared and used again,

@@ -69,11 +69,7 @@ TEST_F(WorkMemoryTest, ScatteredBuffersAreClearedWhole) {
 }
 
 TEST_F(WorkMemoryTest, RetainedBuffersAreClearedAndReused) {
-    Vect_P para;
-    GetVectorDefaultPara(&para);
-    para.nRetainMemory = 1;
-    Vect_P* const previous = g_pVectPara;
-    g_pVectPara = &para;
+    g_bRetainMemory = true;
     int32_t* buffer = nullptr;
     ASSERT_TRUE(RetainOrAllocate(buffer, 4000));
     int32_t* const first = buffer;
@@ -83,10 +79,9 @@ TEST_F(WorkMemoryTest, RetainedBuffersAreClearedAndReused) {
     EXPECT_EQ(buffer[3], 0);
     ReleaseUnlessRetained(buffer);
     EXPECT_EQ(buffer, first);
-    para.nRetainMemory = 0;
+    g_bRetainMemory = false;
     ReleaseUnlessRetained(buffer);
     EXPECT_EQ(buffer, nullptr);
-    g_pVectPara = previous;
 }
 
 class StepProgressTest : public VectorizerOptionsTest {

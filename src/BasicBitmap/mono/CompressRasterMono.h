@@ -36,7 +36,8 @@ struct RASTER_TRANSFORM_WARNING;
 class CCoordinateMap;
 class CCopyRequest;
 class CHoriScaleRecord;
-class CTileObserver;
+class CComponentObserver;
+struct RASTER_TILE_INFO;
 
 // What a raster asks of the process session registered in it while a long command runs. The
 // session itself belongs to the raster operations, which implement this.
@@ -164,8 +165,9 @@ public:
     virtual bool FillSource(CCompressRasterMono* raster, int value) = 0;
 };
 
-// A tile callback of `ProcessInTiles`.
-using TileCallback = bool (*)(void* userData, CCompressRasterMono* tile, int x, int y);
+// A tile callback of `ProcessInTiles`: works on the tile's bitmap; false stops the processing.
+using TileCallback = bool (*)(CCompressRasterMono* raster, const RASTER_TILE_INFO& tile,
+                              void* userData);
 
 class CCompressRasterMono : public CObject {
 public:
@@ -281,6 +283,9 @@ public:
     bool EndEditCommit(bool created, bool ok);
     bool BorrowRows(int* slot, int y1, int y2, bool invert);
     BYTE* GetBorrowedRowPointer(int y, int* rowBytes);
+    CBitmapS* GetBorrowedBitmap(int slot) const {
+        return slot >= 0 && slot < kBorrowSlots ? m_borrowed[slot].bitmap.get() : nullptr;
+    }
     bool ReturnRows(bool keepMarks, bool invert);
     bool WriteBackBorrowedRows(bool invert);
     bool WriteBackBorrowedSlot(int slot, bool invert);
@@ -418,7 +423,7 @@ public:
                                 int targetOffsetX, int targetOffsetY, bool useCountLimit,
                                 int countLimit, bool useSizeLimit, int widthLimit, int heightLimit,
                                 bool fillHoles, int options, int tileWidth, int tileHeight,
-                                CTileObserver* observer);
+                                CComponentObserver* observer);
     bool RemoveThickParts(int x1, int y1, int x2, int y2, int width);
     bool GetPaintData(int x, int y, int x0, int y0, bool fillClear, RASTER_PAINT_PARA* para);
     bool SetPaintData(int x, int y, RASTER_PAINT_PARA* para, int value, bool checkRange);

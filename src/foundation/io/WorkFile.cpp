@@ -96,6 +96,11 @@ void SetWorkFolder(std::string_view folder) {
     g_WorkFolder = folder;
 }
 
+void ResetWorkFolder() {
+    g_workFolderChosen = false;
+    g_WorkFolder.clear();
+}
+
 bool GetWorkFolder(CString& folder) {
     if (!g_workFolderChosen && g_WorkFolder.empty()) g_WorkFolder = g_privateWorkFolder.Get();
     if (g_WorkFolder.empty()) return ReportError(kTextNoFolder);

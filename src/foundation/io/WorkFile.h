@@ -20,6 +20,8 @@ extern const CStringS g_WorkFileExtension;  // ".$$$"
 // temporary folder is made on first need and removed at unload. An empty folder makes every
 // request for a work-file name fail.
 void SetWorkFolder(std::string_view folder);
+// Goes back to the private folder, as at load.
+void ResetWorkFolder();
 
 // Fails while the folder is empty, or when the private folder cannot be made.
 bool GetWorkFolder(CString& folder);

@@ -134,7 +134,7 @@ public:
     }
 
 private:
-    int Lines() const { return g_nTracedLineCount; }
+    int Lines() const { return g_nChainCount; }
 
     bool OpenScratch() {
         if (!SeekWorkFile(m_file, g_WorkFilePositions.nextFree)) {
@@ -482,7 +482,7 @@ private:
         g_PointY[p + 2] = -1;
         g_PointKind[p + 2] = PointKindValue::Terminator;
         g_ChainStart[lines + 2] = p + 2;
-        g_nTracedLineCount = lines + 1;
+        g_nChainCount = lines + 1;
         g_ChainStartNode[lines + 1] = -1;
         g_ChainEndNode[lines + 1] = -1;
         if (g_bPixelSearch && thick) SetThickLine(lines + 1);

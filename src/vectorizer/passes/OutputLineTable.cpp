@@ -36,7 +36,7 @@ bool AddOutputLine(int& count, int first, int last, int flags, int firstKind) {
 }
 
 void SplitChainsIntoLines() {
-    const int lines = g_nTracedLineCount;
+    const int lines = g_nChainCount;
     StepProgress progress(ReportPassProgress, ++g_nPassCounter);
     int count = 0;
     for (int line = 1; line <= lines; ++line) {

@@ -38,7 +38,7 @@ struct SegmentHash {
 };
 
 void RemoveRepeatedSegments() {
-    const int lines = g_nTracedLineCount;
+    const int lines = g_nChainCount;
     std::unordered_set<UndirectedSegment, SegmentHash> seen;
     seen.reserve(static_cast<size_t>(lines) + 8);
     StepProgress progress(ReportPassProgress, ++g_nPassCounter);

@@ -58,7 +58,7 @@ void StraightenLines() {
         g_nVectError = kVectCancelled;
         return;
     }
-    const int lines = g_nTracedLineCount;
+    const int lines = g_nChainCount;
     const int last = lines >= 1 ? g_ChainStart[lines + 1] : 0;
     int line = 0;
     for (int i = 1; i <= last; ++i) {

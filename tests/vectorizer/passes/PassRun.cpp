@@ -34,7 +34,7 @@ PassRun::PassRun(int points) {
     g_ChainPixelFlag = m_thick.data();
     g_NodePos = reinterpret_cast<NodePosition*>(m_nodePos.data());
     g_NodeWord = m_nodeWord.data();
-    g_nTracedLineCount = 0;
+    g_nChainCount = 0;
     g_nOutputLineCount = 0;
     g_ChainStart[1] = 1;
     g_PointX[1] = g_PointY[1] = -1;
@@ -56,7 +56,7 @@ PassRun::~PassRun() {
     g_LineFlag = g_ChainPixelFlag = nullptr;
     g_NodePos = nullptr;
     g_NodeWord = nullptr;
-    g_nTracedLineCount = g_nOutputLineCount = 0;
+    g_nChainCount = g_nOutputLineCount = 0;
     g_VectOptions = VectOptions();
     g_VectDerived = VectDerived();
     g_bPixelSearch = false;
@@ -67,7 +67,7 @@ PassRun::~PassRun() {
 }
 
 int PassRun::AddLine(const std::vector<POINT>& points, int startNode, int endNode) {
-    const int line = ++g_nTracedLineCount;
+    const int line = ++g_nChainCount;
     int p = g_ChainStart[line];
     for (size_t i = 0; i < points.size(); ++i, ++p) {
         g_PointX[p] = points[i].x;
