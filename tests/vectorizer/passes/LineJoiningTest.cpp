@@ -54,7 +54,7 @@ TEST(LineJoiningTest, MovesTheEndsOfATJunctionOntoIt) {
     run.SetNode(1, {49, 51});
     JoinLineEnds();
     EXPECT_EQ(g_nVectError, 0);
-    EXPECT_EQ(g_nTracedLineCount, 3);
+    EXPECT_EQ(g_nChainCount, 3);
     EXPECT_EQ(run.LinePoints(left), (Points{{10, 50}, {50, 50}}));
     EXPECT_EQ(run.LinePoints(right), (Points{{50, 50}, {90, 50}}));
     EXPECT_EQ(run.LinePoints(stem), (Points{{50, 50}, {50, 90}}));
@@ -67,7 +67,7 @@ TEST(LineJoiningTest, ConnectsAnEndThatPointsAwayFromItsNode) {
     run.SetNode(1, {50, 60}, 20000);  // a node word above the limit keeps the position
     JoinLineEnds();
     EXPECT_EQ(g_nVectError, 0);
-    ASSERT_EQ(g_nTracedLineCount, 2);
+    ASSERT_EQ(g_nChainCount, 2);
     EXPECT_EQ(run.LinePoints(2), (Points{{50, 60}, {50, 50}}));
     EXPECT_EQ(g_ChainStartNode[2], -1);
     EXPECT_EQ(g_ChainEndNode[2], -1);
