@@ -63,7 +63,7 @@ bool CCompressRasterMono::CopyRasterRect(int x, int y, int flags, CCompressRaste
     DropCachedRows();
     CCompressRasterMono* from = source ? source : this;
     if (!HasBitmap() && from->GetBitCount() < 2) {
-        if (!IsSameWorkBitCount(from)) return ReportError(kTextDifferentBits);
+        if (GetBitCount() != from->GetBitCount()) return ReportError(kTextDifferentBits);
         CRasterRectSource rectangle(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
                                     std::max(y1, y2));
         return CopyRowsTransformed(&rectangle, x, y, flags, source);
