@@ -98,4 +98,8 @@ void CBitmapS::AddProcessFlags(UINT /*bits*/) {}
 
 void CBitmapS::SetRasterResolutions() {}
 
+bool CBitmapS::CheckFileNotReferenced(const char* /*fileName*/) const {
+    return true;
+}
+
 }  // namespace qmtrace
