@@ -22,7 +22,6 @@ CCompressRasterColor* CBitmapS::GetActiveRaster() const {
 }
 
 BYTE* CBitmapS::GetRow(int /*y*/) {
-    if (!GetActiveRaster() || IsErrorPending()) return nullptr;
     return nullptr;
 }
 
