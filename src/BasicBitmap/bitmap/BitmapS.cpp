@@ -175,6 +175,7 @@ bool CBitmapS::SetBitmapInfo(const BITMAP* record) {
     m_bitmap.bmWidthBytes = record->bmWidthBytes;
     m_bitmap.bmPlanes = record->bmPlanes;
     m_bitmap.bmBitsPixel = record->bmBitsPixel;
+    m_bitmap.bmBits = record->bmBits;  // the caller's pixels, which the bitmap does not own
     m_pixelFormat = qmtrace::GetPixelFormat(m_bitmap);
     return true;
 }
