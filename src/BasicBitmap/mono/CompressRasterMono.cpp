@@ -12,6 +12,7 @@
 #include "foundation/Messages.h"
 #include "foundation/io/FileS.h"
 #include "foundation/io/WorkFile.h"
+#include "foundation/task/MultiTask.h"
 
 namespace qmtrace {
 
@@ -34,10 +35,6 @@ int SetProgressInterval(int milliseconds) {
 
 int GetProgressInterval() {
     return g_progressInterval;
-}
-
-int GetTaskCount() {
-    return 1;
 }
 
 int GetRasterTaskCount() {

@@ -30,7 +30,7 @@ class CWorkFile;
 struct RASTER_BITMAP_CREATE_PARA;
 struct RASTER_COLOR_TO_MONO_PARA;
 struct RASTER_CONVERT_PARA;
-struct RASTER_PAINT_PARA;
+struct RASTER_PAINT_DATA_PARA;
 struct RASTER_PROGRESS_PARA;
 struct RASTER_SAVE_PARA;
 struct RASTER_TRANSFORM_WARNING;
@@ -436,8 +436,8 @@ public:
                                 bool fillHoles, int options, int tileWidth, int tileHeight,
                                 CComponentObserver* observer);
     bool RemoveThickParts(int x1, int y1, int x2, int y2, int width);
-    bool GetPaintData(int x, int y, int x0, int y0, bool fillClear, RASTER_PAINT_PARA* para);
-    bool SetPaintData(int x, int y, RASTER_PAINT_PARA* para, int value, bool checkRange);
+    bool GetPaintData(int x, int y, int x0, int y0, bool fillClear, RASTER_PAINT_DATA_PARA* para);
+    bool SetPaintData(int x, int y, RASTER_PAINT_DATA_PARA* para, int value, bool checkRange);
     bool FillPolygon(int count, const POINT* points, int value);
     bool FillPolygons(int count, const POINT* points, int colour, int flags);
     bool CopyRasterRect(int x, int y, int flags, CCompressRasterMono* source, int x1, int y1,
@@ -625,7 +625,6 @@ private:
 // Process-wide settings of raster work.
 int SetProgressInterval(int milliseconds);
 int GetProgressInterval();
-int GetTaskCount();
 int GetRasterTaskCount();
 const RasterStorageRecord& GetDefaultStorageRecord();
 
