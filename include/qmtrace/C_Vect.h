@@ -341,7 +341,38 @@ typedef struct VECT_THINNING_PARA {
 
 /* Blocks of the band vectorisations, which the raster engine fills. */
 typedef struct VECT_AUTO_TRACE_PARA VECT_AUTO_TRACE_PARA;
-typedef struct VECT_SNAP_PARA VECT_SNAP_PARA;
+
+/* A candidate filter of the snap: 0 rejects the candidate at (x, y) of the given kind flag. */
+typedef int (*VECT_SNAP_FILTER_FUNC)(int x, int y, int kind, intptr_t data);
+
+/* The vectorising snap near a point (33 words). Fill with qm_InitVectorizeSnapPara. */
+typedef struct VECT_SNAP_PARA {
+    const char* vs_lpszWorkFileName; /* 0: the snap's work file; required (null gives code 17) */
+    double vs_dCornerAngle;          /* 1: degrees; a vertex this wide or wider is gentle; 120.0 */
+    int32_t vs_nSnapDistance;   /* 3: farthest snap point from the designated one, pixels; 100 */
+    int32_t vs_nArgPoints;      /* 4: work-array size of the run, points; 2000 */
+    int32_t vs_nArgChainPoints; /* 5: work-array size of the longest chain; 5000 */
+    int32_t vs_nDpi;            /* 6: resolution, dots per inch; 400 */
+    int32_t vs_nSharpLevel;     /* 7: corner sharpening level; 3 */
+    double vs_dSharpMag;        /* 8: corner sharpening magnification; 1.0 */
+    double vs_dChordTolerance;  /* 10: 0.05 */
+    double vs_dMaxDeviation;    /* 12: 0.01 */
+    int32_t vs_nBlackNoise;     /* 14: black specks removed for the run, pixels; 0 */
+    int32_t vs_nWhiteNoise;     /* 15: white holes filled for the run, pixels; 0 */
+    int32_t vs_nTraceMethod;    /* 16: 2 = the window grows by vs_dOpenWidth millimetres; 0 */
+    double vs_dOpenWidth;       /* 17: millimetres; 1.5 */
+    int32_t vs_nPointLineB;     /* 19: 0 */
+    int32_t vs_bAvoidCorners;   /* 20: 1 skips candidates near a corner; 0 */
+    int32_t vs_nAvoidKinds;     /* 21: candidate kinds (flags) of the corner test; 11 */
+    int32_t vs_nAvoidDistance;  /* 22: Chebyshev distance of the corner test, pixels; 8 */
+    int32_t
+        vs_nStepParam[4]; /* 23: dot sizes minimum, maximum, preset, connectivity; 1, 50, 1, 8 */
+    VECT_SNAP_FILTER_FUNC vs_lpfnFilter; /* 27: candidate filter; null */
+    intptr_t vs_nFilterData;             /* 28: handed to the filter; 0 */
+    double vs_dResultDistance;           /* 29: out: distance of the chosen point; -1.0 */
+    int32_t vs_nResultKind;              /* 31: out: kind flag of the chosen candidate; 0 */
+    int32_t vs_nRetainMemory;            /* 32: keep the work memory for the next snap; 0 */
+} VECT_SNAP_PARA;
 
 /* ---- Transfer table ------------------------------------------------------------------------ */
 
@@ -410,6 +441,38 @@ typedef struct VECT_TRANSFER_INFORMATION {
     void (*GetDeleteNotchDefaultPara)(RASTER_DELETE_NOTCH_PARA* para);          /* 57 */
     void (*GetDeleteNotchEachDefaultPara)(RASTER_DELETE_NOTCH_EACH_PARA* para); /* 58 */
 } VECT_TRANSFER_INFORMATION;
+
+/* ---- Whole-image conversion ---------------------------------------------------------------- */
+
+/* Converts the image of `para`: 0, or an error code (qm_GetVectorErrorText). The block, its image
+ * and its work files must stay as they are until qm_VectFree; the image is overwritten, also when
+ * the conversion fails. */
+QM_API int qm_Vector(Vect_P* para);
+
+/* The memory figures of the last conversion. */
+QM_API void qm_GetVectMemorySize(VECT_MEMORY_SIZE* size);
+
+/* Rewinds the result to its first element; 0. */
+QM_API int qm_StartGetVectorData(void);
+
+/* The next element of the result: 0 while there are elements, -2 after the last, or an error
+ * code. A polyline piece has `count` points in xs and ys, which stay valid until the next call
+ * (copy them at once); an arc, circle or dot has count 0 and null arrays. */
+QM_API int qm_GetVectorData(int* count, VECT_DATA** element, int** xs, int** ys);
+
+/* Releases the result and the conversion's memory (what nRetainMemory keeps stays), closes the
+ * work files that the conversion opened and empties the deleted notches. */
+QM_API void qm_VectFree(void);
+
+/* Releases also the memory that conversions with nRetainMemory kept. */
+QM_API void qm_VectorizeMemoryLastFree(void);
+
+/* `in` mirrored at y = height / 2, for hosts whose y axis points up. */
+QM_API void qm_Vect_y_mirror_circle(VECT_ARC* out, const VECT_ARC* in, double height);
+
+/* The table of the vectoriser's functions for the raster engine; `version` should be
+ * VECT_TRANSFER_VERSION, else a message is shown. */
+QM_API VECT_TRANSFER_INFORMATION* qm_GetVectorTransferInformationPointer(int version);
 
 /* ---- Parameters and options ---------------------------------------------------------------- */
 

@@ -1,9 +1,33 @@
 // The vectoriser's exports. Each runs its body and returns what the body returns.
+#include "foundation/ErrorRecord.h"
 #include "qmtrace/C_Vect.h"
+#include "vectorizer/TransferTable.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorParameters.h"
+#include "vectorizer/VectorPasses.h"
+#include "vectorizer/VectorResults.h"
+#include "vectorizer/VectorRun.h"
 
 using namespace qmtrace;
+
+namespace {
+
+// No exception leaves the library: one that escapes a conversion ends it as out of memory. The
+// stage it left may still hold buffers, so all work memory is released, kept or not.
+template <class Work>
+int VectorCall(Work work) {
+    try {
+        return work();
+    } catch (const std::exception& exception) {
+        ReportException(exception);
+    } catch (...) {
+        ReportException(std::exception());
+    }
+    VectorizeMemoryLastFree();
+    return kVectOutOfMemory;
+}
+
+}  // namespace
 
 void qm_GetVectorDefaultPara(Vect_P* para) {
     GetVectorDefaultPara(para);
@@ -23,4 +47,36 @@ const char* qm_GetVectVersion(void) {
 
 const char* qm_GetVectorErrorText(int code) {
     return GetVectorErrorText(code);
+}
+
+int qm_Vector(Vect_P* para) {
+    return VectorCall([&] { return Vector(para); });
+}
+
+void qm_GetVectMemorySize(VECT_MEMORY_SIZE* size) {
+    GetVectMemorySize(size);
+}
+
+int qm_StartGetVectorData(void) {
+    return VectorCall([] { return StartGetVectorData(); });
+}
+
+int qm_GetVectorData(int* count, VECT_DATA** element, int** xs, int** ys) {
+    return VectorCall([&] { return GetVectorData(count, element, xs, ys); });
+}
+
+void qm_VectFree(void) {
+    VectFree();
+}
+
+void qm_VectorizeMemoryLastFree(void) {
+    VectorizeMemoryLastFree();
+}
+
+void qm_Vect_y_mirror_circle(VECT_ARC* out, const VECT_ARC* in, double height) {
+    Vect_y_mirror_circle(out, in, height);
+}
+
+VECT_TRANSFER_INFORMATION* qm_GetVectorTransferInformationPointer(int version) {
+    return GetVectorTransferInformationPointer(version);
 }

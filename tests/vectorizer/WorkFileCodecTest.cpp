@@ -30,14 +30,16 @@ protected:
         const long size = std::ftell(m_file);
         std::vector<BYTE> bytes(size);
         std::rewind(m_file);
-        EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), m_file), bytes.size());
+        if (size > 0) {
+            EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), m_file), bytes.size());
+        }
         return bytes;
     }
 
     void Replace(const std::vector<BYTE>& bytes) {
         std::fclose(m_file);
         m_file = std::tmpfile();
-        std::fwrite(bytes.data(), 1, bytes.size(), m_file);
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), m_file);
         std::rewind(m_file);
     }
 

@@ -1,0 +1,378 @@
+// Whole conversions through the exports, as a host makes them.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Text.h"
+#include "qmtrace/qmtrace.h"
+#include "support/FailingAllocation.h"
+#include "support/MessageCapture.h"
+#include "support/Picture.h"
+#include "support/TempFolder.h"
+#include "vectorizer/VectorTestSupport.h"
+
+namespace qmtrace {
+namespace {
+
+struct Element {
+    int type = 0;
+    int line = 0;
+    bool first = false;
+    bool last = false;
+    std::vector<POINT> points;
+    VECT_ARC arc = {};
+
+    bool operator==(const Element& other) const {
+        return type == other.type && line == other.line && first == other.first &&
+               last == other.last && points == other.points &&
+               std::memcmp(&arc, &other.arc, sizeof arc) == 0;
+    }
+};
+
+std::vector<Element> ReadResult() {
+    std::vector<Element> elements;
+    EXPECT_EQ(qm_StartGetVectorData(), 0);
+    int count = 0;
+    VECT_DATA* data = nullptr;
+    int* xs = nullptr;
+    int* ys = nullptr;
+    int result;
+    while ((result = qm_GetVectorData(&count, &data, &xs, &ys)) == 0) {
+        Element e;
+        e.type = data->nType;
+        e.line = data->nLine;
+        e.first = data->bFirstPiece != 0;
+        e.last = data->bLastPiece != 0;
+        if (data->nType == 2) e.arc = data->Arc.Arc;
+        for (int i = 0; i < count; ++i) e.points.push_back({xs[i], ys[i]});
+        elements.push_back(std::move(e));
+    }
+    EXPECT_EQ(result, -2);
+    EXPECT_EQ(qm_GetVectorData(&count, &data, &xs, &ys), -2);
+    return elements;
+}
+
+// A conversion of a picture with the block's defaults and two streams as work files.
+class VectorizeTest : public VectorizerOptionsTest {
+protected:
+    VectorizeTest() { qm_GetVectorDefaultPara(&m_para); }
+    ~VectorizeTest() override {
+        qm_VectFree();
+        qm_VectorizeMemoryLastFree();
+        CloseFiles();
+    }
+
+    void Prepare(const Picture& picture) {
+        m_image = picture.Pack();
+        m_para.pImage = m_image.bits.data();
+        m_para.nBytesPerLine = m_image.bytesPerRow;
+        m_para.nLines = m_image.height;
+        CloseFiles();
+        m_para.fpWork1 = m_files[0] = std::tmpfile();
+        m_para.fpWork2 = m_files[1] = std::tmpfile();
+    }
+
+    int Run(const Picture& picture) {
+        Prepare(picture);
+        return qm_Vector(&m_para);
+    }
+
+    std::vector<Element> Convert(const Picture& picture) {
+        EXPECT_EQ(Run(picture), 0);
+        return ReadResult();
+    }
+
+    void CloseFiles() {
+        for (FILE*& file : m_files) {
+            if (file) std::fclose(file);
+            file = nullptr;
+        }
+    }
+
+    Vect_P m_para;
+    PackedPicture m_image;
+    FILE* m_files[2] = {};
+};
+
+Picture Drawing() {
+    Picture picture(160, 120);
+    picture.DrawRect(10, 10, 150, 110, 3);
+    picture.DrawLine(30, 30, 120, 90, 3);
+    picture.DrawLine(40, 95, 130, 20, 4);
+    picture.DrawCircle(100, 60, 20, 3);
+    return picture;
+}
+
+TEST_F(VectorizeTest, AHorizontalLineBecomesOnePolylineOnItsAxis) {
+    Picture picture(100, 40);
+    picture.DrawLine(10, 20, 89, 20, 3);
+    const std::vector<Element> elements = Convert(picture);
+    ASSERT_EQ(elements.size(), 1u);
+    const Element& line = elements[0];
+    EXPECT_EQ(line.type, 0);
+    EXPECT_TRUE(line.first);
+    EXPECT_TRUE(line.last);
+    ASSERT_EQ(line.points.size(), 2u);
+    for (const POINT p : line.points) EXPECT_EQ(p.y, 20);
+    const int left = std::min(line.points[0].x, line.points[1].x);
+    const int right = std::max(line.points[0].x, line.points[1].x);
+    EXPECT_LE(std::abs(left - 10), 3);
+    EXPECT_LE(std::abs(right - 89), 3);
+}
+
+TEST_F(VectorizeTest, AnAxisParallelRectangleIsOneClosedLineWithExactCorners) {
+    Picture picture(120, 90);
+    picture.DrawRect(20, 15, 100, 75, 3);
+    const std::vector<Element> elements = Convert(picture);
+    ASSERT_EQ(elements.size(), 1u);
+    const std::vector<POINT>& points = elements[0].points;
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_EQ(points.front(), points.back());
+    for (const POINT corner : {POINT{20, 15}, POINT{100, 15}, POINT{100, 75}, POINT{20, 75}})
+        EXPECT_NE(std::find(points.begin(), points.end(), corner), points.end()) << corner.x;
+}
+
+TEST_F(VectorizeTest, FailuresBeforeTheImageIsRead) {
+    Picture picture(40, 40);
+    picture.DrawLine(5, 20, 35, 20, 3);
+    Prepare(picture);
+
+    Vect_P unfilled = m_para;
+    unfilled.nInitMark[2] = 0;
+    {
+        MessageCapture messages;
+        EXPECT_EQ(qm_Vector(&unfilled), 20);
+        EXPECT_EQ(messages.texts.size(), 1u);
+    }
+    EXPECT_EQ(qm_Vector(nullptr), 20);
+
+    Vect_P noImage = m_para;
+    noImage.pImage = nullptr;
+    EXPECT_EQ(qm_Vector(&noImage), 11);
+    Vect_P fewRows = m_para;
+    fewRows.nLines = 6;
+    EXPECT_EQ(qm_Vector(&fewRows), 11);
+    Vect_P noBytes = m_para;
+    noBytes.nBytesPerLine = 0;
+    EXPECT_EQ(qm_Vector(&noBytes), 11);
+
+    Vect_P noWorkFile = m_para;
+    noWorkFile.fpWork1 = nullptr;
+    EXPECT_EQ(qm_Vector(&noWorkFile), 7);
+    qm_Vectparaset_work_filename("/nonexistent-folder/a", "/nonexistent-folder/b");
+    EXPECT_EQ(qm_Vector(&noWorkFile), 7);
+}
+
+TEST_F(VectorizeTest, AnImageWithoutInkHasNoVectorData) {
+    EXPECT_EQ(Run(Picture(50, 50)), 11);
+    int count = 0;
+    VECT_DATA* data = nullptr;
+    int* xs = nullptr;
+    int* ys = nullptr;
+    EXPECT_EQ(qm_StartGetVectorData(), 0);
+    EXPECT_EQ(qm_GetVectorData(&count, &data, &xs, &ys), -2);
+}
+
+TEST_F(VectorizeTest, StorageAndFilesDoNotChangeTheResult) {
+    const std::vector<Element> reference = Convert(Drawing());
+    ASSERT_GE(reference.size(), 3u);
+    EXPECT_EQ(ReadResult(), reference);  // a second read
+
+    qm_Vectparaset_compression(0);
+    EXPECT_EQ(Convert(Drawing()), reference);
+    qm_Vectparaset_compression(1);
+    for (const int model : {2, 1, 7}) {
+        qm_Vectparaset_memory_model(model);
+        EXPECT_EQ(Convert(Drawing()), reference) << model;
+    }
+    qm_Vectparaset_memory_model(0);
+
+    const TempFolder folder;
+    const std::string name1 = folder.File("work1"), name2 = folder.File("work2");
+    qm_Vectparaset_work_filename(name1.c_str(), name2.c_str());
+    Prepare(Drawing());
+    m_para.fpWork1 = m_para.fpWork2 = nullptr;
+    ASSERT_EQ(qm_Vector(&m_para), 0);
+    EXPECT_NE(m_para.fpWork1, nullptr);
+    EXPECT_EQ(ReadResult(), reference);
+    qm_VectFree();
+    qm_Vectparaset_work_filename(nullptr, nullptr);
+
+    m_para.nRetainMemory = 1;
+    EXPECT_EQ(Convert(Drawing()), reference);
+    EXPECT_EQ(Convert(Drawing()), reference);  // on the kept buffers
+    m_para.nRetainMemory = 0;
+    EXPECT_EQ(Convert(Drawing()), reference);
+}
+
+TEST_F(VectorizeTest, ShiftingTheImageShiftsTheResult) {
+    const std::vector<Element> reference = Convert(Drawing());
+    Picture shifted(170, 130);
+    shifted.DrawRect(17, 14, 157, 114, 3);
+    shifted.DrawLine(37, 34, 127, 94, 3);
+    shifted.DrawLine(47, 99, 137, 24, 4);
+    shifted.DrawCircle(107, 64, 20, 3);
+    const std::vector<Element> moved = Convert(shifted);
+    ASSERT_EQ(moved.size(), reference.size());
+    for (size_t e = 0; e < moved.size(); ++e) {
+        ASSERT_EQ(moved[e].points.size(), reference[e].points.size());
+        for (size_t i = 0; i < moved[e].points.size(); ++i) {
+            EXPECT_LE(std::abs(moved[e].points[i].x - reference[e].points[i].x - 7), 1);
+            EXPECT_LE(std::abs(moved[e].points[i].y - reference[e].points[i].y - 4), 1);
+        }
+    }
+}
+
+struct Report {
+    int phase, step, percent;
+};
+std::vector<Report> g_reports;
+int g_pollsLeft = -1;
+
+int RecordProgress(int phase, int step, int percent) {
+    g_reports.push_back({phase, step, percent});
+    return 0;
+}
+
+int CancelAtPoll() {
+    return g_pollsLeft >= 0 && g_pollsLeft-- == 0;
+}
+
+TEST_F(VectorizeTest, ProgressReportsPercentagesAndFewerInBriefMode) {
+    m_para.lpfnProgress = RecordProgress;
+    g_reports.clear();
+    Convert(Drawing());
+    const size_t detailed = g_reports.size();
+    ASSERT_GT(detailed, 0u);
+    for (const Report& r : g_reports) {
+        EXPECT_GE(r.phase, 0);
+        EXPECT_LE(r.phase, 2);
+        EXPECT_GE(r.percent, -1);
+        EXPECT_LE(r.percent, 100);
+    }
+    // Brief mode announces steps; a few stages still report percentages of their own.
+    qm_Vectparaset_brief_disp(1);
+    g_reports.clear();
+    Convert(Drawing());
+    EXPECT_LT(g_reports.size(), detailed);
+    EXPECT_TRUE(std::any_of(g_reports.begin(), g_reports.end(),
+                            [](const Report& r) { return r.percent == -1; }));
+}
+
+TEST_F(VectorizeTest, CancellingAtAnyPollGivesThirteenAndTheNextRunIsWhole) {
+    const std::vector<Element> reference = Convert(Drawing());
+    m_para.lpfnCancel = CancelAtPoll;
+    int cancelled = 0;
+    for (int poll = 0;; poll += 7) {
+        g_pollsLeft = poll;
+        const int code = Run(Drawing());
+        if (code == 0) break;
+        ASSERT_EQ(code, 13) << poll;
+        ++cancelled;
+        g_pollsLeft = -1;
+        ASSERT_EQ(Convert(Drawing()), reference);
+    }
+    EXPECT_GT(cancelled, 3);
+    g_pollsLeft = -1;
+}
+
+TEST_F(VectorizeTest, AFailedAllocationGivesOutOfMemoryAndTheNextRunIsWhole) {
+    const std::vector<Element> reference = Convert(Drawing());
+    int failures = 0;
+    for (int64_t number = 0; number < 2000; number += 3) {
+        int code = 0;
+        bool happened = false;
+        Prepare(Drawing());
+        {
+            const FailingAllocation failure(number);
+            code = qm_Vector(&m_para);
+            happened = failure.Happened();
+        }
+        if (!happened) break;
+        ++failures;
+        if (code != 0) {
+            EXPECT_EQ(code, 1) << number;
+        }
+        qm_VectFree();
+        ASSERT_EQ(Convert(Drawing()), reference) << number;
+    }
+    EXPECT_GT(failures, 5);
+}
+
+TEST_F(VectorizeTest, ParaModeOverwritesTheBlockAndTheOptionsForGood) {
+    qm_Vectparaset_para_mode(1);
+    m_para.nTraceMethod = 0;
+    m_para.dOpenWidth = 2.0;
+    Convert(Drawing());
+    EXPECT_EQ(m_para.nTraceMethod, 2);
+    EXPECT_EQ(m_para.dOpenWidth, 0.8);
+    EXPECT_EQ(qm_GetVectParaMode(), 1);
+    EXPECT_EQ(g_VectOptions.groupingType, 2);
+    EXPECT_EQ(g_nArgPoints, 50000);
+}
+
+TEST_F(VectorizeTest, ErasingInnerLinesRunsContoursAndLeavesTheBlockAsItWas) {
+    m_para.nTraceMethod = 0;
+    m_para.EraseInnerLinePara.bEraseInnerLine = 1;
+    m_para.EraseInnerLinePara.bContourAfterErase = 1;
+    Run(Drawing());
+    EXPECT_EQ(m_para.nTraceMethod, 0);
+}
+
+TEST_F(VectorizeTest, MemoryFiguresOfTheLastRun) {
+    Convert(Drawing());
+    VECT_MEMORY_SIZE size;
+    std::memset(&size, 0xFF, sizeof size);
+    qm_GetVectMemorySize(&size);
+    EXPECT_GT(size.nFrontPeakMemory, 0);
+    EXPECT_GT(size.nPassPeakMemory, 0);
+}
+
+TEST(VectorizeExportsTest, MirrorAndTexts) {
+    VECT_ARC arc = {};
+    arc.nKind = 1;
+    arc.dCenterX = 5;
+    arc.dCenterY = 30;
+    arc.dRadius = 7;
+    arc.dStartAngle = 10;
+    arc.dEndAngle = 80;
+    arc.nDirection = 1;
+    arc.dMX = 3;
+    VECT_ARC mirrored;
+    qm_Vect_y_mirror_circle(&mirrored, &arc, 100);
+    EXPECT_EQ(mirrored.dCenterY, 70);
+    EXPECT_EQ(mirrored.dStartAngle, -80);
+    EXPECT_EQ(mirrored.dEndAngle, -10);
+    EXPECT_EQ(mirrored.dCenterX, 5);
+    EXPECT_EQ(mirrored.nDirection, 1);
+    EXPECT_EQ(mirrored.dMX, 3);
+
+    EXPECT_STREQ(qm_GetVectVersion(), "3.50A06");
+    EXPECT_EQ(FromCp932(qm_GetVectorErrorText(0)), "ベクトル変換　正常終了です");
+}
+
+TEST(VectorizeExportsTest, TransferTableForEveryVersion) {
+    MessageCapture messages;
+    VECT_TRANSFER_INFORMATION* table = qm_GetVectorTransferInformationPointer(86);
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(table->nVersion, 86);
+    EXPECT_NE(table->Compatibility, nullptr);
+    EXPECT_NE(table->Vector, nullptr);
+    EXPECT_NE(table->GetVectorData, nullptr);
+    EXPECT_NE(table->Reserved6, nullptr);
+    EXPECT_NE(table->Vectparaset_getwidth_flag, nullptr);
+    EXPECT_EQ(table->VectorizeMemoryLastFree, table->VectorizeMemoryLastFree2);
+    EXPECT_EQ(qm_GetVectorTransferInformationPointer(85), table);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0],
+              "ベクトル変換 DLL と、ヘッダー（C_Vect）のバージョンが、異なります。");
+}
+
+}  // namespace
+}  // namespace qmtrace
