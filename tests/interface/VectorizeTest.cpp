@@ -376,3 +376,27 @@ TEST(VectorizeExportsTest, TransferTableForEveryVersion) {
 
 }  // namespace
 }  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(ThinningExportsTest, AThickLineThinsToOnePixel) {
+    Picture picture(60, 30);
+    picture.DrawLine(10, 15, 50, 15, 5);
+    PackedPicture image = picture.Pack();
+    std::vector<BYTE> work(image.bits.size());
+    VECT_THINNING_PARA para;
+    qm_InitThinningPara(&para);
+    EXPECT_EQ(para.nIterationLimit, 2147483647);
+    EXPECT_EQ(qm_Thinning(work.data(), image.bits.data(), image.bytesPerRow, image.height, &para),
+              0);
+    const Picture thinned = Picture::FromPacked(image);
+    for (int x = 15; x <= 45; ++x) {
+        int ink = 0;
+        for (int y = 0; y < thinned.Height(); ++y) ink += thinned.At(x, y);
+        EXPECT_EQ(ink, 1) << x;
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace
