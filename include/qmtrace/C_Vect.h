@@ -341,7 +341,38 @@ typedef struct VECT_THINNING_PARA {
 
 /* Blocks of the band vectorisations, which the raster engine fills. */
 typedef struct VECT_AUTO_TRACE_PARA VECT_AUTO_TRACE_PARA;
-typedef struct VECT_SNAP_PARA VECT_SNAP_PARA;
+
+/* A candidate filter of the snap: 0 rejects the candidate at (x, y) of the given kind flag. */
+typedef int (*VECT_SNAP_FILTER_FUNC)(int x, int y, int kind, intptr_t data);
+
+/* The vectorising snap near a point (33 words). Fill with qm_InitVectorizeSnapPara. */
+typedef struct VECT_SNAP_PARA {
+    const char* vs_lpszWorkFileName; /* 0: the snap's work file; required (null gives code 17) */
+    double vs_dCornerAngle;          /* 1: degrees; a vertex this wide or wider is gentle; 120.0 */
+    int32_t vs_nSnapDistance;   /* 3: farthest snap point from the designated one, pixels; 100 */
+    int32_t vs_nArgPoints;      /* 4: work-array size of the run, points; 2000 */
+    int32_t vs_nArgChainPoints; /* 5: work-array size of the longest chain; 5000 */
+    int32_t vs_nDpi;            /* 6: resolution, dots per inch; 400 */
+    int32_t vs_nSharpLevel;     /* 7: corner sharpening level; 3 */
+    double vs_dSharpMag;        /* 8: corner sharpening magnification; 1.0 */
+    double vs_dChordTolerance;  /* 10: 0.05 */
+    double vs_dMaxDeviation;    /* 12: 0.01 */
+    int32_t vs_nBlackNoise;     /* 14: black specks removed for the run, pixels; 0 */
+    int32_t vs_nWhiteNoise;     /* 15: white holes filled for the run, pixels; 0 */
+    int32_t vs_nTraceMethod;    /* 16: 2 = the window grows by vs_dOpenWidth millimetres; 0 */
+    double vs_dOpenWidth;       /* 17: millimetres; 1.5 */
+    int32_t vs_nPointLineB;     /* 19: 0 */
+    int32_t vs_bAvoidCorners;   /* 20: 1 skips candidates near a corner; 0 */
+    int32_t vs_nAvoidKinds;     /* 21: candidate kinds (flags) of the corner test; 11 */
+    int32_t vs_nAvoidDistance;  /* 22: Chebyshev distance of the corner test, pixels; 8 */
+    int32_t
+        vs_nStepParam[4]; /* 23: dot sizes minimum, maximum, preset, connectivity; 1, 50, 1, 8 */
+    VECT_SNAP_FILTER_FUNC vs_lpfnFilter; /* 27: candidate filter; null */
+    intptr_t vs_nFilterData;             /* 28: handed to the filter; 0 */
+    double vs_dResultDistance;           /* 29: out: distance of the chosen point; -1.0 */
+    int32_t vs_nResultKind;              /* 31: out: kind flag of the chosen candidate; 0 */
+    int32_t vs_nRetainMemory;            /* 32: keep the work memory for the next snap; 0 */
+} VECT_SNAP_PARA;
 
 /* ---- Transfer table ------------------------------------------------------------------------ */
 

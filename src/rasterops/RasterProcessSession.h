@@ -9,6 +9,7 @@
 
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "foundation/task/IntervalTimer.h"
+#include "foundation/task/Progress.h"
 
 namespace qmtrace {
 
@@ -53,6 +54,21 @@ private:
     bool m_begun = false;
     uint32_t m_delay = 0;
     bool m_timerStarted = false;
+};
+
+// A progress sub-range whose notifications go to a raster: progress to its `ReportProgress`,
+// the cancellation question to its `CheckCancel`. Set the raster before `Setup`.
+class CRasterProgressSubRange : public CProgressSubRange {
+public:
+    void SetRaster(CCompressRasterMono* raster) { m_raster = raster; }
+
+    bool OnProcessProgress(int percent) override {
+        return !m_raster || m_raster->ReportProgress(percent);
+    }
+    bool OnProcessCheckCancel() override { return m_raster && m_raster->CheckCancel(); }
+
+private:
+    CCompressRasterMono* m_raster = nullptr;
 };
 
 // Keeps a raster open with an edit session of its row table for a scope.

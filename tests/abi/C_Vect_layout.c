@@ -93,3 +93,15 @@ AT_WORD(VECT_TRANSFER_INFORMATION, GetVectVersion, 47);
 AT_WORD(VECT_TRANSFER_INFORMATION, Vectparaset_language, 51);
 AT_WORD(VECT_TRANSFER_INFORMATION, InitVectorizeAutoTracePara, 54);
 AT_WORD(VECT_TRANSFER_INFORMATION, GetDeleteNotchEachDefaultPara, 58);
+
+HAS_WORDS(VECT_SNAP_PARA, 33);
+AT_WORD(VECT_SNAP_PARA, vs_dCornerAngle, 1);
+AT_WORD(VECT_SNAP_PARA, vs_nDpi, 6);
+AT_WORD(VECT_SNAP_PARA, vs_nTraceMethod, 16);
+AT_WORD(VECT_SNAP_PARA, vs_dOpenWidth, 17);
+AT_WORD(VECT_SNAP_PARA, vs_nStepParam, 23);
+AT_WORD(VECT_SNAP_PARA, vs_lpfnFilter, 27);
+AT_WORD(VECT_SNAP_PARA, vs_nFilterData, 28);
+AT_WORD(VECT_SNAP_PARA, vs_dResultDistance, 29);
+AT_WORD(VECT_SNAP_PARA, vs_nResultKind, 31);
+AT_WORD(VECT_SNAP_PARA, vs_nRetainMemory, 32);

@@ -175,6 +175,7 @@ bool CBitmapS::SetBitmapInfo(const BITMAP* record) {
     m_bitmap.bmWidthBytes = record->bmWidthBytes;
     m_bitmap.bmPlanes = record->bmPlanes;
     m_bitmap.bmBitsPixel = record->bmBitsPixel;
+    m_bitmap.bmBits = record->bmBits;  // the pixels stay the record's owner's
     m_pixelFormat = qmtrace::GetPixelFormat(m_bitmap);
     return true;
 }
@@ -218,6 +219,7 @@ bool CBitmapS::TakeOver(CBitmapS& source, bool deep, bool sourceGivesUp) {
     m_extendedRaster = source.m_extendedRaster;
     m_settings = source.m_settings;
     m_createPara = source.m_createPara;
+    m_reversedPolarity = source.m_reversedPolarity;
     m_bottomUp = source.m_bottomUp;
     CBitmapS& giver = sourceGivesUp ? source : *this;
     giver.m_ownsRows = false;

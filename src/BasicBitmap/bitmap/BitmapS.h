@@ -183,6 +183,9 @@ public:
     PixelFormat GetPixelFormat() const { return m_pixelFormat; }
     bool IsBottomUp() const { return m_bottomUp; }
     void SetBottomUp(bool bottomUp) { m_bottomUp = bottomUp; }
+    // Whether clear bits are the foreground of a 1-bit image.
+    bool IsReversedPolarity() const { return m_reversedPolarity; }
+    void SetReversedPolarity(bool reversed) { m_reversedPolarity = reversed; }
     int GetPaletteCount() const { return m_paletteCount; }
     const CColorEntry* GetPaletteColors() const { return m_paletteColors; }
     CBitmapDrawInfo& GetDrawInfo() { return m_drawInfo; }
@@ -213,6 +216,7 @@ private:
     CCompressRasterColor* m_extendedRaster = nullptr;
     CBitmapStorageSettings m_settings;
     RASTER_BITMAP_CREATE_PARA m_createPara = GetDefaultBitmapCreatePara();
+    bool m_reversedPolarity = false;
     bool m_bottomUp = false;
 
     bool m_ownsRows = true;  // the rows and the row table

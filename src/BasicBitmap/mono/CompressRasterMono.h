@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "BasicBitmap/bits/RowRuns.h"
 #include "foundation/ArrayEx.h"
+#include "foundation/MemoryBlock.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
@@ -28,9 +30,8 @@ class CWorkFile;
 struct RASTER_BITMAP_CREATE_PARA;
 struct RASTER_COLOR_TO_MONO_PARA;
 struct RASTER_CONVERT_PARA;
-struct RASTER_PAINT_PARA;
+struct RASTER_PAINT_DATA_PARA;
 struct RASTER_PROGRESS_PARA;
-struct RASTER_RUN;
 struct RASTER_SAVE_PARA;
 struct RASTER_TRANSFORM_WARNING;
 class CCoordinateMap;
@@ -63,6 +64,7 @@ enum class RowKind : uint8_t {
 inline constexpr uint8_t kNotBorrowed = 0xFF;
 inline constexpr int kBorrowSlots = 4;
 inline constexpr const char* kDefaultStepName = "ラスター処理";
+inline constexpr int kDefaultMonoThreshold = 128;
 inline constexpr int kNoRunOffset = INT32_MIN;  // the run cache holds no decode
 
 // One row of the row table. The code either belongs to the row or lies in a total-data buffer.
@@ -232,8 +234,8 @@ public:
                       int runCount, const RASTER_RUN* runs, int scratchSize, int limit);
     bool EncodeByteRow(BYTE* scratch, const BYTE* bits, int x1, int x2, int y, int offset,
                        int runCount, const RASTER_RUN* runs, int scratchSize, int limit);
-    bool CompressRowFromBits(int y, BYTE* bits, bool invert, int runCount, RASTER_RUN* runs, int x1,
-                             int x2, int limit);
+    bool CompressRowFromBits(int y, const BYTE* bits, bool invert, int runCount,
+                             const RASTER_RUN* runs, int x1, int x2, int limit);
     bool ExpandRow(BYTE* dest, int y, bool invert, bool clear);
     bool OrRowIntoWorkRow(int x1, int x2, int y);
     void ClearWorkRow(int x1, int x2, bool whole);
@@ -369,6 +371,15 @@ public:
     bool CopyRowStraight(int row, int x1, int x2, const CopyRecord& record);
     bool CopyRowRotated(int row, int x1, int x2, const CopyRecord& record);
     static void MapX(int* out, int x, int dstX, int sx1, int width, int flags);
+    // Write runs, mapped by the record, into a destination row, or as columns into the borrowed
+    // work bitmap: value -1 writes nothing, 0 clears, 1 sets.
+    bool SetHoriLineDataForContinuousToAny(int value, BYTE* row, int runCount,
+                                           const RASTER_RUN* runs, const CopyRecord& record);
+    bool SetVertLineDataForContinuousToAny(int value, int column, int runCount,
+                                           const RASTER_RUN* runs, const CopyRecord& record);
+    bool WriteRunsToRow(BYTE* row, int runCount, const RASTER_RUN* runs, const CopyRecord& record);
+    bool WriteRunsAsColumns(int column, int runCount, const RASTER_RUN* runs,
+                            const CopyRecord& record);
 
     // ---- Colour bitmap: attachment and threshold (RasterAttach.cpp) -------------------------
     CBitmapS* Attach(const BITMAP* record, int reversed, int bottomUp, bool adoptSize);
@@ -425,8 +436,8 @@ public:
                                 bool fillHoles, int options, int tileWidth, int tileHeight,
                                 CComponentObserver* observer);
     bool RemoveThickParts(int x1, int y1, int x2, int y2, int width);
-    bool GetPaintData(int x, int y, int x0, int y0, bool fillClear, RASTER_PAINT_PARA* para);
-    bool SetPaintData(int x, int y, RASTER_PAINT_PARA* para, int value, bool checkRange);
+    bool GetPaintData(int x, int y, int x0, int y0, bool fillClear, RASTER_PAINT_DATA_PARA* para);
+    bool SetPaintData(int x, int y, RASTER_PAINT_DATA_PARA* para, int value, bool checkRange);
     bool FillPolygon(int count, const POINT* points, int value);
     bool FillPolygons(int count, const POINT* points, int colour, int flags);
     bool CopyRasterRect(int x, int y, int flags, CCompressRasterMono* source, int x1, int y1,
@@ -453,12 +464,12 @@ public:
     bool HasContent() const { return m_hasContent; }
     int GetCompressionMethod() const { return m_compressionMethod; }
     void SetCompressionMethod(int method) { m_compressionMethod = method; }
-    const RowEntry* GetRowEntries() const { return m_rows.get(); }
+    const RowEntry* GetRowEntries() const { return m_rows.GetData(); }
     const RowEntry& GetRowEntry(int y) const { return m_rows[y]; }
-    bool HasRowTable() const { return m_rows != nullptr; }
+    bool HasRowTable() const { return !m_rows.IsEmpty(); }
     const CString& GetName() const { return m_name; }
     bool IsWorkFileName() const { return m_nameIsWorkFile; }
-    BYTE* GetWorkRow() const { return m_workRow.get(); }
+    BYTE* GetWorkRow() { return m_workRow.GetData(); }
     int GetWorkRowSize() const { return m_workRowSize; }
     const RasterStorageRecord& GetStorageRecord() const { return m_storage; }
     void SetStorageRecord(const RasterStorageRecord& record) { m_storage = record; }
@@ -473,6 +484,7 @@ private:
     friend class CRasterContents;
 
     bool IsColorRaster() const { return m_bitmap != nullptr; }
+    int PaletteValueOf(int value);
     bool RefuseColor() const;
     bool ReplaceRowCode(int y, RowKind kind, const BYTE* code, uint32_t length);
     void FreeRunBuffer();
@@ -489,6 +501,9 @@ private:
     bool CopyStraightRun(CCopyRequest* request, int x, int y, int flags,
                          CCompressRasterMono* source, int sx1, int sy1, int sx2, int sy2,
                          bool fromTemp, int offsetX, int offsetY);
+    bool TakeSourceRuns(int row, int x1, int x2, const CopyRecord& record);
+    bool CopyThroughSource(CCopyRequest* request, int x, int y, int flags,
+                           CCompressRasterMono* source, bool rotated);
     bool CopyRotatedRun(CCopyRequest* request, int x, int y, int flags, CCompressRasterMono* source,
                         int sx1, int sy1, int sx2, int sy2, bool fromTemp, int offsetX,
                         int offsetY);
@@ -523,21 +538,22 @@ private:
     int32_t m_compressionMethod = 1;
     int32_t m_expansionMethod = 1;
     // 8. Row table.
-    std::unique_ptr<RowEntry[]> m_rows;
+    CNewMemoryBlock<RowEntry> m_rows;
     // 9. Total-data buffers.
     std::unique_ptr<CArrayEx<TotalDataBuffer>> m_totalData;
     // 10. Size.
     int32_t m_width = 0;
     int32_t m_height = 0;
     // 11. Work buffers, allocated and freed together.
-    std::unique_ptr<BYTE[]> m_workRow;
-    std::unique_ptr<BYTE[]> m_twoRows;
-    std::unique_ptr<BYTE[]> m_editRow;
+    CNewMemoryBlock<BYTE> m_workRow;
+    CNewMemoryBlock<BYTE> m_twoRows;
+    CNewMemoryBlock<BYTE> m_editRow;
     // 12. Row-pointer table of an edit.
     bool m_hasRowPointers = false;
-    std::unique_ptr<std::unique_ptr<BYTE[]>[]> m_rowPointers;
+    std::vector<CNewMemoryBlock<BYTE>> m_rowPointers;
     // 13. Row-code scratch buffer.
-    std::unique_ptr<BYTE[]> m_scratch;
+    CNewMemoryBlock<BYTE> m_scratch;
+    CNewMemoryBlock<RASTER_RUN> m_scratchRuns;  // the runs of the row being coded
     // 14. Saved-form reading state.
     UINT m_formStart = 0;
     int32_t m_loadFirstRow = -1;
@@ -558,7 +574,7 @@ private:
     int32_t m_openCount = -1;
     UINT m_openFlags = 0;
     // 18. Run cache.
-    std::unique_ptr<RASTER_RUN[]> m_runs;
+    CNewMemoryBlock<RASTER_RUN> m_runs;
     int32_t m_runCount = 0;
     int32_t m_runKeyRow = -1;
     int32_t m_runKeyX1 = -1;
@@ -597,6 +613,11 @@ private:
     // 30, 31. Process kind and step name.
     int32_t m_processKind = 0;
     const char* m_stepName = kDefaultStepName;
+    // The runs and gaps of the source row of a transformed copy.
+    std::vector<RASTER_RUN> m_copyRuns;
+    std::vector<RASTER_RUN> m_copyGaps;
+    std::vector<BYTE*> m_copyColumnRows;  // the borrowed rows a rotated copy writes
+    int32_t m_copyColumnFirst = 0;
     // 32. Parent.
     CCompressRasterMono* m_parent = nullptr;
 };
@@ -604,7 +625,6 @@ private:
 // Process-wide settings of raster work.
 int SetProgressInterval(int milliseconds);
 int GetProgressInterval();
-int GetTaskCount();
 int GetRasterTaskCount();
 const RasterStorageRecord& GetDefaultStorageRecord();
 

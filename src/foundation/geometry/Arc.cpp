@@ -16,6 +16,7 @@ constexpr double kLargestCosine = 0.9999999999;
 constexpr double kRootTolerance = 1e-8;
 // Beyond this many degrees apart, whole turns are taken off at once.
 constexpr double kManyTurns = 3600.0;
+constexpr int kMostTurns = 12;
 // Arcs smaller than this are drawn as one dot.
 constexpr double kLeastDrawnRadius = 0.5;
 
@@ -137,12 +138,14 @@ void NormaliseArcEnd(double start, double& end, bool increasing) {
     const double turnsAway = increasing ? end - start - kFullTurn : start - end - kFullTurn;
     if (std::fabs(turnsAway) < kFullTurnTolerance) return;
     if (std::fabs(end - start) > kManyTurns) end = start + std::fmod(end - start, kFullTurn);
-    if (increasing) {
-        while (end < start) end += kFullTurn;
-        while (end >= start + kFullTurn) end -= kFullTurn;
-    } else {
-        while (end > start) end -= kFullTurn;
-        while (end <= start - kFullTurn) end += kFullTurn;
+    // The counts bound the loops where the angles are too large for a turn to move them.
+    for (int turn = 0; turn < kMostTurns && (increasing ? end < start : end > start); ++turn) {
+        end += increasing ? kFullTurn : -kFullTurn;
+    }
+    for (int turn = 0;
+         turn < kMostTurns && (increasing ? end >= start + kFullTurn : end <= start - kFullTurn);
+         ++turn) {
+        end += increasing ? -kFullTurn : kFullTurn;
     }
 }
 

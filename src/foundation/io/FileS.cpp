@@ -14,6 +14,7 @@ namespace qmtrace {
 namespace {
 
 constexpr char kTextNotOpen[] = "ファイルが、開いてません";
+constexpr char kTextBadName[] = "%1 は、ﾌｧｲﾙ名として正しくありません。";
 
 // The cause of a failure as the user reads it; %1 stands for the file's name.
 const char* CauseOf(int error) {
@@ -30,7 +31,7 @@ const char* CauseOf(int error) {
         case EFBIG: return "%1 へのｱｸｾｽ中にﾃﾞｨｽｸがいっぱいになりました。";
         case EMFILE:
         case ENFILE: return "%1 を開けません。開いているﾌｧｲﾙが多すぎます。";
-        case ENAMETOOLONG: return "%1 は、ﾌｧｲﾙ名として正しくありません。";
+        case ENAMETOOLONG: return kTextBadName;
         case EINVAL:
         case EOVERFLOW:
         case ESPIPE: return "%1 で、正しくない位置へのｼｰｸが指定されました。";
@@ -83,6 +84,8 @@ CBinaryFile::~CBinaryFile() {
 bool CBinaryFile::Open(std::string_view name, UINT flags) {
     if (IsOpen()) Close();
     m_name = name;
+    // The system would stop reading the name at a null byte and open another file.
+    if (m_name.find('\0') != std::string::npos) return ReportSystemError(ENAMETOOLONG);
     const int descriptor = ::open(m_name.c_str(), OpenFlagsOf(flags), 0666);
     if (descriptor < 0) return ReportSystemError(errno);
 

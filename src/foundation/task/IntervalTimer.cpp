@@ -101,6 +101,8 @@ bool CIntervalTimer::ProcessMessages() {
 bool CIntervalTimer::RegisterTimer(uint32_t interval, uint32_t& id, bool notifyStart,
                                    TimerProc proc) {
     if (interval == 0) return true;
+    // A slot left behind by a second start would outlive this timer.
+    KillTimerSlot(id, false);
     const uint32_t newId = SetTimerEx();
     if (newId == 0) return ReportError("タイマーの設定が、できませんでした。");
 

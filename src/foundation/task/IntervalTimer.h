@@ -22,6 +22,8 @@ inline constexpr uint32_t kNeverFires = UINT32_MAX;
 // At most this many timers exist at once.
 inline constexpr int kTimerSlots = 100;
 
+// A subclass that overrides OnTimerStop stops the timer in its own destructor: by the time the
+// base destructor stops it, only the base's operations are left.
 class CIntervalTimer {
 public:
     CIntervalTimer() = default;

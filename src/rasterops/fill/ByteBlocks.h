@@ -12,21 +12,24 @@
 
 namespace qmtrace {
 
+// Where blocks may lie. A block column must have its two side bytes inside the rows.
+struct ByteBlockLimits {
+    int firstColumn;  // byte columns that may hold a block
+    int lastColumn;
+    int firstReadRow;  // rows whose bytes may be read
+    int lastReadRow;
+    int firstEndRow;  // how far a block may grow: its end rows lie in here
+    int lastEndRow;
+};
+
+// `Rows` gives row y through `BYTE* Row(int y)`; a null row counts as holding nothing of the
+// region, and the caller looks at the error record afterwards.
+template <class Rows>
 class CByteBlockSweep {
 public:
-    // Where blocks may lie. A block column must have its two side bytes inside the rows.
-    struct Limits {
-        int firstColumn;  // byte columns that may hold a block
-        int lastColumn;
-        int firstReadRow;  // rows whose bytes may be read
-        int lastReadRow;
-        int firstEndRow;  // how far a block may grow: its end rows lie in here
-        int lastEndRow;
-    };
-
-    // `rows` is indexed by y; `flip` is 0xFF when the region is of clear pixels. Taking a block
-    // turns its bytes into the other colour and marks it in `mask`.
-    CByteBlockSweep(BYTE* const* rows, BYTE flip, CPagedBitArray& mask, const Limits& limits)
+    // `flip` is 0xFF when the region is of clear pixels. Taking a block turns its bytes into the
+    // other colour and marks it in `mask`.
+    CByteBlockSweep(Rows& rows, BYTE flip, CPagedBitArray& mask, const ByteBlockLimits& limits)
         : m_rows(rows), m_flip(flip), m_mask(mask), m_limits(limits) {}
 
     // Called for a pixel (x, y) just taken. When it opens or closes a byte whose other pixels are
@@ -63,7 +66,10 @@ private:
         return column >= m_limits.firstColumn && column <= m_limits.lastColumn;
     }
     bool Readable(int y) const { return y >= m_limits.firstReadRow && y <= m_limits.lastReadRow; }
-    BYTE Target(int y, int column) const { return m_rows[y][column] ^ m_flip; }
+    BYTE Target(int y, int column) const {
+        const BYTE* row = m_rows.Row(y);
+        return row ? row[column] ^ m_flip : 0;
+    }
     bool IsFull(int y, int column) const { return Readable(y) && Target(y, column) == 0xFF; }
 
     bool InBlock(int column, int y) const {
@@ -91,16 +97,16 @@ private:
         const int last = bottom - 1;
         for (int y = first; y <= last; ++y) {
             if (!m_mask.EnsureRow(y)) return false;
-            m_rows[y][column] ^= 0xFF;
+            m_rows.Row(y)[column] ^= 0xFF;
             m_mask.SetBit(column, y);
         }
         return onBlock(column, first, last);
     }
 
-    BYTE* const* m_rows;
+    Rows& m_rows;
     BYTE m_flip;
     CPagedBitArray& m_mask;
-    Limits m_limits;
+    ByteBlockLimits m_limits;
 };
 
 }  // namespace qmtrace

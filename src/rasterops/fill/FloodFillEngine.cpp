@@ -60,8 +60,10 @@ bool CFloodFillEngine::Fill(int x, int y, bool fillClear, CProgressNotify* progr
     m_progress = progress;
     if (m_progress && !m_progress->ProcessProgress(0)) return false;
     m_mode = fillClear != IsInverted() ? FillMode::SetClearPixels : FillMode::ClearSetPixels;
-    if (!FetchRows()) return false;
-    if (!IsTarget(x, y)) {
+    if (!ForgetRows()) return false;
+    const BYTE* seedRow = Row(y);
+    if (!seedRow) return ReportMissingRow();
+    if (!IsTarget(seedRow, x)) {
         m_wrongColor = true;
         return ReportError(kTextWrongSeedColor);
     }
@@ -80,24 +82,25 @@ bool CFloodFillEngine::Fill(int x, int y, bool fillClear, CProgressNotify* progr
     return true;
 }
 
-bool CFloodFillEngine::FetchRows() {
-    const int rowCount = m_window.bottom + 1;
-    if (static_cast<int>(m_rows.size()) != rowCount) {
-        if (!Guarded([&] {
-                m_rows.assign(rowCount, nullptr);
-                return true;
-            }))
-            return false;
-    }
-    for (int y = m_window.top; y <= m_window.bottom; ++y) {
-        m_rows[y] = GetRowAddress(y);
-        if (!m_rows[y]) return IsErrorPending() ? false : ReportError(kTextNoRow);
-    }
-    return true;
+bool CFloodFillEngine::ForgetRows() {
+    return Guarded([&] {
+        m_rows.assign(static_cast<size_t>(m_window.bottom) + 1, nullptr);
+        return true;
+    });
 }
 
-bool CFloodFillEngine::IsTarget(int x, int y) const {
-    const bool set = (m_rows[y][x >> 3] & (0x80 >> (x & 7))) != 0;
+BYTE* CFloodFillEngine::Row(int y) {
+    BYTE*& row = m_rows[y];
+    if (!row) row = GetRowAddress(y);
+    return row;
+}
+
+bool CFloodFillEngine::ReportMissingRow() {
+    return IsErrorPending() ? false : ReportError(kTextNoRow);
+}
+
+bool CFloodFillEngine::IsTarget(const BYTE* row, int x) const {
+    const bool set = (row[x >> 3] & (0x80 >> (x & 7))) != 0;
     return set != (m_mode == FillMode::SetClearPixels);
 }
 
@@ -135,7 +138,7 @@ bool CFloodFillEngine::Push(int x, int y) {
     m_area += 1.0;
     m_batch[m_batchCount++] = {x, y};
     if (m_batchCount >= m_batchSize && !Flush()) return false;
-    m_rows[y][x >> 3] ^= static_cast<BYTE>(0x80 >> (x & 7));
+    Row(y)[x >> 3] ^= static_cast<BYTE>(0x80 >> (x & 7));  // fetched when it was tested
     return true;
 }
 
@@ -176,7 +179,7 @@ bool CFloodFillEngine::TryBlocks(int x, int y) {
     if (x < m_window.left + kBlockMarginX || x > m_window.right - kBlockMarginX ||
         y < m_window.top + kBlockMarginY || y > m_window.bottom - kBlockMarginY)
         return true;
-    const CByteBlockSweep::Limits limits = {
+    const ByteBlockLimits limits = {
         .firstColumn = (m_window.left + kBlockMarginX - 8 + 7) / 8,
         .lastColumn = (m_window.right - kBlockMarginX + 8 - 7) / 8,
         .firstReadRow = m_window.top,
@@ -185,10 +188,11 @@ bool CFloodFillEngine::TryBlocks(int x, int y) {
         .lastEndRow = m_window.bottom - kBlockMarginY,
     };
     const BYTE flip = m_mode == FillMode::SetClearPixels ? 0xFF : 0x00;
-    CByteBlockSweep sweep(m_rows.data(), flip, m_blockMask, limits);
-    return sweep.Sweep(x, y, [&](int column, int firstRow, int lastRow) {
+    CByteBlockSweep<CFloodFillEngine> sweep(*this, flip, m_blockMask, limits);
+    const bool swept = sweep.Sweep(x, y, [&](int column, int firstRow, int lastRow) {
         return TakeBlock(column, firstRow, lastRow);
     });
+    return swept && !IsErrorPending();
 }
 
 bool CFloodFillEngine::DrainStack() {
@@ -196,13 +200,18 @@ bool CFloodFillEngine::DrainStack() {
     while (m_depth > 0) {
         const POINT pixel = m_stack[--m_depth];
         if (!TryBlocks(pixel.x, pixel.y)) return false;
+        // The rows above, at and below the pixel; null outside the window.
+        BYTE* rows[3] = {};
+        for (int dy = -1; dy <= 1; ++dy) {
+            const int y = pixel.y + dy;
+            if (y < m_window.top || y > m_window.bottom) continue;
+            if (!(rows[dy + 1] = Row(y))) return ReportMissingRow();
+        }
         for (int i = 0; i < stepCount; ++i) {
             const int x = pixel.x + kNeighborSteps[i].x;
-            const int y = pixel.y + kNeighborSteps[i].y;
-            if (x < m_window.left || x > m_window.right || y < m_window.top ||
-                y > m_window.bottom || !IsTarget(x, y))
-                continue;
-            if (!Push(x, y)) return false;
+            const BYTE* row = rows[kNeighborSteps[i].y + 1];
+            if (!row || x < m_window.left || x > m_window.right || !IsTarget(row, x)) continue;
+            if (!Push(x, pixel.y + kNeighborSteps[i].y)) return false;
         }
     }
     return true;

@@ -72,8 +72,13 @@ public:
 private:
     enum class FillMode { ClearSetPixels = 0, SetClearPixels = 1 };
 
-    bool FetchRows();
-    bool IsTarget(int x, int y) const;
+    template <class Rows>
+    friend class CByteBlockSweep;
+    // Row y of the window, asked of GetRowAddress once a fill.
+    BYTE* Row(int y);
+    bool ForgetRows();
+    bool ReportMissingRow();
+    bool IsTarget(const BYTE* row, int x) const;
     bool IsBorderPixel(int x, int y) const;
     bool Push(int x, int y);
     bool DrainStack();
@@ -100,7 +105,7 @@ private:
     CProgressNotify* m_progress = nullptr;
     FillMode m_mode = FillMode::ClearSetPixels;
     RECT m_window = {0, 0, -1, -1};
-    std::vector<BYTE*> m_rows;  // the window's rows of the current fill, indexed by y
+    std::vector<BYTE*> m_rows;  // rows fetched in the current fill, indexed by y
 };
 
 }  // namespace qmtrace

@@ -15,9 +15,6 @@ public:
     void GetWindowBounds(RECT& window) override;
     BYTE* GetRowAddress(int y) override;
     bool IsInverted() override;
-
-    // Whether rows of the attached image can be had for filling; records why not.
-    bool CheckFillableImage();
 };
 
 }  // namespace qmtrace

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "foundation/io/FileS.h"
 #include "rasterops/fill/RasterFloodFill.h"
@@ -81,22 +82,28 @@ private:
     struct CReplayBox;
 
     bool TakeRegion(const CImageReference& reference, int x, int y, int x0, int y0, bool fillClear,
-                    RASTER_PAINT_DATA_PARA& para, CProgressNotify* progress);
+                    RASTER_PAINT_DATA_PARA& para, CProgressNotify* progress, bool undo);
+    bool PutRegionBack(const CImageReference& reference, int x0, int y0,
+                       const RASTER_PAINT_DATA_PARA& para, bool value);
     bool SetEngineOptions(const RASTER_PAINT_DATA_PARA& para);
     bool WriteBatch(std::span<const POINT> records);
     bool CheckLimits(std::span<const POINT> records);
-    bool ReplayRecords(CStdioFileS& file, int dx, int dy, bool value, bool checkRange,
+    template <class Source>
+    bool ReplayRecords(Source& records, int64_t dx, int64_t dy, bool value, bool checkRange,
                        PaintInfoMode infoMode, CReplayBox& box);
-    bool WritePoint(int x, int y, bool value, bool checkRange);
+    BYTE* GetWritableRow(int y);
+    bool WritePoint(int64_t x, int64_t y, bool value, bool checkRange);
+    bool WriteBlock(int64_t x1, int64_t y1, int64_t x2, int64_t y2, bool value, bool checkRange);
 
     std::unique_ptr<CStdioFileS> m_file;
     double m_byteTotal = 0.0;
     double m_byteLimit = -1.0;
-    PaintDataMode m_mode = PaintDataMode::WorkFile;
-    int32_t m_modeWord = 1;
+    int32_t m_modeWord = 1;  // a PaintDataMode, as the caller gave it
     double m_pixelTotal = 0.0;
     double m_pixelLimit = -1.0;
     bool m_pixelLimitExceeded = false;
+    bool m_keepRecords = false;
+    std::vector<POINT> m_keptRecords;
 };
 
 // The work-file operations, also used by the raster engine's erasing.

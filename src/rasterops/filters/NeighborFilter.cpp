@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "BasicBitmap/bitmap/BitmapS.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/Messages.h"
 
@@ -32,6 +33,15 @@ FilterImage ImageOf(const BITMAP& bitmap) {
 
 // ---------------------------------------------------------------------------------------------
 // Binding
+
+bool CRasterFilterBase::AttachRaster(CBitmapS& bitmap, int x1, int y1, int x2, int y2) {
+    return AttachBitmap(bitmap.GetBitmapRecord(), x1, y1, x2, y2);
+}
+
+bool CRasterFilterBase::AttachRasters(CBitmapS& destination, const CBitmapS& source, int x1, int y1,
+                                      int x2, int y2) {
+    return AttachBitmaps(destination.GetBitmapRecord(), source.GetBitmapRecord(), x1, y1, x2, y2);
+}
 
 bool CRasterFilterBase::AttachBitmap(const BITMAP& bitmap, int x1, int y1, int x2, int y2) {
     return AttachBitmaps(bitmap, bitmap, x1, y1, x2, y2);

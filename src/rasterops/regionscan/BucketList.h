@@ -49,9 +49,7 @@ public:
     }
 
     // Makes room for `count` records at once, so that the pool does not grow while it is filled.
-    bool Reserve(int count) {
-        return count <= m_pool.GetSize() || m_pool.SetSize(count);
-    }
+    bool Reserve(int count) { return count <= m_pool.GetSize() || m_pool.SetSize(count); }
     // Gives back the room beyond the records held.
     void Trim() {
         if (m_pool.SetSize(m_used)) m_pool.FreeExtra();

@@ -258,8 +258,7 @@ bool CRegionOperation::CScan::CollectOutline(CRegionPolygon& outline) {
         }
         if (!AppendVertex(vertex)) return false;
     }
-    if (!(m_vertices[m_vertexCount - 1] == m_vertices[first]) &&
-        !AppendVertex(m_vertices[first]))
+    if (!(m_vertices[m_vertexCount - 1] == m_vertices[first]) && !AppendVertex(m_vertices[first]))
         return false;
     return m_records.Add({first, m_vertexCount - 1, m_vertexCount - first});
 }
@@ -269,8 +268,10 @@ bool CRegionOperation::CScan::AddFlatSegments() {
         for (int k = record.first; k < record.last; ++k) {
             const LinePoint a = m_vertices[k];
             const LinePoint b = m_vertices[k + 1];
-            if (a.line == b.line && !m_extraSpans.Add({a.line, a.position, b.position}))
-                return false;
+            if (a.line != b.line) continue;
+            const int32_t from = std::min(a.position, b.position);
+            const int32_t to = std::max(a.position, b.position);
+            if (!m_extraSpans.Add({a.line, from, to})) return false;
         }
     }
     return true;
@@ -355,15 +356,15 @@ bool CRegionOperation::CScan::BuildEvents() {
         m_events[2 * c + 1] = m_vertices[m_chains[c].last].line;
     }
     std::sort(m_events.begin(), m_events.end());
-    const int count = static_cast<int>(std::unique(m_events.begin(), m_events.end()) -
-                                       m_events.begin());
+    const int count =
+        static_cast<int>(std::unique(m_events.begin(), m_events.end()) - m_events.begin());
     return m_events.SetSize(count);
 }
 
 // The chain's position range on a line and the far end of its run there, in chain order.
 // `cursor` ends at the last vertex not beyond the line; lines must be asked in increasing order.
-void CRegionOperation::CScan::ChainAt(const Chain& chain, int32_t line, int& cursor,
-                                      double& low, double& high, double& farPosition) const {
+void CRegionOperation::CScan::ChainAt(const Chain& chain, int32_t line, int& cursor, double& low,
+                                      double& high, double& farPosition) const {
     while (cursor < chain.last && m_vertices[cursor + 1].line <= line) ++cursor;
     const LinePoint at = m_vertices[cursor];
     if (at.line == line) {
@@ -412,11 +413,9 @@ bool CRegionOperation::CScan::AddChainToBands(int chainIndex) {
         BandEdge edge = {.chain = chainIndex};
         edge.startLine = m_events[band];
         edge.endLine = m_events[band + 1];
-        while (segment + 1 < chain.last && m_vertices[segment + 1].line < edge.startLine)
-            ++segment;
+        while (segment + 1 < chain.last && m_vertices[segment + 1].line < edge.startLine) ++segment;
         edge.segment = segment;
-        ChainAt(chain, edge.startLine, cursor, edge.startLow, edge.startHigh,
-                edge.startPosition);
+        ChainAt(chain, edge.startLine, cursor, edge.startLow, edge.startHigh, edge.startPosition);
         edge.firstInside = cursor + 1;
         int endCursor = cursor;
         ChainAt(chain, edge.endLine, endCursor, edge.endLow, edge.endHigh, edge.endPosition);

@@ -6,6 +6,7 @@
 #include "vectorizer/WorkMemory.h"
 #include "vectorizer/frontend/FloodErase.h"
 #include "vectorizer/frontend/FrontEndState.h"
+#include "vectorizer/frontend/RasterFrontEnd.h"
 
 namespace qmtrace {
 namespace {

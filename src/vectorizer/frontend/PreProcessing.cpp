@@ -184,7 +184,7 @@ void RemoveSmallComponents(int limit) {
         front.error = kVectOutOfMemory;
         return;
     }
-    const BYTE* starts = front.Current();
+    BYTE* starts = front.Current();
     BYTE* picture = front.Other();
     StepProgress progress(ReportFrontProgress, front.passCounter);
     for (int y = 2; y <= geometry.rows - 2; ++y) {
@@ -203,11 +203,14 @@ void RemoveSmallComponents(int limit) {
                     front.error = kVectComplexPattern;
                     return;
                 }
-                // A figure of `limit` pixels or more is no speck: it goes back.
+                // A figure of `limit` pixels or more is no speck: it goes back. Fills from the
+                // pixels it has already shown to belong to it would find the same, so they are
+                // no longer starts.
                 if (fill.status == FloodStatus::LimitReached || fill.count >= limit) {
                     for (int i = 0; i < fill.count; ++i) {
-                        SetPixel(picture, geometry, lists.Lists().resultX[i],
-                                 lists.Lists().resultY[i]);
+                        const int px = lists.Lists().resultX[i], py = lists.Lists().resultY[i];
+                        SetPixel(picture, geometry, px, py);
+                        ClearPixel(starts, geometry, px, py);
                     }
                 }
             }

@@ -1,7 +1,8 @@
 // The raster front end's stage order: pre-processing, the width stage, thinning, labelling and
 // tracing, over the caller's image and the work plane.
+#include "vectorizer/frontend/RasterFrontEnd.h"
+
 #include "vectorizer/VectorErrors.h"
-#include "vectorizer/VectorPasses.h"
 #include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkFile.h"
 #include "vectorizer/frontend/FrontEndBuffers.h"

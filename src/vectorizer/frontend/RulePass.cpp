@@ -24,14 +24,18 @@ public:
           m_table(table),
           m_solidResult(table[511] & 1 ? 0xFF : 0x00) {}
 
+    // Writes every byte of [begin, end) of the destination.
     bool Scan(int64_t begin, int64_t end) {
-        // Words of white pixels are the bulk of a drawing and give white, which the clear wrote.
+        // Words of white pixels are the bulk of a drawing and give white.
         int64_t offset = begin;
         for (; offset < end && (offset & 7); ++offset) EvaluateByte(offset);
         for (; offset + 8 <= end; offset += 8) {
             uint64_t word;
             std::memcpy(&word, m_source + offset, sizeof word);
-            if (word == 0) continue;
+            if (word == 0) {
+                std::memcpy(m_destination + offset, &word, sizeof word);
+                continue;
+            }
             for (int64_t byte = offset; byte < offset + 8; ++byte) EvaluateByte(byte);
         }
         for (; offset < end; ++offset) EvaluateByte(offset);
@@ -41,7 +45,10 @@ public:
 private:
     void EvaluateByte(int64_t offset) {
         const BYTE centre = m_source[offset];
-        if (centre == 0) return;
+        if (centre == 0) {
+            m_destination[offset] = 0;
+            return;
+        }
         uint32_t up, middle, down;
         if (offset - m_bytesPerRow - 1 >= 0 && offset + m_bytesPerRow + 1 < m_size) {
             const BYTE* above = m_source + offset - m_bytesPerRow;
@@ -110,9 +117,11 @@ bool ApplyRule(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
     const RuleScanRange range = GetRuleScanRange(bytesPerRow, rows);
     const int64_t clearedBegin = std::clamp<int64_t>(range.clearedBegin, 0, size);
     const int64_t clearedEnd = std::clamp<int64_t>(range.clearedEnd, clearedBegin, size);
-    std::memset(destination + clearedBegin, 0, static_cast<size_t>(clearedEnd - clearedBegin));
-    const int64_t begin = std::clamp<int64_t>(range.evaluatedBegin, 0, size);
-    const int64_t end = std::clamp<int64_t>(range.evaluatedEnd, begin, size);
+    const int64_t begin = std::clamp<int64_t>(range.evaluatedBegin, clearedBegin, clearedEnd);
+    const int64_t end = std::clamp<int64_t>(range.evaluatedEnd, begin, clearedEnd);
+    // The scan writes the evaluated bytes; only the margins around them need clearing.
+    std::memset(destination + clearedBegin, 0, static_cast<size_t>(begin - clearedBegin));
+    std::memset(destination + end, 0, static_cast<size_t>(clearedEnd - end));
     return RuleScanner(source, destination, size, bytesPerRow, table).Scan(begin, end);
 }
 

@@ -73,6 +73,16 @@ TEST(ArcTest, NormalisesEndsByWholeTurns) {
         NormaliseArcEnd(test.start, end, test.increasing);
         EXPECT_NEAR(end, test.normalised, 1e-9) << test.start << " " << test.end;
     }
+    // Where a turn no longer moves an angle, normalising still ends.
+    double end = 1e20 - 1000;
+    NormaliseArcEnd(1e20, end, true);
+    CArc arc;
+    arc.centre = {0, 0};
+    arc.radius = 1;
+    arc.startAngle = 1e20;
+    arc.endAngle = 1e20 + 1e5;
+    EXPECT_GE(arc.GetSweepAngle(), 0);
+    EXPECT_TRUE(arc.Draw(8));
 }
 
 TEST(ArcTest, SweepsMatchAWalkAlongTheArc) {

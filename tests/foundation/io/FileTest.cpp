@@ -42,6 +42,10 @@ TEST(FileTest, NamesTheFileThatCouldNotBeOpened) {
     EXPECT_EQ(file.GetFileName(), missing);
     EXPECT_FALSE(file.Open(folder.Path(), kFileOpenForReading));
     EXPECT_THAT(TakeError(), testing::StartsWith(folder.Path()));
+    // A null byte would cut the name short.
+    EXPECT_FALSE(file.Open(folder.File(std::string("a\0b", 3)), kFileOpenForWriting));
+    EXPECT_THAT(TakeError(), testing::EndsWith("ﾌｧｲﾙ名として正しくありません。"));
+    EXPECT_EQ(folder.CountFiles(), 0);
 }
 
 TEST(FileTest, AClosedFileRefusesEverything) {

@@ -5,32 +5,10 @@
 
 #include "foundation/task/IntervalTimer.h"
 #include "support/Errors.h"
+#include "support/FakeClock.h"
 
 namespace qmtrace {
 namespace {
-
-// A clock that moves only when the test moves it, and counts how often it is read.
-class FakeClock {
-public:
-    FakeClock() { s_now = 0, s_reads = 0, m_previous = SetTickCountFunction(Read); }
-    FakeClock(const FakeClock&) = delete;
-    FakeClock& operator=(const FakeClock&) = delete;
-    ~FakeClock() { SetTickCountFunction(m_previous); }
-
-    void Set(uint32_t now) { s_now = now; }
-    void Advance(uint32_t milliseconds) { s_now += milliseconds; }
-    int Reads() const { return s_reads; }
-
-private:
-    static uint32_t Read() {
-        ++s_reads;
-        return s_now;
-    }
-
-    static inline uint32_t s_now = 0;
-    static inline int s_reads = 0;
-    TickCountFunction m_previous;
-};
 
 class RecordingTimer : public CIntervalTimer {
 public:
@@ -119,6 +97,21 @@ TEST(IntervalTimerTest, AFailedTickStopsThePollingOperation) {
     clock.Advance(10);
     EXPECT_FALSE(timer.ProcessMessages());
     EXPECT_EQ(TakeError(), "tick failed");
+}
+
+// The sanitizers see a tick of a destroyed timer.
+TEST(IntervalTimerTest, StartingTwiceLeavesNoSlotBehind) {
+    FakeClock clock;
+    {
+        RecordingTimer timer;
+        ASSERT_TRUE(timer.Start(10, 0));
+        ASSERT_TRUE(timer.Start(10, 0));
+        EXPECT_THAT(timer.events, ElementsAre("start", "start"));
+    }
+    clock.Advance(10);
+    CIntervalTimer idle;
+    EXPECT_TRUE(idle.ProcessMessages());
+    EXPECT_EQ(clock.Reads(), 2);  // the two registrations only
 }
 
 TEST(IntervalTimerTest, HoldsAtMostAHundredTimers) {

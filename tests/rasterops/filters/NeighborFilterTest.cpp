@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BasicBitmap/bitmap/BitmapS.h"
 #include "rasterops/filters/FilterModel.h"
 #include "rasterops/filters/Morphology.h"
 #include "rasterops/filters/NeighborFilter.h"
@@ -197,6 +198,28 @@ TEST(CycleTest, StopsWhenAPassChangesNothingOrFailsAtTheLimitWhenAsked) {
         EXPECT_TRUE(filter.Run(CNeighborLutFilter::kCycle, c.limit, c.stopWhenUnchanged));
         EXPECT_TRUE(filter.Run(CNeighborLutFilter::kCycle, 0, true));
     }
+}
+
+TEST(ClippedPassTest, AProgramBitmapIsBoundLikeItsRecord) {
+    const Picture picture = Picture::Random(30, 12, 0.4, 4);
+    CBitmapS bitmap;
+    ASSERT_TRUE(bitmap.Create(30, 12, 1, 1, 400, 400, true, false, true));
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            if (picture.At(x, y))
+                bitmap.GetPixels()[y * bitmap.GetRowBytes() + x / 8] |= 0x80 >> (x % 8);
+        }
+    }
+    CDotRemoveFilter filter;
+    ASSERT_TRUE(filter.AttachRaster(bitmap, 0, 0, 29, 11));
+    ASSERT_TRUE(filter.RemoveDots());
+    PackedPicture packed = picture.Pack();
+    CDotRemoveFilter reference;
+    BITMAP record = packed.Bitmap();
+    ASSERT_TRUE(reference.AttachBitmap(record, 0, 0, 29, 11));
+    ASSERT_TRUE(reference.RemoveDots());
+    EXPECT_EQ(Picture::FromBits(bitmap.GetPixels(), 30, 12, bitmap.GetRowBytes()),
+              Picture::FromPacked(packed));
 }
 
 TEST(TableTest, TablesAreBuiltWithoutAnImageInTheIndexOrderOfTheKernel) {

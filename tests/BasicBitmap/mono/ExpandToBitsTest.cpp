@@ -1,0 +1,118 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BasicBitmap/bits/BitRow.h"
+#include "BasicBitmap/mono/CompressRasterMono.h"
+#include "support/Errors.h"
+#include "support/Picture.h"
+
+namespace qmtrace {
+namespace {
+
+void Fill(CCompressRasterMono& raster, const Picture& picture) {
+    PackedPicture packed = picture.Pack();
+    ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
+                                        packed.bits.data(), false, false, -1, -1, -1, -1));
+}
+
+TEST(PositionTables, ReduceAndEnlargeByHalvesAndDoubles) {
+    int start[16];
+    int end[16];
+    CCompressRasterMono::BuildPositionTables(start, end, 0, 4, 0, 9, 16, nullptr, nullptr);
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(start[k], k / 2) << k;
+        EXPECT_EQ(end[k], k / 2) << k;
+    }
+    CCompressRasterMono::BuildPositionTables(start, end, 0, 9, 0, 4, 16, nullptr, nullptr);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(start[k], 2 * k);
+        EXPECT_EQ(end[k], 2 * k + 1);
+    }
+}
+
+class ExpandMethods : public testing::TestWithParam<int> {};
+
+TEST_P(ExpandMethods, OneToOneIsExactAndInvertedIsTheComplement) {
+    const Picture picture = Picture::Random(77, 13, 0.4, 21);
+    CCompressRasterMono raster;
+    Fill(raster, picture);
+    raster.SetExpansionMethod(GetParam());
+    for (const bool invert : {false, true}) {
+        PackedPicture out = Picture(77, 13).Pack();
+        BITMAP bitmap = out.Bitmap();
+        ASSERT_TRUE(raster.CopyToBitmapBits(&bitmap, invert, true, -1, -1, -1, -1, -1, -1, -1, -1));
+        EXPECT_EQ(Picture::FromPacked(out), invert ? picture.Inverted() : picture);
+    }
+}
+
+TEST_P(ExpandMethods, ReductionKeepsAThinVerticalLine) {
+    Picture picture(40, 40);
+    picture.FillRect(13, 0, 13, 39);
+    CCompressRasterMono raster;
+    Fill(raster, picture);
+    raster.SetExpansionMethod(GetParam());
+    PackedPicture out = Picture(20, 20).Pack();
+    ASSERT_TRUE(raster.ExpandToBits(0, 0, 19, 19, 20, 20, out.bytesPerRow, out.bits.data(), 0, 0,
+                                    39, 39, false, true, 1, nullptr, false));
+    const Picture reduced = Picture::FromPacked(out);
+    // One column, the same on every row.
+    int column = 0;
+    while (column < 20 && !reduced.At(column, 0)) ++column;
+    ASSERT_LT(column, 20);
+    EXPECT_NEAR(column, 13 / 2, 1);
+    for (int y = 0; y < 20; ++y) EXPECT_TRUE(reduced.At(column, y)) << y;
+    EXPECT_EQ(reduced.CountInk(), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ExpandMethods, testing::Values(1, 2));
+
+TEST(ExpandToBits, IntegerEnlargementReplicatesPixels) {
+    const Picture picture = Picture::Random(9, 5, 0.5, 4);
+    CCompressRasterMono raster;
+    Fill(raster, picture);
+    PackedPicture out = Picture(27, 15).Pack();
+    ASSERT_TRUE(raster.ExpandToBits(0, 0, 26, 14, 27, 15, out.bytesPerRow, out.bits.data(), 0, 0, 8,
+                                    4, false, true, 0, nullptr, false));
+    const Picture large = Picture::FromPacked(out);
+    for (int y = 0; y < 15; ++y) {
+        for (int x = 0; x < 27; ++x) EXPECT_EQ(large.At(x, y), picture.At(x / 3, y / 3));
+    }
+}
+
+TEST(ExpandToBits, FlipAndClearLeaveOutsidePixelsAlone) {
+    const Picture picture = Picture::Random(10, 6, 0.5, 9);
+    CCompressRasterMono raster;
+    Fill(raster, picture);
+    Picture background(30, 10);
+    background.FillRect(0, 0, 29, 9);
+    PackedPicture out = background.Pack();
+    ASSERT_TRUE(raster.ExpandToBits(7, 2, 16, 7, 30, 10, out.bytesPerRow, out.bits.data(), 0, 0, 9,
+                                    5, false, true, 0, nullptr, true));
+    const Picture result = Picture::FromPacked(out);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            const bool inside = x >= 7 && x <= 16 && y >= 2 && y <= 7;
+            EXPECT_EQ(result.At(x, y), inside ? picture.At(x - 7, 5 - (y - 2)) : true)
+                << x << "," << y;
+        }
+    }
+}
+
+TEST(ExpandToBits, RefusesADestinationPastTheBitmap) {
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.Create(10, 10));
+    std::vector<BYTE> bits(20, 0x5A);
+    EXPECT_FALSE(raster.ExpandToBits(0, 0, 16, 9, 16, 10, 2, bits.data(), 0, 0, 9, 9, false, true,
+                                     0, nullptr, false));
+    EXPECT_EQ(TakeError(), "範囲外の領域（出力領域に対して）が、指定されました。");
+    EXPECT_EQ(bits, std::vector<BYTE>(20, 0x5A));
+    BITMAP bitmap = {0, 16, 10, 2, 1, 1, bits.data()};
+    EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, 0, 0, 16, 9, -1, -1, -1, -1));
+    EXPECT_EQ(TakeError(), "指定した範囲が、ビットマップの範囲外です。");
+    EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, 0, 0, 10, 9));
+    EXPECT_EQ(TakeError(), "指定した範囲が、ラスターの範囲外です。");
+}
+
+}  // namespace
+}  // namespace qmtrace

@@ -1,0 +1,175 @@
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "BasicBitmap/bits/BitRow.h"
+#include "BasicBitmap/mono/CompressRasterMono.h"
+#include "BasicBitmap/mono/RasterRectSource.h"
+#include "support/Errors.h"
+#include "support/Picture.h"
+
+namespace qmtrace {
+namespace {
+
+void Fill(CCompressRasterMono& raster, const Picture& picture) {
+    PackedPicture packed = picture.Pack();
+    ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
+                                        packed.bits.data(), false, false, -1, -1, -1, -1));
+}
+
+Picture ReadBack(CCompressRasterMono& raster) {
+    PackedPicture out = Picture(raster.GetWidth(), raster.GetHeight()).Pack();
+    BITMAP bitmap = out.Bitmap();
+    EXPECT_TRUE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
+    return Picture::FromPacked(out);
+}
+
+struct Rect {
+    int x1, y1, x2, y2;
+};
+
+// What a transformed copy does, pixel by pixel.
+void ModelCopy(Picture& dest, Picture& source, bool sameRaster, const Rect& s, int x, int y,
+               int flags) {
+    if (flags & kTurn180) flags = (flags & ~kTurn180) | kMirrorX | kMirrorY;
+    const Picture snapshot = source;
+    const bool move = (flags & (kMoveLeavingBackground | kMoveLeavingForeground)) != 0;
+    const bool moveValue = (flags & kMoveLeavingBackground) == 0;
+    if (move && sameRaster) source.FillRect(s.x1, s.y1, s.x2, s.y2, moveValue);
+    Picture& target = sameRaster ? source : dest;
+    const bool invert = (flags & kCopyInvert) != 0;
+    for (int sy = s.y1; sy <= s.y2; ++sy) {
+        for (int sx = s.x1; sx <= s.x2; ++sx) {
+            int dx;
+            int dy;
+            if (flags & kRotate90) {
+                dx = x + (sy - s.y1);
+                dy = y + (s.x2 - sx);
+            } else if (flags & kRotate270) {
+                dx = x + (s.y2 - sy);
+                dy = y + (sx - s.x1);
+            } else {
+                dx = (flags & kMirrorX) ? x + (s.x2 - sx) : x + (sx - s.x1);
+                dy = (flags & kMirrorY) ? y + (s.y2 - sy) : y + (sy - s.y1);
+            }
+            if (!target.Contains(dx, dy)) continue;
+            const bool ink = snapshot.At(sx, sy);
+            if (flags & kCopyAnd) {
+                target.Set(dx, dy, target.At(dx, dy) && (invert ? !ink : ink));
+            } else if (flags & kCopyOr) {
+                if (ink) target.Set(dx, dy, !invert);
+            } else {
+                target.Set(dx, dy, invert ? !ink : ink);
+            }
+        }
+    }
+    if (move && !sameRaster) source.FillRect(s.x1, s.y1, s.x2, s.y2, moveValue);
+}
+
+TEST(TransformedCopy, EveryModeEqualsThePixelModel) {
+    std::mt19937 random(5);
+    const int modes[] = {0, kCopyOr, kCopyAnd};
+    const int shapes[] = {0, kMirrorX, kMirrorY, kTurn180, kRotate90, kRotate270};
+    int cases = 0;
+    for (const int mode : modes) {
+        for (const int invert : {0, int{kCopyInvert}}) {
+            for (const int shape : shapes) {
+                for (const int clip : {0, int{kCopyClip}}) {
+                    for (const int move : {0, int{kMoveLeavingBackground}}) {
+                        for (const bool same : {false, true}) {
+                            const int flags = mode | invert | shape | clip | move;
+                            const Picture sourcePicture = Picture::Random(23, 17, 0.4, random());
+                            const Picture destPicture = Picture::Random(19, 21, 0.4, random());
+                            const Rect rect = {3, 2, 12, 9};  // 10 x 8
+                            const bool rotated = (shape & (kRotate90 | kRotate270)) != 0;
+                            const int w = rotated ? 8 : 10;
+                            const int h = rotated ? 10 : 8;
+                            const int limitX = (same ? 23 : 19) - w;
+                            const int limitY = (same ? 17 : 21) - h;
+                            int x = static_cast<int>(random() % (limitX + 1));
+                            int y = static_cast<int>(random() % (limitY + 1));
+                            if (clip) {
+                                x += static_cast<int>(random() % 9) - 4;
+                                y += static_cast<int>(random() % 9) - 4;
+                            }
+                            CCompressRasterMono source;
+                            CCompressRasterMono dest;
+                            Fill(source, sourcePicture);
+                            Fill(dest, destPicture);
+                            CRasterRectSource request(rect.x1, rect.y1, rect.x2, rect.y2);
+                            CCompressRasterMono& target = same ? source : dest;
+                            ASSERT_TRUE(target.CopyRowsTransformed(&request, x, y, flags,
+                                                                   same ? nullptr : &source))
+                                << TakeError();
+                            Picture modelSource = sourcePicture;
+                            Picture modelDest = destPicture;
+                            ModelCopy(modelDest, modelSource, same, rect, x, y, flags);
+                            const std::string label = "flags " + std::to_string(flags) + " at " +
+                                                      std::to_string(x) + "," + std::to_string(y) +
+                                                      (same ? " inside one raster" : "");
+                            EXPECT_EQ(ReadBack(source), modelSource) << label;
+                            if (!same) {
+                                EXPECT_EQ(ReadBack(dest), modelDest) << label;
+                            }
+                            ++cases;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(cases, 288);
+}
+
+TEST(TransformedCopy, OutsideTheRasterNeedsTheClipFlag) {
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.Create(10, 10));
+    CRasterRectSource request(0, 0, 4, 4);
+    EXPECT_FALSE(raster.CopyRowsTransformed(&request, 7, 7, 0, nullptr));
+    EXPECT_EQ(TakeError(),
+              "ラスターデータの範囲外の領域に、複写（またはコピー）することはできません。");
+    CRasterRectSource outside(-1, 0, 4, 4);
+    EXPECT_FALSE(raster.CopyRowsTransformed(&outside, 0, 0, 0, nullptr));
+    EXPECT_EQ(TakeError(), "ラスターデータの範囲外の領域が、指定されました。");
+    EXPECT_TRUE(raster.CopyRowsTransformed(&request, 7, 7, kCopyClip, nullptr));
+}
+
+TEST(Transform, TurnsTheWholeRaster) {
+    const Picture picture = Picture::FromText({"#..", ".##"});
+    struct Case {
+        int flags;
+        int width, height;
+    } cases[] = {{kRotate90, 2, 3}, {kRotate270, 2, 3}, {kTurn180, 3, 2}, {kCopyInvert, 3, 2}};
+    for (const Case& c : cases) {
+        CCompressRasterMono raster;
+        Fill(raster, picture);
+        ASSERT_TRUE(raster.Transform(c.flags, 0));
+        ASSERT_EQ(raster.GetWidth(), c.width);
+        ASSERT_EQ(raster.GetHeight(), c.height);
+        const Picture turned = ReadBack(raster);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                const bool at = c.flags == kRotate90    ? turned.At(y, 2 - x)
+                                : c.flags == kRotate270 ? turned.At(1 - y, x)
+                                : c.flags == kTurn180   ? turned.At(2 - x, 1 - y)
+                                                        : !turned.At(x, y);
+                EXPECT_EQ(at, picture.At(x, y)) << c.flags << " " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(Transform, FourQuarterTurnsAndATurnBackAreTheIdentity) {
+    const Picture picture = Picture::Random(37, 21, 0.3, 17);
+    CCompressRasterMono raster;
+    Fill(raster, picture);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(raster.Transform(kRotate90, 0));
+    EXPECT_EQ(ReadBack(raster), picture);
+    ASSERT_TRUE(raster.Transform(kRotate90, 0));
+    ASSERT_TRUE(raster.Transform(kRotate270, 0));
+    EXPECT_EQ(ReadBack(raster), picture);
+}
+
+}  // namespace
+}  // namespace qmtrace

@@ -1,0 +1,334 @@
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/FailingAllocation.h"
+#include "support/Picture.h"
+#include "vectorizer/VectorParameters.h"
+#include "vectorizer/VectorizerState.h"
+#include "vectorizer/WorkFile.h"
+#include "vectorizer/WorkFileCodec.h"
+#include "vectorizer/frontend/FloodErase.h"
+#include "vectorizer/frontend/FrontEndBuffers.h"
+#include "vectorizer/frontend/FrontEndState.h"
+#include "vectorizer/frontend/PreProcessing.h"
+#include "vectorizer/frontend/StandAloneThinning.h"
+
+namespace qmtrace {
+namespace {
+
+struct TracedChain {
+    int kind;
+    int startLabel;
+    int endLabel;
+    std::vector<POINT> points;
+};
+
+struct ChainSection {
+    int bytesPerRow = 0;
+    int rows = 0;
+    std::vector<TracedChain> chains;
+    int featureCount = 0;
+};
+
+// A whole-image run of the front end over a drawing, as the driver sets it up.
+class FrontEndRun {
+public:
+    explicit FrontEndRun(const Picture& picture) : m_packed(picture.Pack(1)) {
+        GetVectorDefaultPara(&para);
+        para.pImage = m_packed.bits.data();
+        para.nBytesPerLine = m_packed.bytesPerRow;
+        para.nLines = m_packed.height;
+        para.fpWork1 = m_file1 = std::tmpfile();
+        para.fpWork2 = m_file2 = std::tmpfile();
+        g_pVectPara = &para;
+        g_fpWork1 = m_file1;
+        g_nStorageMode = StorageMode::SparePlane;
+        g_bStorageSwap = true;
+        g_nCompression = 1;
+        g_nVectError = 0;
+        g_WorkFilePositions = {};
+    }
+    FrontEndRun(const FrontEndRun&) = delete;
+    FrontEndRun& operator=(const FrontEndRun&) = delete;
+    ~FrontEndRun() {
+        FreeRasterFrontBuffers();
+        std::fclose(m_file1);
+        std::fclose(m_file2);
+        g_pVectPara = nullptr;
+        g_fpWork1 = nullptr;
+        g_VectOptions = VectOptions();
+        g_nVectError = 0;
+    }
+
+    int Run() { return RunRasterFrontEnd(&para); }
+
+    ChainSection ReadChains() const {
+        ChainSection section;
+        SeekWorkFile(m_file1, g_WorkFilePositions.frontSections[0].start);
+        int32_t header[4];
+        for (int32_t& word : header) ReadWorkInt(word, m_file1);
+        section.bytesPerRow = header[2];
+        section.rows = header[3];
+        for (;;) {
+            int32_t count;
+            if (!ReadWorkInt(count, m_file1) || count < 0) break;
+            TracedChain chain;
+            ReadWorkInt(chain.kind, m_file1);
+            ReadWorkInt(chain.startLabel, m_file1);
+            ReadWorkInt(chain.endLabel, m_file1);
+            std::vector<int32_t> xs(count), ys(count);
+            ReadChainSteps(m_file1, count, xs.data(), ys.data());
+            for (int i = 0; i < count; ++i) chain.points.push_back({xs[i], ys[i]});
+            section.chains.push_back(chain);
+        }
+        int32_t chainCount;
+        ReadWorkInt(chainCount, m_file1);
+        ReadWorkInt(section.featureCount, m_file1);
+        EXPECT_EQ(chainCount, static_cast<int>(section.chains.size()));
+        return section;
+    }
+
+    Vect_P para{};
+
+private:
+    PackedPicture m_packed;
+    FILE* m_file1;
+    FILE* m_file2;
+};
+
+TEST(FrontEndTest, TracesAStraightStrokeAsOneFreeChainOnItsAxis) {
+    Picture picture(120, 40);
+    picture.DrawLine(10, 20, 110, 20, 5);
+    FrontEndRun run(picture);
+    ASSERT_EQ(run.Run(), 0);
+    const ChainSection section = run.ReadChains();
+    EXPECT_EQ(section.bytesPerRow, 16);
+    EXPECT_EQ(section.rows, 40);
+    ASSERT_EQ(section.chains.size(), 1u);
+    const TracedChain& chain = section.chains[0];
+    EXPECT_EQ(chain.kind, 48);
+    EXPECT_EQ(chain.startLabel, -1);
+    EXPECT_GT(chain.points.size(), 90u);
+    for (const POINT& p : chain.points) EXPECT_EQ(p.y, 20);
+}
+
+TEST(FrontEndTest, MeetsTheArmsOfACrossAtOneFeature) {
+    Picture picture(100, 100);
+    picture.DrawLine(10, 50, 90, 50, 3).DrawLine(50, 10, 50, 90, 3);
+    FrontEndRun run(picture);
+    ASSERT_EQ(run.Run(), 0);
+    const ChainSection section = run.ReadChains();
+    EXPECT_EQ(section.featureCount, 1);
+    ASSERT_EQ(section.chains.size(), 4u);
+    for (const TracedChain& chain : section.chains) {
+        EXPECT_TRUE(chain.startLabel == 1 || chain.endLabel == 1);
+        EXPECT_EQ(chain.kind == 16 || chain.kind == 32, true) << chain.kind;
+    }
+}
+
+TEST(FrontEndTest, WritesARingAsOneClosedChain) {
+    Picture picture(100, 100);
+    picture.DrawCircle(50, 50, 30, 3);
+    FrontEndRun run(picture);
+    ASSERT_EQ(run.Run(), 0);
+    const ChainSection section = run.ReadChains();
+    ASSERT_EQ(section.chains.size(), 1u);
+    const TracedChain& chain = section.chains[0];
+    EXPECT_EQ(chain.kind, 0);
+    EXPECT_EQ(chain.startLabel, 1);
+    EXPECT_EQ(chain.points.front(), chain.points.back());
+    for (const POINT& p : chain.points) {
+        EXPECT_NEAR(std::hypot(p.x - 50, p.y - 50), 30, 1.5);
+    }
+}
+
+TEST(FrontEndTest, ReportsWhatCannotBeTraced) {
+    {
+        FrontEndRun run(Picture(64, 32));
+        EXPECT_EQ(run.Run(), 11);
+    }
+    {
+        Picture margin(64, 32);
+        margin.FillRect(0, 0, 63, 2).FillRect(0, 0, 0, 31);
+        FrontEndRun run(margin);
+        EXPECT_EQ(run.Run(), 11);
+    }
+    {
+        FrontEndRun run(Picture(64, 6));
+        EXPECT_EQ(run.Run(), 11);
+    }
+    {
+        Picture picture(64, 32);
+        picture.DrawLine(5, 16, 60, 16, 3);
+        FrontEndRun run(picture);
+        run.para.fpWork1 = nullptr;
+        EXPECT_EQ(run.Run(), 7);
+    }
+    {
+        Picture wide(120, 80);
+        wide.FillRect(10, 10, 110, 70);
+        FrontEndRun run(wide);
+        run.para.nTraceMethod = 0;
+        g_VectOptions.limitWidth = 0.1;
+        EXPECT_EQ(run.Run(), 14);
+    }
+}
+
+TEST(FrontEndTest, RemovesSolidAreasBeforeThinningInTheMixedMethod) {
+    Picture picture(160, 120);
+    picture.FillDisc(60, 60, 30).DrawLine(95, 60, 150, 60, 3);
+    FrontEndRun run(picture);
+    ASSERT_EQ(run.Run(), 0);
+    const ChainSection section = run.ReadChains();
+    // The stroke survives as a chain, and only a thin ring is left of the disc.
+    bool stroke = false;
+    for (const TracedChain& chain : section.chains) {
+        for (const POINT& p : chain.points) {
+            EXPECT_GT(std::hypot(p.x - 60, p.y - 60), 25) << p.x << "," << p.y;
+            if (p.x > 120) stroke = true;
+        }
+    }
+    EXPECT_TRUE(stroke);
+}
+
+TEST(FrontEndTest, FailsCleanlyWhenMemoryRunsOut) {
+    Picture picture(100, 100);
+    picture.DrawLine(10, 50, 90, 50, 3).DrawLine(50, 10, 50, 90, 3);
+    int failures = 0;
+    for (int64_t number = 0;; ++number) {
+        FrontEndRun run(picture);
+        int code;
+        bool happened;
+        {
+            const FailingAllocation failure(number);
+            code = run.Run();
+            happened = failure.Happened();
+        }
+        if (!happened) {
+            EXPECT_EQ(code, 0);
+            break;
+        }
+        EXPECT_EQ(code, 1) << "allocation " << number;
+        ++failures;
+    }
+    EXPECT_GT(failures, 3);
+}
+
+// The front end's planes over a picture, for single steps.
+class PlaneSteps {
+public:
+    explicit PlaneSteps(const Picture& picture)
+        : m_image(picture.Pack()), m_work(m_image.bits.size() + m_image.bytesPerRow) {
+        RasterFrontState& front = g_RasterFront;
+        front = RasterFrontState();
+        front.geometry = {m_image.bytesPerRow, m_image.height};
+        front.image = m_image.bits.data();
+        front.work = m_work.data();
+    }
+    ~PlaneSteps() { g_RasterFront = RasterFrontState(); }
+
+    Picture Current() const {
+        return Picture::FromBits(g_RasterFront.Current(), m_image.width, m_image.height,
+                                 m_image.bytesPerRow);
+    }
+
+private:
+    PackedPicture m_image;
+    std::vector<BYTE> m_work;
+};
+
+TEST(PreProcessingTest, RemovesSpecksBelowTheLimitOnly) {
+    Picture picture(64, 40);
+    picture.FillRect(10, 10, 14, 10);  // 5 pixels
+    picture.FillRect(30, 10, 33, 12);  // 12 pixels
+    picture.FillRect(40, 20, 44, 21);  // 10 pixels: kept
+    PlaneSteps steps(picture);
+    RemoveSmallComponents(10);
+    EXPECT_EQ(g_RasterFront.error, 0);
+    Picture expected = picture;
+    expected.FillRect(10, 10, 14, 10, false);
+    EXPECT_EQ(steps.Current(), expected);
+}
+
+TEST(PreProcessingTest, FillsSmallHolesOnTheBackground) {
+    Picture picture(64, 40);
+    picture.FillRect(10, 10, 40, 30).FillRect(20, 20, 22, 20, false);
+    PlaneSteps steps(picture);
+    g_VectOptions.whiteNoiseN = 5;
+    RunPreProcessing();
+    g_VectOptions = VectOptions();
+    Picture expected(64, 40);
+    expected.FillRect(10, 10, 40, 30);
+    EXPECT_EQ(steps.Current(), expected);
+}
+
+TEST(PreProcessingTest, SmoothsAOnePixelBumpOffAnEdge) {
+    Picture picture(64, 40);
+    // The bump's edge runs on into a further step on one side, and ends on the other.
+    picture.FillRect(10, 10, 50, 20).FillRect(25, 21, 28, 21).FillRect(35, 21, 50, 21);
+    PlaneSteps steps(picture);
+    SmoothEdgeSteps();
+    Picture expected = picture;
+    expected.FillRect(25, 21, 28, 21, false);
+    EXPECT_EQ(steps.Current(), expected);
+}
+
+TEST(FloodEraseTest, ErasesTheFigureThatAFillReaches) {
+    const Picture picture = Picture::Random(40, 30, 0.45, 7);
+    std::vector<int32_t> lists(4 * FloodLists::kEntries);
+    const FloodLists flood{lists.data(), lists.data() + FloodLists::kEntries,
+                           lists.data() + 2 * FloodLists::kEntries,
+                           lists.data() + 3 * FloodLists::kEntries};
+    for (const bool eight : {false, true}) {
+        PackedPicture packed = picture.Pack();
+        const PlaneGeometry geometry{packed.bytesPerRow, packed.height};
+        const Connectivity connectivity = eight ? Connectivity::Eight : Connectivity::Four;
+        for (const std::vector<POINT>& figure : picture.Components(connectivity)) {
+            if (figure.size() >= FloodLists::kFloodCapacity) continue;
+            const FloodResult fill = FloodErase(packed.bits.data(), geometry, figure[0].x,
+                                                figure[0].y, flood, 32000, eight);
+            EXPECT_EQ(fill.status, FloodStatus::Done);
+            EXPECT_EQ(fill.count, static_cast<int>(figure.size()));
+        }
+    }
+    PackedPicture solid = Picture(64, 64).FillRect(0, 0, 63, 63).Pack();
+    const FloodResult big =
+        FloodErase(solid.bits.data(), {solid.bytesPerRow, 64}, 5, 5, flood, 32000, true);
+    EXPECT_EQ(big.status, FloodStatus::Overflow);
+    solid = Picture(64, 64).FillRect(0, 0, 63, 63).Pack();
+    const FloodResult limited =
+        FloodErase(solid.bits.data(), {solid.bytesPerRow, 64}, 40, 40, flood, 10, false);
+    EXPECT_EQ(limited.status, FloodStatus::LimitReached);
+    EXPECT_EQ(limited.count, 10);
+}
+
+TEST(StandAloneThinningTest, ThinsARectangleToAStrokeAndLeavesASkeleton) {
+    Picture picture(64, 40);
+    picture.FillRect(10, 10, 50, 25);
+    PackedPicture image = picture.Pack();
+    std::vector<BYTE> work(image.bits.size());
+    VECT_THINNING_PARA para;
+    InitThinningPara(&para);
+    EXPECT_EQ(Thinning(work.data(), image.bits.data(), image.bytesPerRow, 40, &para), 0);
+    const Picture thinned = Picture::FromPacked(image);
+    EXPECT_GT(thinned.CountInk(), 20);
+    EXPECT_EQ(thinned.Components(Connectivity::Eight).size(), 1u);
+    for (int y = 0; y + 1 < 40; ++y) {
+        for (int x = 0; x + 1 < 64; ++x) {
+            EXPECT_FALSE(thinned.At(x, y) && thinned.At(x + 1, y) && thinned.At(x, y + 1) &&
+                         thinned.At(x + 1, y + 1));
+        }
+    }
+    // A skeleton is left alone, and a limit of nothing still allows one round.
+    EXPECT_EQ(Thinning(work.data(), image.bits.data(), image.bytesPerRow, 40, &para), 0);
+    EXPECT_EQ(Picture::FromPacked(image), thinned);
+    PackedPicture again = picture.Pack();
+    para.nIterationLimit = 0;
+    EXPECT_EQ(Thinning(work.data(), again.bits.data(), again.bytesPerRow, 40, &para), 1);
+}
+
+}  // namespace
+}  // namespace qmtrace
