@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/ErrorRecord.h"
 #include "platform/Text.h"
 #include "qmtrace/qmtrace.h"
 #include "support/FailingAllocation.h"
@@ -396,6 +397,21 @@ TEST(ThinningExportsTest, AThickLineThinsToOnePixel) {
         for (int y = 0; y < thinned.Height(); ++y) ink += thinned.At(x, y);
         EXPECT_EQ(ink, 1) << x;
     }
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(ErrorStringTest, TheLastFailureStaysAfterASuccess) {
+    ReportError("ラスターがありません。");
+    EXPECT_EQ(FromCp932(qm_GetErrorString()), "ラスターがありません。");
+    const char* const text = qm_GetErrorString();
+    ResetError();
+    EXPECT_EQ(qm_GetErrorString(), text);
+    EXPECT_EQ(FromCp932(text), "ラスターがありません。");
 }
 
 }  // namespace
