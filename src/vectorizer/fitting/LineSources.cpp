@@ -8,6 +8,7 @@
 #include "vectorizer/VectorProgress.h"
 #include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkFile.h"
+#include "vectorizer/WorkFileCodec.h"
 
 namespace qmtrace {
 
@@ -18,9 +19,6 @@ constexpr int32_t kClosedLineNode = -2;
 
 // Lines, nodes and members stop this far below their array sizes.
 constexpr int kTableMargin = 10;
-
-// A step code of the chain step coder: 0 none, 1 forward, 2 back (3 is never written).
-constexpr int kStepDelta[4] = {0, 1, -1, 0};
 
 constexpr int kRecordWords = 3;
 constexpr int kRecordBytes = kRecordWords * 4;
@@ -92,10 +90,8 @@ int CWorkFileLineSource::ReadLine(LineRecord& line, ChainView& chain, bool& ende
     int32_t flags = 0;
     int32_t startNode = 0;
     int32_t endNode = 0;
-    int32_t x = 0;
-    int32_t y = 0;
     if (!ReadWorkInt(flags, m_file) || !ReadWorkInt(startNode, m_file) ||
-        !ReadWorkInt(endNode, m_file) || !ReadWorkInt(x, m_file) || !ReadWorkInt(y, m_file)) {
+        !ReadWorkInt(endNode, m_file)) {
         return FileError();
     }
     line = LineRecord();
@@ -103,21 +99,8 @@ int CWorkFileLineSource::ReadLine(LineRecord& line, ChainView& chain, bool& ende
     line.startNode = startNode;
     line.closed = endNode == kClosedLineNode;
     line.endNode = line.closed ? startNode : endNode;
-
-    // One 4-bit step per further point, two to a byte, the first in the low nibble.
-    const size_t stepBytes = static_cast<size_t>(n / 2);
-    m_bytes.resize(stepBytes);
-    if (ReadWorkBytes(m_bytes.data(), 1, stepBytes, m_file) != stepBytes) return FileError();
-    m_buffers.x[1] = x;
-    m_buffers.y[1] = y;
-    for (int i = 2; i <= n; ++i) {
-        const BYTE byte = m_bytes[(i - 2) / 2];
-        const int step = i % 2 == 0 ? byte & 0x0F : byte >> 4;
-        x += kStepDelta[step & 3];
-        y += kStepDelta[(step >> 2) & 3];
-        m_buffers.x[i] = x;
-        m_buffers.y[i] = y;
-    }
+    // The chain buffers count from 1.
+    if (!ReadChainSteps(m_file, n, m_buffers.x + 1, m_buffers.y + 1)) return FileError();
     chain = ChainView{m_buffers.x, m_buffers.y, 0, m_buffers.corner, 0, n};
     return kVectOk;
 }

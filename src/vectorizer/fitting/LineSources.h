@@ -53,7 +53,7 @@ private:
     ChainBuffers m_buffers;
     int m_lineTotal = 1;
     int32_t m_extent[4] = {0, 0, 0, 0};
-    std::vector<BYTE> m_bytes;  // the steps of one line, or the records of the node table
+    std::vector<BYTE> m_bytes;  // the records of the node table
 };
 
 // One point list of a caller; both of its ends are free.
