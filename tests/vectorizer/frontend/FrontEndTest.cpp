@@ -177,6 +177,35 @@ TEST(FrontEndTest, ReportsWhatCannotBeTraced) {
     }
 }
 
+TEST(FrontEndTest, StopsAtAChainLongerThanTheChainBuffer) {
+    Picture picture(200, 40);
+    picture.DrawLine(10, 20, 190, 20, 3);
+    FrontEndRun run(picture);
+    VectArgSize(16000, 100);
+    EXPECT_EQ(run.Run(), 5);
+    VectArgSize(16000, 160000);
+}
+
+TEST(FrontEndTest, TurnsAnIsolatedSkeletonPointIntoASegmentAlongItsDash) {
+    // A dash three pixels long and two wide thins to a single point.
+    Picture picture(64, 40);
+    picture.FillRect(20, 20, 22, 21).DrawLine(5, 30, 60, 30, 3);
+    FrontEndRun run(picture);
+    run.para.nTraceMethod = 0;
+    run.para.nThinningOptions = 1;
+    run.para.dMinFreeChain = 0;
+    ASSERT_EQ(run.Run(), 0);
+    bool dash = false;
+    for (const TracedChain& chain : run.ReadChains().chains) {
+        if (chain.points.front().y > 25) continue;
+        dash = true;
+        ASSERT_EQ(chain.points.size(), 2u);
+        EXPECT_EQ(chain.points[0].y, chain.points[1].y);
+        EXPECT_EQ(std::abs(chain.points[0].x - chain.points[1].x), 1);
+    }
+    EXPECT_TRUE(dash);
+}
+
 TEST(FrontEndTest, RemovesSolidAreasBeforeThinningInTheMixedMethod) {
     Picture picture(160, 120);
     picture.FillDisc(60, 60, 30).DrawLine(95, 60, 150, 60, 3);
@@ -263,6 +292,28 @@ TEST(PreProcessingTest, FillsSmallHolesOnTheBackground) {
     Picture expected(64, 40);
     expected.FillRect(10, 10, 40, 30);
     EXPECT_EQ(steps.Current(), expected);
+}
+
+TEST(PreProcessingTest, ClosingFillsAPinholeAndProtrusionsGo) {
+    Picture picture(64, 40);
+    picture.FillRect(10, 10, 40, 30);
+    picture.Set(25, 20, false);
+    {
+        PlaneSteps steps(picture);
+        g_RasterFront.settings.closeCount = 1;
+        RunPreProcessing();
+        EXPECT_TRUE(steps.Current().At(25, 20));
+    }
+    Picture spur(64, 40);
+    spur.FillRect(10, 10, 40, 30);
+    spur.Set(41, 20);
+    spur.Set(50, 35);
+    PlaneSteps steps(spur);
+    g_RasterFront.settings.scanOptions = 1;
+    RunPreProcessing();
+    EXPECT_FALSE(steps.Current().At(41, 20));
+    EXPECT_FALSE(steps.Current().At(50, 35));
+    EXPECT_TRUE(steps.Current().At(40, 20));
 }
 
 TEST(PreProcessingTest, SmoothsAOnePixelBumpOffAnEdge) {
