@@ -10,6 +10,7 @@
 #include "vectorizer/WorkFileCodec.h"
 #include "vectorizer/fitting/FittingTestSupport.h"
 #include "vectorizer/fitting/LineApproximation.h"
+#include "vectorizer/fitting/LineSources.h"
 #include "vectorizer/passes/PassRun.h"
 
 namespace qmtrace {
@@ -131,6 +132,66 @@ TEST_F(LineTracingPassTest, ReportsTooLongLinesAndShortFiles) {
     g_fpWork1 = runFile;
     std::fclose(shortFile);
     EXPECT_EQ(g_nVectError, 6);
+}
+
+TEST_F(LineTracingPassTest, BandRunReadsTheTracedLineSet) {
+    std::vector<POINT> area1{{1, 1}, {2, 2}};
+    std::vector<POINT> area2{{80, 5}};
+    RASTER_AUTO_TRACE_AREA areas[2] = {{0, 2, area1.data()}, {1, 1, area2.data()}};
+    std::vector<POINT> mainPoints, branchPoints;
+    for (const CPoint& p : PixelChain({{3, 3}, {60, 3}})) mainPoints.push_back(p);
+    for (const CPoint& p : PixelChain({{80, 6}, {80, 50}})) branchPoints.push_back(p);
+    RASTER_AUTO_TRACE_LINE lines[2] = {};
+    lines[0].tl_Start = {RE_TRACE_END_JUNCTION, 1, 3, 3, 0};
+    lines[0].tl_End = {RE_TRACE_END_OPEN, 7, 60, 3, 0};
+    lines[0].tl_MeanWidth = 2.5;
+    lines[0].tl_Main = 1;
+    lines[0].tl_PointCount = static_cast<int>(mainPoints.size());
+    lines[0].tl_Points = mainPoints.data();
+    lines[0].tl_HasColor = 1;
+    lines[0].tl_Color = 0x123456;
+    lines[1].tl_Start = {RE_TRACE_END_JUNCTION, 0, 80, 6, 1};
+    lines[1].tl_End = {RE_TRACE_END_OPEN, 0, 80, 50, 0};
+    lines[1].tl_PointCount = static_cast<int>(branchPoints.size());
+    lines[1].tl_Points = branchPoints.data();
+    RASTER_AUTO_TRACE_RESULT set{};
+    set.tr_Closed = 0;
+    set.tr_AreaCount = 2;
+    set.tr_Areas = areas;
+    set.tr_LineCount = 2;
+    set.tr_Lines = lines;
+
+    int yMin = 0, yMax = 0;
+    GetBandYRange(set, yMin, yMax);
+    EXPECT_EQ(yMin, 1);
+    EXPECT_EQ(yMax, 50);
+    int a = 0, b = 0;
+    GetBandArgSize(a, b, set);
+    EXPECT_EQ(a, 200);  // 10 x max(3 members, 20)
+    EXPECT_EQ(b, 600);  // 2 x max(103 points, 300)
+    EXPECT_EQ(GetBandModeWord(set), 0);
+
+    g_bBandMode = true;
+    g_pBandTraceContext = &set;
+    TraceLineChains();
+    g_bBandMode = false;
+    g_pBandTraceContext = nullptr;
+    ASSERT_EQ(g_nVectError, 0);
+    EXPECT_EQ(g_nChainExtentX, 3200001);
+    EXPECT_EQ(g_nNodeCount, 2);
+    EXPECT_EQ(g_NodePos[1].x, 2);  // the mean 1.5 rounds away from zero
+    EXPECT_EQ(g_NodePos[1].y, 2);
+    EXPECT_EQ(g_NodeMemberNode[3], 2);
+    ASSERT_EQ(g_nChainCount, 2);
+    EXPECT_EQ(g_ChainStartNode[1], 1);
+    EXPECT_EQ(g_ChainEndNode[1], -1);
+    EXPECT_EQ(g_PointKind[g_ChainStart[1]], LineFlag::FreeEnd | PointKind::SpecialLine);
+    EXPECT_EQ(g_PointKind[g_ChainStart[2]], LineFlag::FreeEnd);
+    EXPECT_TRUE(g_BandSpecialLine.found);
+    EXPECT_EQ(g_BandSpecialLine.endValue, 2.5);
+    EXPECT_EQ(g_BandSpecialLine.endWordB, 0x123456);
+    EXPECT_EQ(g_BandSpecialLine.startMode, 1);
+    EXPECT_EQ(g_BandSpecialLine.endMode, -1);
 }
 
 }  // namespace
