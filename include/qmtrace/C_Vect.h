@@ -474,6 +474,17 @@ QM_API void qm_Vect_y_mirror_circle(VECT_ARC* out, const VECT_ARC* in, double he
  * VECT_TRANSFER_VERSION, else a message is shown. */
 QM_API VECT_TRANSFER_INFORMATION* qm_GetVectorTransferInformationPointer(int version);
 
+/* ---- Stand-alone thinning ------------------------------------------------------------------- */
+
+/* Fills `para` with the default iteration limit; also resets the progress and cancel functions. */
+QM_API void qm_InitThinningPara(VECT_THINNING_PARA* para);
+
+/* Thins the 1-bit `image` of `lines` rows in place to one-pixel lines, with `work`, a buffer of
+ * the same size, as the second plane. The first and last three rows and the outer columns must
+ * be white. 0 when the thinning converged, 1 when the limit or a cancel ended it. */
+QM_API int qm_Thinning(BYTE* work, BYTE* image, int bytesPerLine, int lines,
+                       VECT_THINNING_PARA* para);
+
 /* ---- Parameters and options ---------------------------------------------------------------- */
 
 /* Fills `para` with its defaults and initialisation marks; the options stay as they are. */

@@ -7,6 +7,7 @@
 #include "vectorizer/VectorPasses.h"
 #include "vectorizer/VectorResults.h"
 #include "vectorizer/VectorRun.h"
+#include "vectorizer/frontend/StandAloneThinning.h"
 
 using namespace qmtrace;
 
@@ -79,4 +80,12 @@ void qm_Vect_y_mirror_circle(VECT_ARC* out, const VECT_ARC* in, double height) {
 
 VECT_TRANSFER_INFORMATION* qm_GetVectorTransferInformationPointer(int version) {
     return GetVectorTransferInformationPointer(version);
+}
+
+void qm_InitThinningPara(VECT_THINNING_PARA* para) {
+    InitThinningPara(para);
+}
+
+int qm_Thinning(BYTE* work, BYTE* image, int bytesPerLine, int lines, VECT_THINNING_PARA* para) {
+    return Thinning(work, image, bytesPerLine, lines, para);
 }

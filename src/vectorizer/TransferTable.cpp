@@ -5,6 +5,7 @@
 #include "vectorizer/VectorParameters.h"
 #include "vectorizer/VectorResults.h"
 #include "vectorizer/VectorRun.h"
+#include "vectorizer/frontend/StandAloneThinning.h"
 
 namespace qmtrace {
 
@@ -68,6 +69,8 @@ VECT_TRANSFER_INFORMATION* GetVectorTransferInformationPointer(int version) {
     t.StartGetVectorData = StartGetVectorData;
     t.GetVectorData = GetVectorData;
     t.Vect_y_mirror_circle = Vect_y_mirror_circle;
+    t.InitThinningPara = InitThinningPara;
+    t.Thinning = Thinning;
     t.GetVectVersion = GetVectVersion;
     t.Vectparaset_work_filename = Vectparaset_work_filename;
     t.Reserved49 = Reserved;

@@ -173,7 +173,16 @@ int BuildNextElement(Element& element) {
     VECT_DATA& record = r.record;
     record = {};
     record.nType = line.flag & kLineFlagGentle;
-    const int end = line.count - 1;
+    int end = line.count - 1;
+    if (g_VectDerived.arcPieceMode != 0) {
+        const LinePiece piece = NextArcOrLinePiece(line.count, position, xs, ys);
+        end = piece.end;
+        if (piece.gentleArc) record.nType = kGentleArcPolyline;
+    } else if (FindNextArc(record.Arc.Arc, end, line.count, position, xs, ys) == kArc) {
+        record.nType = kArc;
+    }
+    // Every piece moves on, so that a finder's slip cannot hold the retrieval in place.
+    end = std::clamp(end, std::min(position + 1, line.count - 1), line.count - 1);
 
     record.bThick = (line.flag & kLineFlagThick) != 0;
     record.dWidth = record.dWidth2 = kNoWidth;

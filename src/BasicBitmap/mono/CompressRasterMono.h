@@ -625,7 +625,6 @@ private:
 // Process-wide settings of raster work.
 int SetProgressInterval(int milliseconds);
 int GetProgressInterval();
-int GetTaskCount();
 int GetRasterTaskCount();
 const RasterStorageRecord& GetDefaultStorageRecord();
 

@@ -149,8 +149,12 @@ bool CCompressRasterMono::ExpandToBits(int x1, int y1, int x2, int y2, int bmpWi
     }
     if (result && flip) {
         // Only the bits x1..x2 change places: the edge bytes are shared with other columns.
-        std::vector<BYTE> keep(static_cast<size_t>(x2 / 8 - x1 / 8 + 2));
-        for (int k = 0; y1 + k < y2 - k; ++k) {
+        std::vector<BYTE> keep;
+        result = Guarded([&] {
+            keep.resize(static_cast<size_t>(x2 / 8 - x1 / 8 + 2));
+            return true;
+        });
+        for (int k = 0; result && y1 + k < y2 - k; ++k) {
             BYTE* top = DestRow(bits, rowBytes, y1 + k);
             BYTE* bottom = DestRow(bits, rowBytes, y2 - k);
             BYTE* saved = keep.data();
