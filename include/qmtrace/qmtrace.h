@@ -4,5 +4,6 @@
 
 #include "qmtrace/types.h"
 #include "qmtrace/C_Vect.h"
+#include "qmtrace/RasterEngine.h"
 
 #endif

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/ErrorRecord.h"
 #include "platform/Text.h"
 #include "qmtrace/qmtrace.h"
 #include "support/FailingAllocation.h"
@@ -372,6 +373,45 @@ TEST(VectorizeExportsTest, TransferTableForEveryVersion) {
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0],
               "ベクトル変換 DLL と、ヘッダー（C_Vect）のバージョンが、異なります。");
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(ThinningExportsTest, AThickLineThinsToOnePixel) {
+    Picture picture(60, 30);
+    picture.DrawLine(10, 15, 50, 15, 5);
+    PackedPicture image = picture.Pack();
+    std::vector<BYTE> work(image.bits.size());
+    VECT_THINNING_PARA para;
+    qm_InitThinningPara(&para);
+    EXPECT_EQ(para.nIterationLimit, 2147483647);
+    EXPECT_EQ(qm_Thinning(work.data(), image.bits.data(), image.bytesPerRow, image.height, &para),
+              0);
+    const Picture thinned = Picture::FromPacked(image);
+    for (int x = 15; x <= 45; ++x) {
+        int ink = 0;
+        for (int y = 0; y < thinned.Height(); ++y) ink += thinned.At(x, y);
+        EXPECT_EQ(ink, 1) << x;
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(ErrorStringTest, TheLastFailureStaysAfterASuccess) {
+    ReportError("ラスターがありません。");
+    EXPECT_EQ(FromCp932(qm_GetErrorString()), "ラスターがありません。");
+    const char* const text = qm_GetErrorString();
+    ResetError();
+    EXPECT_EQ(qm_GetErrorString(), text);
+    EXPECT_EQ(FromCp932(text), "ラスターがありません。");
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ private:
     enum class RowUse { WorkPlane, WorkBitmap };
 
     void ResolveAttachment();
+    CBitmapS* GetColorBitmap() const;
     int GetImageWidth() const;
     int GetImageHeight() const;
     bool TestImagePixel(int x, int y);

@@ -151,7 +151,10 @@ bool CreateBitmapBits(BITMAP* bitmap, CMemoryBlock<BYTE>* block, int width, int 
 
 bool CBitmapS::Create(int width, int height, int planes, int bits, int dpiX, int dpiY, bool alloc,
                       bool palette, bool rowFallback) {
+    // Pixels already held would be lost with their pointers.
+    FreeBits();
     Reset();
+    m_ownsRows = true;
     if (!CreateBitmapBits(&m_bitmap, &m_pixelBlock, width, height, planes, bits, true, alloc,
                           rowFallback, &m_rowTable, &m_rowTableCount, m_rowAlignment)) {
         return false;

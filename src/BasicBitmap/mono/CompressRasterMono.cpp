@@ -2,7 +2,9 @@
 // work-file holder and the progress hooks.
 #include "BasicBitmap/mono/CompressRasterMono.h"
 
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/mono/MonoTexts.h"
@@ -127,12 +129,16 @@ void CCompressRasterMono::Initialize() {
         slot.bitmap.reset();
     }
     if (IsWorkFolderSet()) {
-        CString name;
+        // Naming never fails the raster: without a work-file name it stays in memory.
         const CErrorStateGuard keepRecord;
-        if (MakeWorkFileName(name)) {
-            m_name = name;
-            m_nameIsWorkFile = true;
-        }
+        Guarded([&] {
+            CString name;
+            if (MakeWorkFileName(name)) {
+                m_name = std::move(name);
+                m_nameIsWorkFile = true;
+            }
+            return true;
+        });
     }
     SetLockDataFile(kDefaultKeepInFile);
     m_attachCount = 0;

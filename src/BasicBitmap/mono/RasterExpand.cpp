@@ -9,6 +9,7 @@
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bits/BitRow.h"
+#include "BasicBitmap/bits/SkipLine.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/MonoTexts.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
@@ -103,11 +104,11 @@ void CCompressRasterMono::SetYStepSelection(int table, int argument) {
     m_yStepArgument = argument;
 }
 
-int CCompressRasterMono::GetYStep(int /*x1*/, int y1, int /*x2*/, int y2, int /*sx1*/, int sy1,
-                                  int /*sx2*/, int sy2, int yMode) const {
+int CCompressRasterMono::GetYStep(int x1, int y1, int x2, int y2, int sx1, int sy1, int sx2,
+                                  int sy2, int yMode) const {
     if (yMode == 1) return std::max((sy2 - sy1 + 1) / (y2 - y1 + 1), 1);
-    // Without a skip-line selection every source row is read.
-    return 1;
+    return GetSkipLineStep(GetSkipLineSlot(m_yStepTable), m_yStepArgument, x1, y1, x2, y2, sx1, sy1,
+                           sx2, sy2);
 }
 
 bool CCompressRasterMono::ExpandToBits(int x1, int y1, int x2, int y2, int bmpWidth, int bmpHeight,
@@ -149,8 +150,12 @@ bool CCompressRasterMono::ExpandToBits(int x1, int y1, int x2, int y2, int bmpWi
     }
     if (result && flip) {
         // Only the bits x1..x2 change places: the edge bytes are shared with other columns.
-        std::vector<BYTE> keep(static_cast<size_t>(x2 / 8 - x1 / 8 + 2));
-        for (int k = 0; y1 + k < y2 - k; ++k) {
+        std::vector<BYTE> keep;
+        result = Guarded([&] {
+            keep.resize(static_cast<size_t>(x2 / 8 - x1 / 8 + 2));
+            return true;
+        });
+        for (int k = 0; result && y1 + k < y2 - k; ++k) {
             BYTE* top = DestRow(bits, rowBytes, y1 + k);
             BYTE* bottom = DestRow(bits, rowBytes, y2 - k);
             BYTE* saved = keep.data();

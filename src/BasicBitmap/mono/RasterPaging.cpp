@@ -143,7 +143,8 @@ bool CCompressRasterMono::UnlockDataFile(int y1, int y2, bool partial, bool load
                 "ラインデータを読み込むためのラスターファイルが、オープンされたままです。");
         } else {
             m_rasterFile = Guarded([] { return NewStdioFileS(); });
-            result = m_rasterFile && m_rasterFile->Open(m_name, kFileOpenForReading);
+            result = m_rasterFile &&
+                     Guarded([&] { return m_rasterFile->Open(m_name, kFileOpenForReading); });
             if (!result) m_rasterFile.reset();
         }
     }

@@ -163,7 +163,7 @@ bool CCompressRasterMono::Save(StreamMode mode, CFileS* file, bool loadAll) {
 
 bool CCompressRasterMono::SaveToFile(const char* name, bool loadAll) {
     CFileS file;
-    if (!file.Open(name, kFileOpenForWriting)) return false;
+    if (!Guarded([&] { return file.Open(name, kFileOpenForWriting); })) return false;
     const bool saved = Save(StreamMode::File, &file, loadAll);
     const bool closed = file.Close();
     return saved && closed;
@@ -218,7 +218,7 @@ bool CCompressRasterMono::Load(StreamMode mode, CFileS* file, int y1, int y2, bo
 
 bool CCompressRasterMono::ReadSavedBody(StreamMode mode, CFileS* file,
                                         const RASTER_BITMAP_CREATE_PARA* params) {
-    const std::string fileName = file ? file->GetFileName() : m_name;
+    const CString& fileName = file ? file->GetFileName() : m_name;
     const auto unreadable = [&] {
         return ReportErrorFormat(kTextCannotReadFile, fileName.c_str());
     };
@@ -349,7 +349,7 @@ bool CCompressRasterMono::LoadFromFile(const char* name, int y1, int y2, bool on
                                        const RASTER_BITMAP_CREATE_PARA* params, CFileS* file) {
     CFileS own;
     if (name) {
-        if (!own.Open(name, kFileOpenForReading)) return false;
+        if (!Guarded([&] { return own.Open(name, kFileOpenForReading); })) return false;
         file = &own;
     }
     if (!file) return ReportErrorFormat(kTextCannotReadFile, "");

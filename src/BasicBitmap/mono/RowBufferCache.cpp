@@ -202,7 +202,6 @@ void CRowBufferCache::FreeAll() {
     for (Slot& slot : m_slots) FreeSlot(slot);
     m_slots.clear();
     m_slots.shrink_to_fit();
-    g_sharedMonoRow.Free();
 }
 
 int CRowBufferCache::GetCapacityOf(const CCompressRasterMono* key) const {

@@ -192,7 +192,7 @@ private:
                 const int nx = x + step.x, ny = y + step.y;
                 if (IsInk(m_front.image, geometry, nx, ny) &&
                     !IsInk(m_front.work, geometry, nx, ny)) {
-                    if (chain.count >= m_front.chainCapacity) {
+                    if (chain.count + 1 >= m_front.chainCapacity) {
                         m_front.error = kVectLongLine;
                         return false;
                     }
@@ -224,7 +224,7 @@ private:
         }
         chain.endLabel = -1;
         if (hasEnd) {
-            if (chain.count >= m_front.chainCapacity) {
+            if (chain.count + 1 >= m_front.chainCapacity) {
                 m_front.error = kVectLongLine;
                 return false;
             }

@@ -106,6 +106,10 @@ TEST(BitmapCreation, FallsBackToSeparateRows) {
     ASSERT_TRUE(InvertBitmap(bitmap, true));
     EXPECT_EQ(bitmap.GetRowAddress(2)[1], 0xF0);
     EXPECT_EQ(bitmap.GetRowAddress(0)[0], 0xFF);
+    // A second creation releases the rows of the first.
+    ASSERT_TRUE(bitmap.Create(8, 2, 1, 1, 400, 400, true, false, false));
+    EXPECT_EQ(bitmap.GetRowTable(), nullptr);
+    EXPECT_NE(bitmap.GetPixels(), nullptr);
 }
 
 TEST(BitmapCreation, FailsCleanlyAtEveryAllocation) {

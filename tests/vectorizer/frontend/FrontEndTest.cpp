@@ -145,6 +145,43 @@ TEST(FrontEndTest, WritesARingAsOneClosedChain) {
     }
 }
 
+bool operator==(const TracedChain& a, const TracedChain& b) {
+    return a.kind == b.kind && a.startLabel == b.startLabel && a.endLabel == b.endLabel &&
+           a.points == b.points;
+}
+
+TEST(FrontEndTest, GivesTheSameChainsWhereverTheImageWaits) {
+    Picture picture(160, 120);
+    picture.FillDisc(60, 60, 30).DrawLine(95, 60, 150, 60, 3).DrawCircle(120, 30, 15, 3);
+    std::vector<std::vector<TracedChain>> results;
+    for (const StorageMode mode : {StorageMode::SparePlane, StorageMode::WorkFile}) {
+        for (const int compression : {0, 1}) {
+            FrontEndRun run(picture);
+            g_nStorageMode = mode;
+            g_bStorageSwap = mode == StorageMode::SparePlane;
+            g_nCompression = compression;
+            ASSERT_EQ(run.Run(), 0);
+            results.push_back(run.ReadChains().chains);
+        }
+    }
+    for (const std::vector<TracedChain>& result : results) EXPECT_TRUE(result == results[0]);
+    EXPECT_FALSE(results[0].empty());
+}
+
+TEST(FrontEndTest, GivesTheImageBackForWidthMeasurement) {
+    Picture picture(160, 120);
+    picture.FillDisc(60, 60, 30).DrawLine(95, 60, 150, 60, 3);
+    FrontEndRun run(picture);
+    g_nStorageMode = StorageMode::WorkFile;
+    g_bStorageSwap = false;
+    g_bPixelSearch = true;
+    ASSERT_EQ(run.Run(), 0);
+    g_bPixelSearch = false;
+    EXPECT_EQ(Picture::FromBits(run.para.pImage, 160, 120, run.para.nBytesPerLine), picture);
+    EXPECT_EQ(g_FrontImage.image, run.para.pImage);
+    EXPECT_EQ(g_FrontImage.probeWidth, 24 + 1);  // 1.5 mm at 400 dpi, and one
+}
+
 TEST(FrontEndTest, ReportsWhatCannotBeTraced) {
     {
         FrontEndRun run(Picture(64, 32));
@@ -175,6 +212,35 @@ TEST(FrontEndTest, ReportsWhatCannotBeTraced) {
         g_VectOptions.limitWidth = 0.1;
         EXPECT_EQ(run.Run(), 14);
     }
+}
+
+TEST(FrontEndTest, StopsAtAChainLongerThanTheChainBuffer) {
+    Picture picture(200, 40);
+    picture.DrawLine(10, 20, 190, 20, 3);
+    FrontEndRun run(picture);
+    VectArgSize(16000, 100);
+    EXPECT_EQ(run.Run(), 5);
+    VectArgSize(16000, 160000);
+}
+
+TEST(FrontEndTest, TurnsAnIsolatedSkeletonPointIntoASegmentAlongItsDash) {
+    // A dash three pixels long and two wide thins to a single point.
+    Picture picture(64, 40);
+    picture.FillRect(20, 20, 22, 21).DrawLine(5, 30, 60, 30, 3);
+    FrontEndRun run(picture);
+    run.para.nTraceMethod = 0;
+    run.para.nThinningOptions = 1;
+    run.para.dMinFreeChain = 0;
+    ASSERT_EQ(run.Run(), 0);
+    bool dash = false;
+    for (const TracedChain& chain : run.ReadChains().chains) {
+        if (chain.points.front().y > 25) continue;
+        dash = true;
+        ASSERT_EQ(chain.points.size(), 2u);
+        EXPECT_EQ(chain.points[0].y, chain.points[1].y);
+        EXPECT_EQ(std::abs(chain.points[0].x - chain.points[1].x), 1);
+    }
+    EXPECT_TRUE(dash);
 }
 
 TEST(FrontEndTest, RemovesSolidAreasBeforeThinningInTheMixedMethod) {
@@ -211,8 +277,9 @@ TEST(FrontEndTest, FailsCleanlyWhenMemoryRunsOut) {
             EXPECT_EQ(code, 0);
             break;
         }
-        EXPECT_EQ(code, 1) << "allocation " << number;
-        ++failures;
+        // Some buffers only speed the work up, and their loss changes nothing.
+        EXPECT_TRUE(code == 0 || code == 1) << "allocation " << number << ": " << code;
+        failures += code == 1;
     }
     EXPECT_GT(failures, 3);
 }
@@ -263,6 +330,28 @@ TEST(PreProcessingTest, FillsSmallHolesOnTheBackground) {
     Picture expected(64, 40);
     expected.FillRect(10, 10, 40, 30);
     EXPECT_EQ(steps.Current(), expected);
+}
+
+TEST(PreProcessingTest, ClosingFillsAPinholeAndProtrusionsGo) {
+    Picture picture(64, 40);
+    picture.FillRect(10, 10, 40, 30);
+    picture.Set(25, 20, false);
+    {
+        PlaneSteps steps(picture);
+        g_RasterFront.settings.closeCount = 1;
+        RunPreProcessing();
+        EXPECT_TRUE(steps.Current().At(25, 20));
+    }
+    Picture spur(64, 40);
+    spur.FillRect(10, 10, 40, 30);
+    spur.Set(41, 20);
+    spur.Set(50, 35);
+    PlaneSteps steps(spur);
+    g_RasterFront.settings.scanOptions = 1;
+    RunPreProcessing();
+    EXPECT_FALSE(steps.Current().At(41, 20));
+    EXPECT_FALSE(steps.Current().At(50, 35));
+    EXPECT_TRUE(steps.Current().At(40, 20));
 }
 
 TEST(PreProcessingTest, SmoothsAOnePixelBumpOffAnEdge) {

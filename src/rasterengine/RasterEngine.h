@@ -1,0 +1,456 @@
+// The tracing engine: it holds the settings of one trace, copied from the host's parameter block,
+// the trace work (work planes, thinning tables, width histogram, traced lines and notices), the
+// timer that drives the host's callbacks, and the dispatch by trace kind. One engine runs one
+// trace at a time on the caller's thread. A trace may build child engines for partial traces;
+// the point-stop settings and stop lists belong to the first engine of such a chain.
+//
+// The class is spread over files by subject, in the order of the groups below:
+//   RasterEngine.cpp      life cycle, parameters, dispatch, scope objects
+//   TraceProgress.cpp     the automatic-trace entry, callbacks, timer, the kinds 1-3 pass
+//   TraceResult.cpp       results, notices and their release
+//   segment/              the line-segment trace, work window, start search, line following
+//   probes/               the snap window, the near-centre search and the edge trace
+// and the folders of the later trace kinds (follow/, figure/, pointstop/, erase/).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "BasicBitmap/access/ImageReference.h"
+#include "BasicBitmap/access/RasterAccess.h"
+#include "foundation/ArrayEx.h"
+#include "foundation/ErrorRecord.h"
+#include "foundation/task/IntervalTimer.h"
+#include "qmtrace/RasterEngine.h"
+#include "rasterengine/TraceRecords.h"
+#include "rasterops/filters/LineWidth.h"
+
+namespace qmtrace {
+
+class CCompressRasterMono;
+class CEndPointFilter;
+class CRasterEngine;
+class CSmallDotEraser;
+class CThinningFilter;
+
+// ---- Follow records -------------------------------------------------------------------------
+
+// How a follow of the skeleton ended: code 0 no neighbour, 1 a free end or closed, 2 unresolved,
+// 3 and more a junction (line exits + 1, or 3 when not examined), -1 a point limit or a stop
+// point. The area flag is 1 when it ended at a junction whose area was collected.
+struct RASTER_FOLLOW_RESULT {
+    int32_t code = -1;
+    int32_t areaFlag = 0;
+};
+
+// A pixel of a junction area and the exit pixel next to it.
+struct RASTER_PIXEL_PAIR {
+    CPoint area = {0, 0};
+    CPoint exit = {0, 0};
+};
+using CPixelPairArray = CArrayEx<RASTER_PIXEL_PAIR>;
+
+// The spur lengths by nesting depth of junction examination; none for kind 0.
+struct RASTER_SPUR_RULE {
+    int32_t count = 0;
+    const int32_t* lengths = nullptr;
+};
+
+// What `ResolveJunction` is given and gives back.
+struct RASTER_JUNCTION_RECORD {
+    CPoint current = {0, 0};
+    CPoint previous = {0, 0};
+    CPixelPairArray* pairs = nullptr;  // receives the spurs found
+    int32_t width = 0;
+    int32_t result = 2;  // out: the number of line exits; 2 when not examined
+    CPoint centroid = {0, 0};
+    CPoint exit = {0, 0};
+    CPoint areaPixel = {0, 0};
+};
+
+// The exits of a junction area: its pixels and its (area pixel, exit pixel) pairs.
+struct RASTER_JUNCTION_EXITS {
+    CPointList area;
+    CPixelPairArray pairs;
+};
+
+// A start direction of a segment trace: the neighbour of the start point in which the line
+// leaves it.
+struct RASTER_TRACE_DIRECTION {
+    int32_t valid = 0;
+    CPoint pixel = {0, 0};
+};
+
+// A caller's point given with a use flag.
+struct RASTER_OPTIONAL_POINT {
+    int32_t use = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The work window round the point the engine works at.
+struct RASTER_WORK_WINDOW {
+    int32_t x = -1;
+    int32_t y = -1;
+    int32_t halfWidth = -1;
+    int32_t halfHeight = -1;
+
+    bool operator==(const RASTER_WORK_WINDOW&) const = default;
+};
+
+// The progress task of a trace on a grey or colour image: the data word of the default callbacks.
+struct RASTER_TASK_PROGRESS;
+
+// ---- Scope objects of a trace -----------------------------------------------------------------
+
+// Keeps the image open for a scope through a raster access of its own. Ending the access never
+// changes the error state.
+class CTraceImageAccess {
+public:
+    explicit CTraceImageAccess(const CImageReference& reference);
+    CTraceImageAccess(const CTraceImageAccess&) = delete;
+    CTraceImageAccess& operator=(const CTraceImageAccess&) = delete;
+    virtual ~CTraceImageAccess();
+
+private:
+    CRasterAccess m_access;
+    bool m_begun = false;
+};
+
+// Stops the engine's timer when armed, leaving the error record as it was.
+class CTraceTimerGuard {
+public:
+    explicit CTraceTimerGuard(CRasterEngine* engine) : m_engine(engine) {}
+    CTraceTimerGuard(const CTraceTimerGuard&) = delete;
+    CTraceTimerGuard& operator=(const CTraceTimerGuard&) = delete;
+    virtual ~CTraceTimerGuard();
+
+    bool armed = false;
+
+private:
+    CRasterEngine* m_engine;
+};
+
+// Releases the memory that the vectoriser keeps between the snaps of one trace.
+class CVectorizeMemoryGuard {
+public:
+    CVectorizeMemoryGuard() = default;
+    CVectorizeMemoryGuard(const CVectorizeMemoryGuard&) = delete;
+    CVectorizeMemoryGuard& operator=(const CVectorizeMemoryGuard&) = delete;
+    virtual ~CVectorizeMemoryGuard();
+
+    bool armed = false;
+};
+
+// Puts the engine's work window back as it was when the guard was armed.
+class CWorkWindowGuard {
+public:
+    explicit CWorkWindowGuard(CRasterEngine* engine) : m_engine(engine) {}
+    CWorkWindowGuard(const CWorkWindowGuard&) = delete;
+    CWorkWindowGuard& operator=(const CWorkWindowGuard&) = delete;
+    virtual ~CWorkWindowGuard();
+
+    // Remembers the current window and arms the guard.
+    void Arm();
+
+    RASTER_WORK_WINDOW saved;
+    bool armed = false;
+
+private:
+    CRasterEngine* m_engine;
+};
+
+// Keeps a stage's result and, when it failed, its error, until the result is asked for.
+class CTraceResultKeeper {
+public:
+    CTraceResultKeeper() = default;
+    explicit CTraceResultKeeper(bool result) { Keep(result); }
+
+    void Keep(bool result);
+    // The kept result; a kept failure puts its error back.
+    bool GetResult();
+
+private:
+    bool m_result = true;
+    CErrorRecord m_error;
+};
+
+// ---- The engine -----------------------------------------------------------------------------
+
+// Engine modes.
+enum RasterEngineMode : int32_t {
+    kEnginePlain = 0,
+    kEngineNearCentre = 2,
+};
+
+class CRasterEngine : public CRasterAccess, public CIntervalTimer {
+public:
+    explicit CRasterEngine(CRasterEngine* parent = nullptr);
+    CRasterEngine(const CRasterEngine&) = delete;
+    CRasterEngine& operator=(const CRasterEngine&) = delete;
+    ~CRasterEngine() override;
+
+    // ---- Life cycle, parameters and dispatch (RasterEngine.cpp) ---------------------------
+
+    void Init();
+    // Loads a parameter block; null loads the defaults but keeps the engine's callback block.
+    bool LoadCalcPara(const RASTER_AUTO_TRACE_CALC_PARA* block);
+    bool AllocTraceWork();
+    void FreeTraceWork();
+    void DeleteSubEngines();
+    // Cleans a work bitmap after it has been refilled: small dots and holes.
+    bool PrepareWorkBitmap(int index) override;
+    bool TestPixel(int x, int y) override;
+
+    // The block must not be null here.
+    bool Trace(const CImageReference& image, int x, int y, const RASTER_OPTIONAL_POINT& startSide,
+               const RASTER_OPTIONAL_POINT& direction, RASTER_AUTO_TRACE_CALC_PARA* block);
+    bool RunTrace(const CImageReference& image, int x, int y,
+                  const RASTER_OPTIONAL_POINT& startSide, const RASTER_OPTIONAL_POINT& direction,
+                  RASTER_AUTO_TRACE_CALC_PARA* block);
+    bool TraceWithPointStop(const CImageReference& image, int x, int y,
+                            const RASTER_OPTIONAL_POINT& startSide,
+                            const RASTER_OPTIONAL_POINT& direction,
+                            RASTER_AUTO_TRACE_CALC_PARA* block);
+    bool TraceByKind(const CImageReference& image, int x, int y,
+                     const RASTER_OPTIONAL_POINT& startSide, const RASTER_OPTIONAL_POINT& direction,
+                     RASTER_AUTO_TRACE_CALC_PARA* block);
+    // Kind 0 with the caller's seed block, or an empty one when it is null.
+    bool TraceSegment(const CImageReference& image, int x, int y,
+                      const RASTER_OPTIONAL_POINT& startSide,
+                      const RASTER_OPTIONAL_POINT& direction, RASTER_AUTO_TRACE_CALC_PARA* block,
+                      RASTER_TRACE_SEED* seed);
+
+    // ---- Callbacks, timer and the kinds 1-3 pass (TraceProgress.cpp) ------------------------
+
+    bool StartTimer();
+    bool StopTimer();
+    bool StepProgress();
+    bool TraceLines(const CImageReference& image, int x, int y,
+                    const RASTER_OPTIONAL_POINT& startSide, const RASTER_OPTIONAL_POINT& direction,
+                    RASTER_AUTO_TRACE_CALC_PARA* block);
+    bool IsEraseLinesRequested() const;
+    bool ResetForNextPass(const CImageReference* image, const RASTER_AUTO_TRACE_CALC_PARA* block);
+
+    // ---- Results and notices (TraceResult.cpp) ----------------------------------------------
+
+    bool StoreResult(RASTER_AUTO_TRACE_RESULT** result);
+    static void FreeResult(RASTER_AUTO_TRACE_RESULT** result);
+    bool BuildResult(RASTER_AUTO_TRACE_RESULT** result);
+    bool BuildResultRecord(RASTER_AUTO_TRACE_RESULT** result);
+    bool FillResultRecord(RASTER_AUTO_TRACE_RESULT& result);
+    bool FillResultAreas(RASTER_AUTO_TRACE_RESULT& result);
+    bool FillResultLines(RASTER_AUTO_TRACE_RESULT& result);
+    bool BuildInnerResult(RASTER_AUTO_TRACE_INNER_RESULT& inner);
+    bool CopyStopPointRecords(RASTER_AUTO_TRACE_INNER_RESULT& inner);
+    bool MeasureResultWidths(RASTER_AUTO_TRACE_RESULT& result);
+    bool MeasureLineWidth(const CPoint* points, int count, CLineWidthHistogram& histogram,
+                          double* weight);
+    bool AddNotice(int pointCount, const CPoint* points, int id, const char* message, bool once);
+    // Whether the result lines are parts of a figure's outline.
+    bool IsFigureMode() const;
+
+    // ---- Line-segment trace (segment/) ------------------------------------------------------
+
+    bool TraceLineSegment(const CImageReference& image, int x, int y,
+                          const RASTER_OPTIONAL_POINT& startSide,
+                          const RASTER_OPTIONAL_POINT& direction,
+                          RASTER_AUTO_TRACE_CALC_PARA* block, RASTER_TRACE_SEED* seed,
+                          RASTER_FOLLOW_RESULT* follow);
+    bool AssembleSegment(CTracePointList& result, const CTracePointList& first,
+                         const CTracePointList& second, CLineWidthHistogram* histogram);
+    bool BuildWidthHistogram(CLineWidthHistogram& histogram, const CTracePointList& line);
+    bool OrientSegment(CTracePointList& line);
+    void OrientFromStartSide(CTracePointList& line);
+    bool OrientTowardsDirectionPoint(CTracePointList& line);
+    void ReverseTracePointList(CTracePointList& line);
+    // Makes `line` the engine's only traced line, with both ends of `kind`.
+    bool SetTracedOutline(std::unique_ptr<CTracePointList> line, int kind, double width);
+    bool ExtractBranchLists(CPointListList& out, CTraceBranchSet* info, CPoint areaPoint,
+                            CPoint arrival);
+    int FindBranchListOfPoint(CPoint point) const;
+    bool BranchListHoldsTrace(const RASTER_HALF_TRACE& half, const CTracePointListEx& area) const;
+    void DeleteTraceLists();
+
+    // Work window and start search.
+    void GetWindowHalfSize(int width, int* half, int* effectiveWidth) const;
+    void GetJunctionWindowHalfSize(int side, int* half, int* width1, int* width2) const;
+    bool GetStartLineWidth(int* width, int x, int y, int limit);
+    bool PrepareWorkWindow(int x, int y, int halfWidth, int halfHeight);
+    bool PrepareWorkWindowAt(int x, int y, int half) { return PrepareWorkWindow(x, y, half, half); }
+    bool FindSegmentPixelNear(CPoint* out, int x, int y, int radius, bool straightRun);
+    // Mode 0 the skeleton pixel, other modes the nearest line pixel; `out` may be null.
+    bool FindSegmentNear(CPoint* out, int x, int y, int mode);
+    bool FindSegmentStart(int x, int y, int refX, int refY);
+    bool FindSegmentDirections(int x, int y, bool closedStart, int refX, int refY, bool* moved,
+                               CPoint* movedTo);
+    void SetStartPoint(int x, int y);
+    bool ReportCannotTraceCentre();
+    bool SnapToSegmentPixel(CPoint* out, int x, int y, int radius);
+    bool SearchNearCentreForStop(CPoint* out, int x, int y);
+    void FillNearCentrePara(RASTER_SEARCH_NEAR_CENTER_POINT_PARA& para) const;
+    bool CollectJunctionExits(RASTER_JUNCTION_EXITS& exits, int x, int y, bool snap,
+                              int maxNeighbours, bool* simple, int* neighbourCount);
+    bool PrepareSmallDotEraser();
+    void FreeSmallDotEraser();
+    bool PrepareSpurFilter();
+
+    // Line following and junction areas.
+    bool TraceTowardsEnd(CTracePointList& line, int* closed, CPoint direction, CPoint start,
+                         int pointLimit, bool traceBranches, bool freshWindow, int junctionIndex,
+                         CLineWidthHistogram* histogram, int startWidth, int windowInterval,
+                         RASTER_FOLLOW_RESULT* follow, RASTER_HALF_TRACE* half);
+    bool TraceTowardsEndWithSeed(CTracePointList& line, int* closed, CPoint direction, CPoint start,
+                                 int pointLimit, bool traceBranches, bool freshWindow,
+                                 int junctionIndex, CLineWidthHistogram* histogram, int startWidth,
+                                 int windowInterval, RASTER_FOLLOW_RESULT* follow,
+                                 RASTER_HALF_TRACE* half);
+    bool MeasureWidthAtListPoint(int* width, const CPointList& line, int index);
+    bool MeasureWidthAcross(int* width, CPoint p, CPoint a, CPoint b);
+
+    // ---- The snap window, near-centre search and edge trace (probes/) ------------------------
+    // (the probes are classes of their own; see probes/)
+
+    // ---- Settings ------------------------------------------------------------------------------
+
+    // The engine's copy of the loaded words of the parameter block. The words that are not
+    // loaded (41-53, 55-57) are read through `CalcPara`.
+    const RASTER_AUTO_TRACE_CALC_PARA& Para() const { return m_Para; }
+    // The caller's block of the current trace, or the engine's own defaults.
+    RASTER_AUTO_TRACE_CALC_PARA* CalcPara() const { return m_pCalcPara; }
+    const RASTER_AUTO_TRACE_CALLBACK& Callback() const { return m_Callback; }
+    bool IsPointStop() const { return m_bPointStop; }
+    CRasterEngine* GetParentEngine() const { return m_pParentEngine; }
+    // The first engine of the chain: the owner of the point-stop state.
+    CRasterEngine* GetChainHead();
+    const CImageReference& GetImage() const { return m_ImageRef; }
+
+    // ---- State, by group (read and written by the stages) ------------------------------------
+
+    // Settings.
+    RASTER_AUTO_TRACE_CALC_PARA m_Para = {};
+    RASTER_AUTO_TRACE_CALC_PARA* m_pCalcPara = nullptr;
+    RASTER_AUTO_TRACE_CALC_PARA m_DefaultPara = {};  // the block used when the caller gives none
+    RASTER_AUTO_TRACE_CALLBACK m_Callback = {};
+    RASTER_POINT_STOP_PARA m_PointStopPara = {};
+    bool m_bPointStop = false;
+    double m_dHalf = 0.5;
+    int32_t m_nPointStopWork = 0;
+
+    // The call.
+    CPoint m_DesignatedPoint = {0, 0};
+    CPoint m_DesignatedPoint2 = {0, 0};  // kept apart: a reset in mid-trace clears the first
+    RASTER_OPTIONAL_POINT m_StartSide;
+    RASTER_OPTIONAL_POINT m_DirectionPoint;
+    CImageReference m_ImageRef;
+    int32_t m_nDirectionPreference = 0;
+    POINT* m_pDirectionReferencePoint = nullptr;
+
+    // The chain.
+    CRasterEngine* m_pParentEngine = nullptr;
+    static constexpr int kMaxSubEngines = 2;
+    CRasterEngine* m_SubEngines[kMaxSubEngines] = {};
+    int32_t m_nSubEngineCount = 0;
+    int32_t m_nSelectedResult = -1;  // the sub-engine whose result is handed out, -1 this one
+    int32_t m_nEngineMode = kEnginePlain;
+
+    // Trace work.
+    std::unique_ptr<CThinningFilter> m_pThinningFilter;
+    std::unique_ptr<CLineWidthHistogram> m_pWidthHistogram;
+    std::unique_ptr<CSmallDotEraser> m_pSmallDotEraser;
+    std::unique_ptr<CEndPointFilter> m_pEndPointFilter;
+    CTracePointListList m_TracedLines;  // branch traces, then the segment (main flag 1) last
+    CTraceAreaList m_JunctionAreas;
+    CPointList m_PointList;
+    CArrayEx<RASTER_TRACE_NOTICE> m_Notices;
+
+    // The segment trace.
+    RASTER_HALF_TRACE m_HalfTrace[2];
+    RASTER_TRACE_SEED* m_pSeed = nullptr;
+    CPoint m_SnappedPoint = {0, 0};
+    CPoint m_StartPoint = {-1, -1};
+    RASTER_TRACE_DIRECTION m_Direction[2];
+    int32_t m_nMeasuredWidth = 0;
+    int32_t m_nEffectiveWidth = 0;
+    int32_t m_JunctionWidth[2] = {0, 0};
+    CPoint m_LastFoundPixel = {0, 0};
+    bool m_bNoSegment = false;
+    bool m_bIsolatedPoint = false;
+    bool m_bClosed = false;
+    bool m_bReturnedToOrigin = false;
+    bool m_bFigureClosed = true;
+    LineWidthCrossSection m_LastWidthSection;  // of the last width measurement
+    RASTER_WORK_WINDOW m_WorkWindow;
+    CWorkWindowGuard m_WindowGuard{this};
+    int32_t m_WorkRect[4] = {-1, -1, -1, -1};
+
+    // Kinds 1 to 3.
+    std::unique_ptr<CTraceLineListPair> m_pKnownLines;
+    std::unique_ptr<CRec12ArrayEx> m_pVisits;
+    bool m_bErasePending = false;
+
+    // Flags and counters.
+    bool m_bStopped = false;
+    bool m_bStopPointReached = false;
+    int32_t m_nReturnMode = 0;
+    bool m_bCancelRequested = false;
+    bool m_bCallbacksStarted = false;
+    bool m_bNoTimer = false;
+    int32_t m_nProgressStep = 1;
+    int32_t m_nProgressStepSaved = 1;
+
+    // Point stop (the later trace kinds fill these).
+    int32_t m_nStopIndex = -1;
+    int32_t m_nStopOffset = -1;
+    int32_t m_nStopThirdIndex = -1;
+    int32_t m_nStopOutputCount = 0;
+    RASTER_AUTO_TRACE_RESULT** m_pStopOutput = nullptr;
+    int32_t m_nReportedCandidates = 0;
+    CArrayEx<RASTER_POINT_STOP_CANDIDATE>* m_pCandidates = nullptr;
+    bool AllStopPointsReached() const;
+
+protected:
+    bool OnTimerStart() override;
+    bool OnTimerStop() override;
+    bool OnTimer() override;
+
+private:
+    void CopyLoadedWords(const RASTER_AUTO_TRACE_CALC_PARA& block);
+};
+
+std::unique_ptr<CRasterEngine> NewRasterEngine();
+
+// ---- Parameter defaults -----------------------------------------------------------------------
+
+void InitAutoTraceCalcPara(RASTER_AUTO_TRACE_CALC_PARA* para);
+void InitTraceSnapPara(RASTER_TRACE_PARA* para);
+void InitAutoTraceCallback(RASTER_AUTO_TRACE_CALLBACK* callback);
+void InitPointStopPara(RASTER_POINT_STOP_PARA* para);
+void InitRasterSnapPara(RASTER_SNAP_PARA* para);
+void InitColorToMonoPara(RASTER_COLOR_TO_MONO_PARA* para);
+
+// ---- Bodies of the exports ------------------------------------------------------------------
+
+void GetAutoTraceDefaultPara(RASTER_AUTO_TRACE_CALC_PARA* para);
+bool AutoBitmapTrace(RASTER_AUTO_TRACE_RESULT** result, BITMAP* bitmap, int invert, int x, int y,
+                     const RASTER_OPTIONAL_POINT& startSide, const RASTER_OPTIONAL_POINT& direction,
+                     RASTER_AUTO_TRACE_CALC_PARA* para);
+bool AutoTraceColorRaster(CCompressRasterMono* raster, RASTER_AUTO_TRACE_RESULT** result, int x,
+                          int y, const RASTER_OPTIONAL_POINT& startSide,
+                          const RASTER_OPTIONAL_POINT& direction,
+                          RASTER_AUTO_TRACE_CALC_PARA* para);
+bool CheckAutoTraceCallback(RASTER_AUTO_TRACE_CALLBACK* callback, RASTER_TASK_PROGRESS* task);
+bool GetAutoTraceInnerResult(RASTER_AUTO_TRACE_INNER_RESULT** inner,
+                             RASTER_AUTO_TRACE_RESULT* result);
+void FreeAutoTraceResult(RASTER_AUTO_TRACE_RESULT** result);
+void FreeAutoTraceResultRecord(RASTER_AUTO_TRACE_RESULT* record);
+
+// The result counters of the process.
+struct RASTER_RESULT_COUNTS {
+    int32_t outstanding = 0;
+    int32_t handedOut = 0;
+    int32_t freed = 0;
+};
+RASTER_RESULT_COUNTS& GetResultCounts();
+
+}  // namespace qmtrace

@@ -1,0 +1,54 @@
+// Dilation and erosion of a rectangle of a compressed raster, tile by tile.
+#include <cstdlib>
+
+#include "BasicBitmap/mono/CompressRasterMono.h"
+#include "foundation/ErrorRecord.h"
+#include "foundation/MemoryBlock.h"
+#include "rasterops/RasterProcessSession.h"
+#include "rasterops/filters/Morphology.h"
+#include "rasterops/tiled/TileProcessing.h"
+
+namespace qmtrace {
+
+namespace {
+
+constexpr char kTextNoColor[] = "このコマンドは、カラーイメージには、対応していません。";
+constexpr char kStepDilation[] = "膨張";
+
+// Blank rows above and below each tile, enough for the steps' reach beyond the byte range.
+constexpr int kBorderRows = 8;
+constexpr int kMarginBeyondReach = 8;
+
+bool DilateTile(CCompressRasterMono* raster, const RASTER_TILE_INFO& tile, void* userData) {
+    const int n = *static_cast<const int*>(userData);
+    const BITMAP& bitmap = *tile.bitmap;
+    const ptrdiff_t stride = bitmap.bmWidthBytes;
+    const int64_t size = static_cast<int64_t>(bitmap.bmHeight) * stride;
+    CNewMemoryBlock<BYTE> work;
+    if (!work.Alloc(size, Fill::Zero)) return false;
+    CRasterProgressSubRange progress;
+    progress.SetRaster(raster);
+    progress.Setup(tile.nTileIndex, tile.nTileCount, tile.progress);
+    BYTE* image = static_cast<BYTE*>(bitmap.bmBits);
+    const ptrdiff_t offset = kBorderRows * stride;
+    return DilateErodeBuffer(work.GetData() + offset, image + offset, stride, size - 2 * offset, n,
+                             &progress);
+}
+
+}  // namespace
+
+bool CCompressRasterMono::Dilate(int x1, int y1, int x2, int y2, int n, int tileWidth,
+                                 int tileHeight) {
+    if (HasBitmap()) return ReportError(kTextNoColor);
+    if (n == 0) return true;
+    RASTER_PROGRESS_PARA progress;
+    InitRasterProgressPara(progress);
+    CRasterProcessSession session(this, kProcessDilation, kStepDilation);
+    if (!session.Start()) return false;
+    // Each step reaches one pixel further; the margin covers |n| / 2 + 1 pixels with room.
+    const int margin = std::abs(n) / 2 + kMarginBeyondReach;
+    return ProcessInTiles(DilateTile, 0, x1, y1, x2, y2, tileWidth, margin, margin, tileHeight,
+                          margin, kBorderRows, false, false, &progress, &n);
+}
+
+}  // namespace qmtrace

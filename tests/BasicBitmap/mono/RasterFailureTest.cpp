@@ -1,0 +1,173 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BasicBitmap/bits/BitRow.h"
+#include "BasicBitmap/mono/CompressRasterMono.h"
+#include "BasicBitmap/mono/RasterRectSource.h"
+#include "foundation/ErrorRecord.h"
+#include "foundation/io/WorkFile.h"
+#include "support/Errors.h"
+#include "support/FailingAllocation.h"
+#include "support/Picture.h"
+#include "support/TempFolder.h"
+
+namespace qmtrace {
+namespace {
+
+void Fill(CCompressRasterMono& raster, const Picture& picture) {
+    PackedPicture packed = picture.Pack();
+    ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
+                                        packed.bits.data(), false, false, -1, -1, -1, -1));
+}
+
+Picture ReadBack(CCompressRasterMono& raster) {
+    PackedPicture out = Picture(raster.GetWidth(), raster.GetHeight()).Pack();
+    BITMAP bitmap = out.Bitmap();
+    EXPECT_TRUE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
+    return Picture::FromPacked(out);
+}
+
+// What a run under a failing allocation leaves; taken without allocating.
+struct Outcome {
+    bool ok;
+    int openCount;
+    bool pending;
+};
+
+Outcome Observe(bool ok, const CCompressRasterMono& raster) {
+    return {ok, raster.GetOpenCount(), IsErrorPending()};
+}
+
+void ExpectCleanFailure(const Outcome& outcome) {
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.pending);
+    EXPECT_FALSE(CurrentError().GetMessage().empty());
+    EXPECT_LE(outcome.openCount, 0) << "every open was closed";
+    ResetError();
+}
+
+// An allocation that the library can do without (a work-file name) may fail unseen: a run
+// then succeeds, with the right result.
+TEST(RasterFailures, ACompressionThatCannotAllocateLeavesAnEmptyRaster) {
+    const Picture picture = Picture::Random(130, 6, 0.4, 1);
+    PackedPicture packed = picture.Pack();
+    CCompressRasterMono raster;
+    const int64_t runs = ForEachFailingAllocation(
+        [&] {
+            raster.Reset(true);
+            const bool ok =
+                raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
+                                        packed.bits.data(), false, false, -1, -1, -1, -1);
+            return Observe(ok, raster);
+        },
+        [&](const Outcome& outcome) {
+            if (outcome.ok) {
+                EXPECT_EQ(ReadBack(raster), picture);
+                return;
+            }
+            ExpectCleanFailure(outcome);
+            EXPECT_FALSE(raster.HasContent());
+        });
+    EXPECT_GT(runs, 3);
+    EXPECT_EQ(ReadBack(raster), picture);
+}
+
+TEST(RasterFailures, ATransformThatCannotAllocateKeepsTheContent) {
+    const Picture picture = Picture::Random(45, 30, 0.4, 2);
+    for (const int flags : {int{kRotate90}, int{kTurn180}, int{kCopyInvert}}) {
+        CCompressRasterMono reference;
+        Fill(reference, picture);
+        ASSERT_TRUE(reference.Transform(flags, 0));
+        const Picture expected = ReadBack(reference);
+        CCompressRasterMono raster;
+        PackedPicture packed = picture.Pack();
+        const int64_t runs = ForEachFailingAllocation(
+            [&] {
+                raster.Reset(true);
+                if (!raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
+                                             packed.bits.data(), false, false, -1, -1, -1, -1)) {
+                    return Outcome{true, 0, false};  // failed before the transform: not counted
+                }
+                return Observe(raster.Transform(flags, 0), raster);
+            },
+            [&](const Outcome& outcome) {
+                if (outcome.ok) {
+                    ResetError();
+                    return;
+                }
+                ExpectCleanFailure(outcome);
+                EXPECT_EQ(raster.GetWidth(), 45);
+                EXPECT_EQ(ReadBack(raster), picture);
+            });
+        EXPECT_GT(runs, 3);
+        EXPECT_EQ(ReadBack(raster), expected);
+    }
+}
+
+TEST(RasterFailures, SavingAndLoadingFailCleanlyAtEveryAllocation) {
+    TempFolder folder;
+    const std::string path = folder.File("form.bin");
+    const Picture picture = Picture::Random(60, 12, 0.4, 3);
+    CCompressRasterMono raster;
+    Fill(raster, picture);
+    ForEachFailingAllocation([&] { return Observe(raster.SaveToFile(path.c_str(), true), raster); },
+                             [&](const Outcome& outcome) {
+                                 if (!outcome.ok) ExpectCleanFailure(outcome);
+                             });
+    EXPECT_EQ(ReadBack(raster), picture);
+    CCompressRasterMono loaded;
+    ForEachFailingAllocation(
+        [&] {
+            loaded.Reset(true);
+            return Observe(loaded.LoadFile(path.c_str(), nullptr), loaded);
+        },
+        [&](const Outcome& outcome) {
+            if (outcome.ok) {
+                EXPECT_EQ(ReadBack(loaded), picture);
+                return;
+            }
+            ExpectCleanFailure(outcome);
+            EXPECT_FALSE(loaded.HasContent());
+        });
+    EXPECT_EQ(ReadBack(loaded), picture);
+}
+
+TEST(RasterFailures, AFailedPageOutKeepsTheRowsUntilASaveSucceeds) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    const Picture picture = Picture::Random(80, 10, 0.4, 4);
+    CCompressRasterMono raster;
+    Fill(raster, picture);
+    // A folder where the work file should go makes every save fail.
+    std::filesystem::create_directory(raster.GetName());
+    EXPECT_FALSE(raster.SetLockDataFile(true));
+    EXPECT_TRUE(IsErrorPending());
+    ResetError();
+    EXPECT_TRUE(raster.HasRowTable());
+    EXPECT_EQ(ReadBack(raster), picture);
+    std::filesystem::remove(raster.GetName());
+    ASSERT_TRUE(raster.SetLockDataFile(true));
+    EXPECT_FALSE(raster.HasRowTable());
+    EXPECT_EQ(ReadBack(raster), picture);
+    SetWorkFolder("");
+}
+
+TEST(RasterFailures, AFailedPhaseOfANeverSavedPagedRasterKeepsItsRows) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.SetLockDataFile(true));
+    ASSERT_TRUE(raster.BeginCompressRows(20, 3));
+    std::vector<BYTE> row(3, 0xF0);
+    ASSERT_TRUE(raster.CompressRowFromBits(1, row.data(), false, 0, nullptr, -1, -1, 0));
+    EXPECT_TRUE(raster.EndCompressRows(false));
+    EXPECT_TRUE(raster.HasRowTable());
+    EXPECT_EQ(ReadBack(raster).CountInk(), 12);
+    SetWorkFolder("");
+}
+
+}  // namespace
+}  // namespace qmtrace

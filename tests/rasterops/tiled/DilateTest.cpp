@@ -1,0 +1,82 @@
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "rasterops/tiled/RasterPictures.h"
+#include "support/Errors.h"
+
+namespace qmtrace {
+namespace {
+
+// Dilation by n: each pixel grows n / 2 up and left and (n + 1) / 2 down and right. Erosion by
+// n keeps a pixel whose box of the same reach is full; columns beyond the image count as clear,
+// rows beyond it do not count.
+Picture Morphology(const Picture& picture, int n) {
+    const int size = std::abs(n);
+    const int lo = size / 2;
+    const int hi = (size + 1) / 2;
+    Picture result(picture.Width(), picture.Height());
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            bool any = false;
+            for (int dy = -hi; dy <= lo; ++dy) {
+                for (int dx = -hi; dx <= lo; ++dx) any = any || picture.At(x + dx, y + dy);
+            }
+            bool all = true;
+            for (int dy = -lo; dy <= hi; ++dy) {
+                if (y + dy < 0 || y + dy >= picture.Height()) continue;
+                for (int dx = -lo; dx <= hi; ++dx) all = all && picture.At(x + dx, y + dy);
+            }
+            result.Set(x, y, n > 0 ? any : all);
+        }
+    }
+    return result;
+}
+
+struct DilateCase {
+    int n;
+    int tileWidth;
+    int tileHeight;
+};
+
+class RasterDilateTest : public testing::TestWithParam<DilateCase> {};
+
+TEST_P(RasterDilateTest, EqualsBoxMorphologyInsideTheRectangleForEveryTileSize) {
+    const DilateCase& c = GetParam();
+    Picture picture = Picture::Random(90, 60, c.n > 0 ? 0.03 : 0.6, 7);
+    picture.FillRect(30, 20, 50, 45);
+    CCompressRasterMono raster;
+    FillRaster(raster, picture);
+    ASSERT_TRUE(raster.Dilate(85, 55, 4, 3, c.n, c.tileWidth, c.tileHeight));
+    const Picture whole = Morphology(picture, c.n);
+    Picture expected = picture;
+    for (int y = 3; y <= 55; ++y) {
+        for (int x = 4; x <= 85; ++x) expected.Set(x, y, whole.At(x, y));
+    }
+    EXPECT_EQ(ReadRaster(raster), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, RasterDilateTest,
+                         testing::Values(DilateCase{1, 17, 13}, DilateCase{2, 90, 60},
+                                         DilateCase{3, 9, 40}, DilateCase{5, 31, 7},
+                                         DilateCase{-1, 23, 11}, DilateCase{-2, 8, 8},
+                                         DilateCase{-3, 90, 15}, DilateCase{-4, 40, 19}));
+
+TEST(RasterDilateTest, ErosionEatsFromTheImageSidesButNotFromItsTopAndBottom) {
+    const Picture solid = Picture(40, 30).FillRect(0, 0, 39, 29);
+    CCompressRasterMono raster;
+    FillRaster(raster, solid);
+    ASSERT_TRUE(raster.Dilate(0, 0, 39, 29, -2, 16, 16));
+    EXPECT_EQ(ReadRaster(raster), Picture(40, 30).FillRect(1, 0, 38, 29));
+}
+
+TEST(RasterDilateTest, ZeroDoesNothing) {
+    const Picture picture = Picture::Random(20, 20, 0.2, 1);
+    CCompressRasterMono raster;
+    FillRaster(raster, picture);
+    EXPECT_TRUE(raster.Dilate(0, 0, 19, 19, 0, 0, 0));
+    EXPECT_EQ(ReadRaster(raster), picture);
+}
+
+}  // namespace
+}  // namespace qmtrace

@@ -1,0 +1,128 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rasterops/tiled/RasterPictures.h"
+#include "rasterops/tiled/TileProcessing.h"
+#include "support/Errors.h"
+
+namespace qmtrace {
+namespace {
+
+struct BitmapSize {
+    int cx, cy;
+};
+
+struct Recorder {
+    std::vector<RASTER_TILE_INFO> tiles;  // the bitmap pointers are not kept
+    std::vector<BitmapSize> bitmapSizes;
+    int failAt = -1;  // the index of the tile whose callback fails
+    bool invert = false;
+};
+
+// Records the tile and inverts its own rectangle in the tile bitmap.
+bool RecordTile(CCompressRasterMono* /*raster*/, const RASTER_TILE_INFO& tile, void* userData) {
+    Recorder& recorder = *static_cast<Recorder*>(userData);
+    recorder.tiles.push_back(tile);
+    recorder.tiles.back().bitmap = nullptr;
+    recorder.bitmapSizes.push_back({tile.bitmap->bmWidth, tile.bitmap->bmHeight});
+    if (tile.nTileIndex == recorder.failAt) return ReportError("tile failed");
+    if (!recorder.invert) return true;
+    BYTE* bits = static_cast<BYTE*>(tile.bitmap->bmBits);
+    for (int y = tile.inBitmap.top; y <= tile.inBitmap.bottom; ++y) {
+        for (int x = tile.inBitmap.left; x <= tile.inBitmap.right; ++x) {
+            bits[y * tile.bitmap->bmWidthBytes + (x >> 3)] ^= static_cast<BYTE>(0x80 >> (x & 7));
+        }
+    }
+    return true;
+}
+
+class TileProcessingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        picture = Picture::Random(100, 70, 0.3, 3);
+        FillRaster(raster, picture);
+    }
+
+    bool Run(Recorder& recorder, int x1, int y1, int x2, int y2, int tileWidth, int tileHeight,
+             bool copyDirect) {
+        return raster.ProcessInTiles(RecordTile, 0, x1, y1, x2, y2, tileWidth, 6, 4, tileHeight, 5,
+                                     3, false, copyDirect, nullptr, &recorder);
+    }
+
+    Picture picture{1, 1};
+    CCompressRasterMono raster;
+};
+
+TEST_F(TileProcessingTest, EveryTileSeesItsMarginAndComesBackInPlace) {
+    Recorder recorder;
+    recorder.invert = true;
+    ASSERT_TRUE(Run(recorder, 10, 5, 89, 64, 30, 25, false));
+    ASSERT_EQ(recorder.tiles.size(), 9u);
+    Picture expected = picture;
+    for (int y = 5; y <= 64; ++y) {
+        for (int x = 10; x <= 89; ++x) expected.Set(x, y, !picture.At(x, y));
+    }
+    EXPECT_EQ(ReadRaster(raster), expected);
+
+    for (size_t i = 0; i < recorder.tiles.size(); ++i) {
+        const RASTER_TILE_INFO& tile = recorder.tiles[i];
+        EXPECT_EQ(tile.nTileCount, 9);
+        EXPECT_EQ(tile.work, (RECT{10, 5, 89, 64}));
+        EXPECT_EQ(tile.extended.left, std::max(tile.tile.left - 6, 0));
+        EXPECT_EQ(tile.extended.bottom, std::min(tile.tile.bottom + 5, 69));
+        EXPECT_EQ(recorder.bitmapSizes[i].cx, tile.extended.right - tile.extended.left + 1 + 8);
+        EXPECT_EQ(recorder.bitmapSizes[i].cy, tile.extended.bottom - tile.extended.top + 1 + 6);
+        EXPECT_EQ(tile.inBitmap.left + tile.nOffsetX, tile.tile.left);
+        EXPECT_EQ(tile.inBitmap.top + tile.nOffsetY, tile.tile.top);
+        EXPECT_EQ(tile.inBitmap.right - tile.inBitmap.left, tile.tile.right - tile.tile.left);
+    }
+}
+
+TEST_F(TileProcessingTest, ATileAtTheLeftEdgeHasNoLeftMargin) {
+    Recorder recorder;
+    ASSERT_TRUE(Run(recorder, 0, 20, 40, 40, 100, 100, false));
+    ASSERT_EQ(recorder.tiles.size(), 1u);
+    const RASTER_TILE_INFO& tile = recorder.tiles[0];
+    EXPECT_EQ(tile.extended.left, 0);
+    EXPECT_EQ(tile.inBitmap.left, 4);
+    EXPECT_EQ(tile.inBitmap.top, 3 + 5);
+}
+
+TEST_F(TileProcessingTest, CornersInAnyOrderGiveTheSameTiles) {
+    Recorder forward;
+    Recorder backward;
+    ASSERT_TRUE(Run(forward, 3, 4, 77, 60, 20, 20, false));
+    ASSERT_TRUE(Run(backward, 77, 60, 3, 4, 20, 20, false));
+    ASSERT_EQ(forward.tiles.size(), backward.tiles.size());
+    for (size_t i = 0; i < forward.tiles.size(); ++i) {
+        EXPECT_EQ(forward.tiles[i].tile, backward.tiles[i].tile);
+    }
+}
+
+TEST_F(TileProcessingTest, AFailingTileLeavesTheRasterAloneUnlessCopiedDirectly) {
+    Recorder recorder;
+    recorder.invert = true;
+    recorder.failAt = 2;
+    EXPECT_FALSE(Run(recorder, 0, 0, 99, 69, 30, 30, false));
+    EXPECT_EQ(TakeError(), "tile failed");
+    EXPECT_EQ(recorder.tiles.size(), 3u);
+    EXPECT_EQ(ReadRaster(raster), picture);
+
+    Recorder direct;
+    direct.invert = true;
+    direct.failAt = 2;
+    EXPECT_FALSE(Run(direct, 0, 0, 99, 69, 30, 30, true));
+    EXPECT_EQ(TakeError(), "tile failed");
+    EXPECT_NE(ReadRaster(raster), picture);
+}
+
+TEST_F(TileProcessingTest, ATileSizeBelowOneFails) {
+    Recorder recorder;
+    EXPECT_FALSE(Run(recorder, 0, 0, 99, 69, 0, 30, false));
+    EXPECT_EQ(TakeError(), "分割サイズの値が不正（０以下）です。");
+    EXPECT_TRUE(recorder.tiles.empty());
+}
+
+}  // namespace
+}  // namespace qmtrace

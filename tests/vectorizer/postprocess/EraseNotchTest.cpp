@@ -1,0 +1,149 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/MessageCapture.h"
+#include "vectorizer/postprocess/EraseNotch.h"
+
+namespace qmtrace {
+namespace {
+
+CDeleteNotchPointArray Polyline(std::initializer_list<CDPoint> points) {
+    CDeleteNotchPointArray list;
+    for (const CDPoint& p : points) list.Add(MakeNotchPoint(p.x, p.y));
+    return list;
+}
+
+std::vector<CDPoint> Points(const CDeleteNotchPointArray& list) {
+    std::vector<CDPoint> points;
+    for (const RASTER_DELETE_NOTCH_POINT& p : list) points.emplace_back(p.dp_dX, p.dp_dY);
+    return points;
+}
+
+class EraseNotchTest : public testing::Test {
+protected:
+    EraseNotchTest() {
+        GetDeleteNotchDefaultPara(&m_request);
+        GetDeleteNotchEachDefaultPara(&m_each);
+        m_request.dn_nEachCount = 1;
+        m_request.dn_pEach = &m_each;
+        m_request.dn_nLineIndex = 7;
+    }
+
+    // Runs the request; the notches found stay in m_eraser.
+    std::vector<CDPoint> Run(const CDeleteNotchPointArray& input) {
+        CDeleteNotchPointArray output;
+        EXPECT_TRUE(m_eraser.DeleteNotch(&output, &input, &m_request));
+        return Points(output);
+    }
+
+    RASTER_DELETE_NOTCH_PARA m_request;
+    RASTER_DELETE_NOTCH_EACH_PARA m_each;
+    CEraseNotch m_eraser;
+};
+
+// A long straight edge with a rectangular tooth of width 20 and the given height.
+CDeleteNotchPointArray Tooth(double height) {
+    return Polyline({{0, 0}, {40, 0}, {40, -height}, {60, -height}, {60, 0}, {100, 0}, {140, 0}});
+}
+
+TEST(DeleteNotchParaTest, DefaultsAndMarkers) {
+    RASTER_DELETE_NOTCH_EACH_PARA each;
+    GetDeleteNotchEachDefaultPara(&each);
+    EXPECT_EQ(each.de_dMinWidth, 10.0);
+    EXPECT_EQ(each.de_dMaxHeight, 35.0);
+    EXPECT_EQ(each.de_dAutoRiseRatio, 0.5);
+    EXPECT_EQ(each.de_nRepeat, -1);
+    EXPECT_EQ(each.de_dSideProbeLength, 8.0);
+    EXPECT_EQ(each.de_nInitMarker, kDeleteNotchEachParaMarker);
+    RASTER_DELETE_NOTCH_PARA para;
+    GetDeleteNotchDefaultPara(&para);
+    EXPECT_EQ(para.dn_nEachCount, 0);
+    EXPECT_EQ(para.dn_nLineIndex, -1);
+    EXPECT_EQ(para.dn_nInitMarker, kDeleteNotchParaMarker);
+    EXPECT_NE(kDeleteNotchParaMarker, kDeleteNotchEachParaMarker);
+}
+
+TEST_F(EraseNotchTest, ToothOnAStraightEdgeIsDeleted) {
+    const std::vector<CDPoint> out = Run(Tooth(15));
+    ASSERT_EQ(out.size(), 5u);
+    for (const CDPoint& p : out) EXPECT_EQ(p.y, 0.0);
+    const CArrayEx<DELETE_NOTCH_ITEM>& notches = m_eraser.GetNotches();
+    ASSERT_EQ(notches.GetSize(), 1);
+    const RASTER_DELETE_NOTCH_RESULT_LINE& line = notches[0].ni_Line;
+    EXPECT_DOUBLE_EQ(line.dl_dArea, 300.0);
+    EXPECT_DOUBLE_EQ(line.dl_dWidth, 20.0);
+    EXPECT_DOUBLE_EQ(line.dl_dHeight, 15.0);
+    EXPECT_EQ(line.dl_nLineIndex, 7);
+    EXPECT_EQ(line.dl_nKind, 2);  // on an open polyline
+    EXPECT_EQ(line.dl_ptInt[0].x, 40);
+    EXPECT_EQ(line.dl_ptInt[1].x, 60);
+    EXPECT_NEAR(line.dl_dMeanAngle, 90.0, 1e-9);
+
+    RASTER_DELETE_NOTCH_RESULT* result = nullptr;
+    const int outstanding = CEraseNotch::OutstandingCount();
+    ASSERT_TRUE(m_eraser.StoreResult(&result));
+    EXPECT_EQ(result->dr_nCount, 1);
+    EXPECT_EQ(CEraseNotch::OutstandingCount(), outstanding + 1);
+    CEraseNotch::FreeResult(&result, true);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(CEraseNotch::OutstandingCount(), outstanding);
+}
+
+TEST_F(EraseNotchTest, LowToothStays) {
+    EXPECT_EQ(Run(Tooth(8)).size(), 7u);
+    EXPECT_EQ(m_eraser.GetNotches().GetSize(), 0);
+}
+
+TEST_F(EraseNotchTest, VetoKeepsEveryNotch) {
+    m_request.dn_pfnAccept = [](int32_t, const RASTER_DELETE_NOTCH_RESULT_LINE*, void* data) {
+        ++*static_cast<int*>(data);
+        return 0;
+    };
+    int calls = 0;
+    m_request.dn_pUserData = &calls;
+    EXPECT_EQ(Run(Tooth(15)).size(), 7u);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(m_eraser.GetNotches().GetSize(), 0);
+}
+
+TEST_F(EraseNotchTest, SkippedPassesLeaveThePolylineAsItWas) {
+    for (int repeat : {0, -5}) {
+        m_each.de_nRepeat = repeat;
+        EXPECT_EQ(Run(Tooth(15)).size(), 7u) << repeat;
+    }
+    m_request.dn_nEachCount = 0;
+    EXPECT_EQ(Run(Tooth(15)).size(), 7u);
+}
+
+TEST_F(EraseNotchTest, ShortPolylinesAreNeverChanged) {
+    EXPECT_EQ(Run(Polyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}})).size(), 5u);
+    EXPECT_EQ(Run(Polyline({{0, 0}, {40, 0}, {40, -15}, {60, -15}})).size(), 4u);
+}
+
+TEST_F(EraseNotchTest, NotchAtACornerRestoresTheCorner) {
+    const std::vector<CDPoint> out =
+        Run(Polyline({{0, 100}, {0, 60}, {0, 15}, {15, 15}, {15, 0}, {60, 0}, {100, 0}}));
+    ASSERT_EQ(m_eraser.GetNotches().GetSize(), 1);
+    EXPECT_TRUE(m_eraser.GetNotches()[0].ni_bCorner);
+    // The notch's inner vertex gives way to the corner where both edges meet.
+    bool corner = false;
+    bool inner = false;
+    for (const CDPoint& p : out) {
+        corner |= p.x == 0 && p.y == 0;
+        inner |= p.x == 15 && p.y == 15;
+    }
+    EXPECT_TRUE(corner);
+    EXPECT_FALSE(inner);
+}
+
+TEST_F(EraseNotchTest, UninitialisedRequestIsReportedAndRun) {
+    MessageCapture messages;
+    m_request.dn_nInitMarker = 0;
+    EXPECT_EQ(Run(Tooth(15)).size(), 5u);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("RASTER_DELETE_NOTCH_PARA"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qmtrace
