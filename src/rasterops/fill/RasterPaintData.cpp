@@ -320,6 +320,9 @@ bool CRasterPaintData::SetPaintData(const CImageReference& reference, int x, int
     if (m_modeWord == static_cast<int32_t>(PaintDataMode::FillOnly)) return true;
     if (m_modeWord != static_cast<int32_t>(PaintDataMode::WorkFile))
         return ReportError(kTextModeOutOfRange);
+    // Program bitmaps are written pixel by pixel as 1-bit rows.
+    if (reference.GetKind() == ImageKind::Bitmap && !reference.CheckMonochrome(kTextNotMonochrome))
+        return false;
     if (!para.lpszWorkFileName || !*para.lpszWorkFileName) return ReportError(kTextNoFileName);
     CStdioFileS file;
     if (!file.Open(para.lpszWorkFileName, kFileOpenForReading)) return false;
