@@ -288,8 +288,9 @@ bool CCompressRasterMono::ExpandByOrStretch(int x1, int y1, int x2, int y2, int 
     int previousLo = INT32_MIN;
     int previousHi = INT32_MIN;
     for (int y = y1; y <= y2; ++y) {
-        int lo = RoundHalfAway(at(y));
-        int hi = std::max(RoundHalfAway(at(y + 1)) - 1, lo);
+        // A single destination row takes every source row.
+        int lo = y1 == y2 ? sy1 : RoundHalfAway(at(y));
+        int hi = y1 == y2 ? sy2 : std::max(RoundHalfAway(at(y + 1)) - 1, lo);
         lo = std::clamp(lo, sy1, sy2);
         hi = std::clamp(hi, sy1, sy2);
         if (lo != previousLo || hi != previousHi) {

@@ -218,5 +218,43 @@ TEST(RasterPagingBand, ABandCannotStandForTheWholeRaster) {
     SetWorkFolder("");
 }
 
+TEST(RasterPagingBand, SavingAnOpenPagedRasterKeepsItsEdits) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    const Picture picture = Picture::Random(30, 6, 0.4, 5);
+    CCompressRasterMono raster;
+    Fill(raster, picture);
+    ASSERT_TRUE(raster.SetLockDataFile(true));
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    ASSERT_TRUE(raster.WriteRowSpan(2, 0, 29, 1));
+    ASSERT_TRUE(raster.FlushEditRow(false));
+    const std::string path = folder.File("saved.bin");
+    ASSERT_TRUE(raster.SaveToFile(path.c_str(), true));
+    ASSERT_TRUE(raster.Close(true, false));
+    Picture expected = picture;
+    expected.FillRect(0, 2, 29, 2);
+    EXPECT_EQ(ReadBack(raster), expected);
+    CCompressRasterMono loaded;
+    ASSERT_TRUE(loaded.LoadFile(path.c_str(), nullptr));
+    EXPECT_EQ(ReadBack(loaded), expected);
+    SetWorkFolder("");
+}
+
+TEST(RasterPagingBand, AFailedPageInKeepsTheWorkFile) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    CCompressRasterMono raster;
+    Fill(raster, Picture::Random(30, 6, 0.4, 6));
+    ASSERT_TRUE(raster.SetLockDataFile(true));
+    WriteFileBytes(raster.GetName(), std::vector<BYTE>{0x01, 0x00, 0x07});
+    EXPECT_FALSE(raster.Open(0, -1, -1));
+    EXPECT_TRUE(IsErrorPending());
+    ResetError();
+    EXPECT_EQ(raster.GetOpenCount(), 0);
+    EXPECT_FALSE(raster.HasContent());
+    EXPECT_EQ(folder.CountFiles(), 1);
+    SetWorkFolder("");
+}
+
 }  // namespace
 }  // namespace qmtrace
