@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BasicBitmap/bitmap/BitmapS.h"
+#include "rasterops/tiled/NoiseRemoval.h"
 #include "rasterops/tiled/RasterPictures.h"
 #include "support/Errors.h"
 
@@ -76,6 +79,39 @@ TEST(RasterDilateTest, ZeroDoesNothing) {
     FillRaster(raster, picture);
     EXPECT_TRUE(raster.Dilate(0, 0, 19, 19, 0, 0, 0));
     EXPECT_EQ(ReadRaster(raster), picture);
+}
+
+// Asks to cancel as soon as it is asked.
+class CancellingRaster : public CCompressRasterMono {
+public:
+    bool OnProcessCheckCancel() override { return true; }
+};
+
+TEST(RasterDilateTest, ACancelledDilationLeavesTheRasterUnchanged) {
+    const int previous = SetProgressInterval(0);  // so that the session begins and is asked
+    const Picture picture = Picture::Random(60, 50, 0.1, 2);
+    CancellingRaster raster;
+    FillRaster(raster, picture);
+    EXPECT_FALSE(raster.Dilate(0, 0, 59, 49, 4, 20, 20));
+    EXPECT_TRUE(IsErrorCancel());
+    EXPECT_EQ(TakeError(), "キャンセルされました。");
+    EXPECT_EQ(ReadRaster(raster), picture);
+    SetProgressInterval(previous);
+}
+
+TEST(RasterDilateTest, ColourRastersAreRefused) {
+    std::vector<BYTE> pixels(12 * 8 * 3, 0x80);
+    const BITMAP colour = {0, 8, 8, 24, 1, 24, pixels.data()};
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.Create(8, 8));
+    CBitmapS* handle = raster.Attach(&colour, 0, 0, true);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_FALSE(raster.Dilate(0, 0, 7, 7, 1, 8, 8));
+    EXPECT_EQ(TakeError(), "このコマンドは、カラーイメージには、対応していません。");
+    EXPECT_FALSE(raster.RemoveNoiseOrFillHoles(0, 0, 7, 7, nullptr, 0, 0, true, 3, false, 0, 0,
+                                               false, 0, 8, 8, nullptr));
+    EXPECT_EQ(TakeError(), "このコマンドは、カラーイメージには、対応していません。");
+    raster.Detach(handle);
 }
 
 }  // namespace
