@@ -76,6 +76,31 @@ TEST(NoiseRemovalTest, EqualsALabellingAndIsIndependentOfTheTileSize) {
     }
 }
 
+TEST(NoiseRemovalTest, SizeLimitsWithoutOrientationDoNotDependOnTheTileSize) {
+    Picture picture(160, 120);
+    for (int i = 0; i < 12; ++i) {
+        // Lines of every length and direction, some longer than the tiles.
+        picture.DrawLine(10 + 11 * i, 5 + 7 * i, 10 + 11 * i + (i % 3) * 9, 5 + 7 * i + i * 3, 1);
+    }
+    picture.FillRect(0, 100, 159, 100);
+    for (bool holes : {false, true}) {
+        Limits limits = {.useSize = true,
+                         .width = 3,
+                         .height = 30,
+                         .fillHoles = holes,
+                         .options = kNoiseEightConnected | kNoiseOrientationFree,
+                         .tile = 500};
+        const Picture whole = Remove(picture, limits);
+        if (!holes) {
+            EXPECT_NE(whole, picture);
+        }
+        for (int tile : {13, 29}) {
+            limits.tile = tile;
+            EXPECT_EQ(Remove(picture, limits), whole) << tile;
+        }
+    }
+}
+
 TEST(NoiseRemovalTest, TheSizeLimitsJudgeTheBoxAndTheConnectivity) {
     const Picture diagonal = Picture(12, 12).FillRect(4, 4, 4, 4).FillRect(5, 5, 5, 5);
     Limits limits = {.useSize = true, .width = 2, .height = 2, .options = kNoiseEightConnected};
