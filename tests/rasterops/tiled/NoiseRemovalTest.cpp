@@ -121,6 +121,15 @@ TEST(NoiseRemovalTest, WithoutOrientationALongThinLineGoesAndAcrossTilesToo) {
     EXPECT_EQ(Remove(line, limits), Picture(120, 80));
 }
 
+TEST(NoiseRemovalTest, WithoutOrientationEveryTileSeesALongLineWhole) {
+    // Longer than the larger limit: kept, also by small tiles that would see only a piece of it
+    // through margins of the smaller limit.
+    const Picture line = Picture(260, 40).FillRect(50, 20, 199, 20);
+    const Limits limits = {
+        .useSize = true, .width = 3, .height = 100, .options = kNoiseOrientationFree, .tile = 16};
+    EXPECT_EQ(Remove(line, limits), line);
+}
+
 TEST(NoiseRemovalTest, ASpeckAcrossTheRectangleEdgeStaysUnlessAllowed) {
     const Picture picture = Picture(40, 30).FillRect(9, 9, 10, 10).FillRect(20, 20, 20, 20);
     Limits limits = {.useCount = true, .count = 5};
