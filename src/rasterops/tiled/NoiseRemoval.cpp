@@ -293,9 +293,11 @@ bool CCompressRasterMono::RemoveNoiseOrFillHoles(int x1, int y1, int x2, int y2,
                               .fillHoles = fillHoles,
                               .options = options,
                               .observer = observer};
-    return ProcessInTiles(EraseInTile, 0, x1, y1, x2, y2, tileWidth, marginX + kMarginBeyondLimits,
-                          kFrameWidth, tileHeight, marginY + kMarginBeyondLimits, kFrameWidth,
-                          (options & kNoiseDirect) != 0, true, &progress, &settings);
+    const int tileMarginX = SaturateToInt(int64_t{marginX} + kMarginBeyondLimits);
+    const int tileMarginY = SaturateToInt(int64_t{marginY} + kMarginBeyondLimits);
+    return ProcessInTiles(EraseInTile, 0, x1, y1, x2, y2, tileWidth, tileMarginX, kFrameWidth,
+                          tileHeight, tileMarginY, kFrameWidth, (options & kNoiseDirect) != 0, true,
+                          &progress, &settings);
 }
 
 }  // namespace qmtrace

@@ -52,10 +52,14 @@ bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int 
 
     const int right = raster->GetWidth() - 1;
     const int bottom = raster->GetHeight() - 1;
-    const RECT extended = {std::max(tile.left - settings.marginX, 0),
-                           std::max(tile.top - settings.marginY, 0),
-                           std::min(tile.right + settings.marginX, right),
-                           std::min(tile.bottom + settings.marginY, bottom)};
+    // In 64 bits: a margin may be as large as the limits it comes from.
+    const auto grow = [](int from, int64_t by, int64_t lo, int64_t hi) {
+        return static_cast<int>(std::clamp(int64_t{from} + by, lo, hi));
+    };
+    const RECT extended = {grow(tile.left, -int64_t{settings.marginX}, 0, tile.left),
+                           grow(tile.top, -int64_t{settings.marginY}, 0, tile.top),
+                           grow(tile.right, settings.marginX, tile.right, right),
+                           grow(tile.bottom, settings.marginY, tile.bottom, bottom)};
     const int extendedWidth = extended.right - extended.left + 1;
     const int extendedHeight = extended.bottom - extended.top + 1;
 
