@@ -58,7 +58,8 @@ const char* CSmallComponentEraser::GetOperationName() {
 bool CSmallComponentEraser::Prepare() {
     m_mayCrossBorder = (GetOptions() & kEraserMayCrossBorder) != 0;
     m_direct = (GetOptions() & kEraserDirect) != 0;
-    int64_t threshold = useCountLimit ? countLimit : 0;
+    // A negative limit makes nothing small; it must not shrink the scanner's buffer.
+    int64_t threshold = useCountLimit ? std::max(countLimit, 0) : 0;
     if (useSizeLimit) threshold = std::max(threshold, int64_t{widthLimit} * heightLimit);
     m_eraseThreshold = threshold + kThresholdSlack;
     SetBufferCapacity(SaturateToInt(m_eraseThreshold + kBufferSlack));
