@@ -60,7 +60,10 @@ bool CSmallComponentEraser::Prepare() {
     m_direct = (GetOptions() & kEraserDirect) != 0;
     // A negative limit makes nothing small; it must not shrink the scanner's buffer.
     int64_t threshold = useCountLimit ? std::max(countLimit, 0) : 0;
-    if (useSizeLimit) threshold = std::max(threshold, int64_t{widthLimit} * heightLimit);
+    if (useSizeLimit) {
+        threshold =
+            std::max(threshold, int64_t{std::max(widthLimit, 0)} * std::max(heightLimit, 0));
+    }
     m_eraseThreshold = threshold + kThresholdSlack;
     SetBufferCapacity(SaturateToInt(m_eraseThreshold + kBufferSlack));
     return CComponentScanner::Prepare();
