@@ -8,6 +8,7 @@
 #include "BasicBitmap/mono/RasterRectSource.h"
 #include "foundation/ArrayEx.h"
 #include "foundation/ErrorRecord.h"
+#include "foundation/ErrorTexts.h"
 #include "foundation/task/MultiTask.h"
 
 namespace qmtrace {
@@ -82,6 +83,13 @@ bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int 
     }
     CBitmapS* bitmap = temporary.GetBorrowedBitmap(slot);
     BITMAP record = bitmap->GetBitmapRecord();
+    // The callbacks address the rows from the first one on; rows that could only be had one by
+    // one will not do.
+    if (!record.bmBits) {
+        ReportError(kTextOutOfMemory);
+        temporary.ReleaseBorrowedRows(false);
+        return temporary.CloseOnError(false);
+    }
 
     RASTER_TILE_INFO info;
     info.nTileIndex = index;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include "rasterops/tiled/NoiseRemoval.h"
 #include "rasterops/tiled/RasterPictures.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 
 namespace qmtrace {
 namespace {
@@ -97,6 +100,46 @@ TEST(RasterDilateTest, ACancelledDilationLeavesTheRasterUnchanged) {
     EXPECT_EQ(TakeError(), "キャンセルされました。");
     EXPECT_EQ(ReadRaster(raster), picture);
     SetProgressInterval(previous);
+}
+
+// Whether every row of `result` is the row of `before` or of `after`.
+bool RowsAreOldOrNew(const Picture& result, const Picture& before, const Picture& after) {
+    for (int y = 0; y < result.Height(); ++y) {
+        bool old = true;
+        bool grown = true;
+        for (int x = 0; x < result.Width(); ++x) {
+            old = old && result.At(x, y) == before.At(x, y);
+            grown = grown && result.At(x, y) == after.At(x, y);
+        }
+        if (!old && !grown) return false;
+    }
+    return true;
+}
+
+TEST(RasterDilateTest, AFailedAllocationFailsTheCommandWithoutMixingRows) {
+    const Picture picture = Picture::Random(40, 30, 0.2, 6);
+    const Picture dilated = Morphology(picture, 3);
+    auto raster = std::make_unique<CCompressRasterMono>();
+    FillRaster(*raster, picture);
+    int failed = 0;
+    const auto check = [&](bool done) {
+        const std::string error = TakeError();
+        const Picture result = ReadRaster(*raster);
+        if (done) {
+            // Some allocations have a fallback; a command that succeeds is right.
+            EXPECT_EQ(result, dilated);
+        } else {
+            // A failure while the result is copied back keeps the rows copied so far.
+            ++failed;
+            EXPECT_NE(error, "");
+            EXPECT_TRUE(RowsAreOldOrNew(result, picture, dilated));
+        }
+        if (result == picture) return;
+        raster = std::make_unique<CCompressRasterMono>();
+        FillRaster(*raster, picture);
+    };
+    ForEachFailingAllocation([&] { return raster->Dilate(0, 0, 39, 29, 3, 16, 16); }, check);
+    EXPECT_GT(failed, 10);
 }
 
 TEST(RasterDilateTest, ColourRastersAreRefused) {

@@ -1,3 +1,5 @@
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -5,6 +7,7 @@
 #include "rasterops/tiled/NoiseRemoval.h"
 #include "rasterops/tiled/RasterPictures.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 
 namespace qmtrace {
 namespace {
@@ -165,6 +168,33 @@ TEST(NoiseRemovalTest, DirectModeClearsTheSpecksInPlace) {
                                               false, kNoiseDirect | kNoiseClearErased, 16, 16,
                                               nullptr));
     EXPECT_EQ(ReadRaster(raster), Picture(50, 40).FillRect(20, 10, 30, 20));
+}
+
+TEST(NoiseRemovalTest, AFailedAllocationFailsTheCommandWithItsMessage) {
+    const Picture picture = Picture::Random(60, 40, 0.2, 8);
+    const Picture expected = RemoveNaively(picture, 2, Connectivity::Four);
+    auto raster = std::make_unique<CCompressRasterMono>();
+    FillRaster(*raster, picture);
+    int failed = 0;
+    const auto check = [&](bool done) {
+        const std::string error = TakeError();
+        if (done) {
+            EXPECT_EQ(ReadRaster(*raster), expected);
+        } else {
+            ++failed;
+            EXPECT_NE(error, "");
+        }
+        raster = std::make_unique<CCompressRasterMono>();
+        FillRaster(*raster, picture);
+    };
+    ForEachFailingAllocation(
+        [&] {
+            return raster->RemoveNoiseOrFillHoles(0, 0, 59, 39, nullptr, 0, 0, true, 2, false, 0, 0,
+                                                  false, 0, 25, 25, nullptr) &&
+                   !IsErrorPending();
+        },
+        check);
+    EXPECT_GT(failed, 10);
 }
 
 class CountingObserver : public CComponentObserver {
