@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -497,6 +498,33 @@ TEST_F(VectorizeTest, NotchDeletionResultsLiveUntilTheResultIsFreed) {
     qm_GetVectorResultInfo(&info);
     EXPECT_EQ(info->dr_nCount, 0);
     EXPECT_EQ(info->dr_pLines, nullptr);
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// The preset of para_mode 1 raises the work-array sizes: memory kept for smaller ones is not
+// enough and must be obtained afresh.
+size_t g_largestBlock = 0;
+
+void* RecordingMalloc(size_t bytes) {
+    g_largestBlock = std::max(g_largestBlock, bytes);
+    return std::malloc(bytes);
+}
+
+TEST_F(VectorizeTest, RetainedMemoryFollowsTheSizesOfThePreset) {
+    qm_Vectparaset_malloc_func(RecordingMalloc);
+    qm_Vectparaset_free_func(std::free);
+    m_para.nRetainMemory = 1;
+    const std::vector<Element> small = Convert(Drawing());
+    qm_Vectparaset_para_mode(1);
+    g_largestBlock = 0;
+    Convert(Drawing());
+    EXPECT_GE(g_largestBlock, 4u * 6 * 50000);  // the points of a = 50000
+    qm_Vectparaset_para_mode(0);
 }
 
 }  // namespace
