@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/ErrorRecord.h"
+
 namespace qmtrace {
 namespace {
 
@@ -24,8 +26,10 @@ public:
           m_table(table),
           m_solidResult(table[511] & 1 ? 0xFF : 0x00) {}
 
-    // Writes every byte of [begin, end) of the destination.
+    // Writes every byte of [begin, end) of the destination; returns whether one of them differs
+    // from its source byte.
     bool Scan(int64_t begin, int64_t end) {
+        m_changed = false;
         // Words of white pixels are the bulk of a drawing and give white.
         int64_t offset = begin;
         for (; offset < end && (offset & 7); ++offset) EvaluateByte(offset);
@@ -36,6 +40,11 @@ public:
                 std::memcpy(m_destination + offset, &word, sizeof word);
                 continue;
             }
+            if (word == ~uint64_t{0} && IsSolidWord(offset)) {
+                std::memset(m_destination + offset, m_solidResult, 8);
+                if (m_solidResult != 0xFF) m_changed = true;
+                continue;
+            }
             for (int64_t byte = offset; byte < offset + 8; ++byte) EvaluateByte(byte);
         }
         for (; offset < end; ++offset) EvaluateByte(offset);
@@ -43,6 +52,19 @@ public:
     }
 
 private:
+    // Whether the eight bytes from `offset`, black themselves, have black all round: the
+    // neighbouring rows' words and the pixels just before and after in all three rows.
+    bool IsSolidWord(int64_t offset) const {
+        if (offset - m_bytesPerRow - 1 < 0 || offset + m_bytesPerRow + 8 >= m_size) return false;
+        for (int64_t row : {offset - m_bytesPerRow, offset, offset + m_bytesPerRow}) {
+            uint64_t word;
+            std::memcpy(&word, m_source + row, sizeof word);
+            if (word != ~uint64_t{0}) return false;
+            if (!(m_source[row - 1] & 1) || !(m_source[row + 8] & 0x80)) return false;
+        }
+        return true;
+    }
+
     void EvaluateByte(int64_t offset) {
         const BYTE centre = m_source[offset];
         if (centre == 0) {
@@ -112,17 +134,75 @@ RuleScanRange GetRuleScanRange(int bytesPerRow, int rows) {
 
 bool ApplyRule(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
                const RuleTable& table) {
+    return ApplyRuleToRows(source, destination, bytesPerRow, rows, table, nullptr, nullptr);
+}
+
+bool ApplyRuleToRows(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
+                     const RuleTable& table, const BYTE* rowsToEvaluate, BYTE* changedRows) {
     if (bytesPerRow < 1 || rows < 1) return false;
-    const int64_t size = int64_t{bytesPerRow} * rows;
+    const int64_t bpr = bytesPerRow;
+    const int64_t size = bpr * rows;
     const RuleScanRange range = GetRuleScanRange(bytesPerRow, rows);
     const int64_t clearedBegin = std::clamp<int64_t>(range.clearedBegin, 0, size);
     const int64_t clearedEnd = std::clamp<int64_t>(range.clearedEnd, clearedBegin, size);
     const int64_t begin = std::clamp<int64_t>(range.evaluatedBegin, clearedBegin, clearedEnd);
     const int64_t end = std::clamp<int64_t>(range.evaluatedEnd, begin, clearedEnd);
-    // The scan writes the evaluated bytes; only the margins around them need clearing.
-    std::memset(destination + clearedBegin, 0, static_cast<size_t>(begin - clearedBegin));
-    std::memset(destination + end, 0, static_cast<size_t>(clearedEnd - end));
-    return RuleScanner(source, destination, size, bytesPerRow, table).Scan(begin, end);
+    if (!rowsToEvaluate) {
+        // The scan writes the evaluated bytes; only the margins around them need clearing.
+        std::memset(destination + clearedBegin, 0, static_cast<size_t>(begin - clearedBegin));
+        std::memset(destination + end, 0, static_cast<size_t>(clearedEnd - end));
+    }
+    RuleScanner scanner(source, destination, size, bytesPerRow, table);
+    if (!changedRows && !rowsToEvaluate) return scanner.Scan(begin, end);
+    if (changedRows) std::memset(changedRows, 0, static_cast<size_t>(rows));
+    bool changed = false;
+    for (int64_t y = begin / bpr; y < rows && y * bpr < end; ++y) {
+        if (rowsToEvaluate && !rowsToEvaluate[y]) continue;
+        const int64_t from = std::max(begin, y * bpr), to = std::min(end, (y + 1) * bpr);
+        if (scanner.Scan(from, to)) {
+            changed = true;
+            if (changedRows) changedRows[y] = 1;
+        }
+    }
+    return changed;
+}
+
+bool CAlternatingRulePasses::Apply(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
+                                   const RuleTable& table) {
+    if (!Guarded([&] {
+            if (m_rows != rows) {
+                m_rows = rows;
+                m_passes = 0;
+                m_changedBefore.assign(static_cast<size_t>(rows), 1);
+                m_changedLast.assign(static_cast<size_t>(rows), 1);
+                m_evaluate.assign(static_cast<size_t>(rows), 1);
+                m_changed.assign(static_cast<size_t>(rows), 0);
+            }
+            return true;
+        })) {
+        // Without the row flags every row is evaluated, which gives the same.
+        ResetError();
+        m_rows = -1;
+        return ApplyRule(source, destination, bytesPerRow, rows, table);
+    }
+    // The destination still holds what the same table made of the rows two passes ago; only
+    // rows whose neighbourhood changed since can come out differently.
+    const bool selective = m_passes >= 2;
+    if (selective) {
+        for (int y = 0; y < rows; ++y) {
+            bool near = false;
+            for (int r = std::max(0, y - 1); r <= std::min(rows - 1, y + 1) && !near; ++r) {
+                near = m_changedBefore[r] || m_changedLast[r];
+            }
+            m_evaluate[y] = near;
+        }
+    }
+    const bool changed = ApplyRuleToRows(source, destination, bytesPerRow, rows, table,
+                                         selective ? m_evaluate.data() : nullptr, m_changed.data());
+    std::swap(m_changedBefore, m_changedLast);
+    std::swap(m_changedLast, m_changed);
+    ++m_passes;
+    return changed;
 }
 
 }  // namespace qmtrace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/Types.h"
 #include "vectorizer/frontend/RuleTables.h"
@@ -30,5 +31,25 @@ RuleScanRange GetRuleScanRange(int bytesPerRow, int rows);
 // Returns whether some evaluated pixel changed.
 bool ApplyRule(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
                const RuleTable& table);
+
+// The same over the rows flagged in `rowsToEvaluate` (all when null), leaving the other rows of
+// the destination as they are; flags in `changedRows` (when given) the rows that changed.
+bool ApplyRuleToRows(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
+                     const RuleTable& table, const BYTE* rowsToEvaluate, BYTE* changedRows);
+
+// The sub-passes of a thinning: two tables applied in turn, back and forth between the same two
+// planes, which nothing else changes meanwhile. From the third pass on only the rows next to the
+// changes of the two passes before are evaluated: the others come out as they did then, and the
+// destination still holds that. The result is that of full passes.
+class CAlternatingRulePasses {
+public:
+    bool Apply(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
+               const RuleTable& table);
+
+private:
+    int m_rows = -1;
+    int m_passes = 0;
+    std::vector<BYTE> m_changedBefore, m_changedLast, m_changed, m_evaluate;
+};
 
 }  // namespace qmtrace
