@@ -182,6 +182,25 @@ TEST(FrontEndTest, GivesTheImageBackForWidthMeasurement) {
     EXPECT_EQ(g_FrontImage.probeWidth, 24 + 1);  // 1.5 mm at 400 dpi, and one
 }
 
+TEST(FrontEndTest, RemovesNoiseThroughTheRasterOperations) {
+    Picture picture(160, 120);
+    picture.DrawLine(10, 60, 150, 60, 3).FillRect(40, 20, 43, 20).DrawLine(80, 95, 140, 95, 3);
+    FrontEndRun run(picture);
+    run.para.nNoiseRemoval = 1;
+    run.para.nNoiseSizeA = 4;
+    run.para.nNoiseSizeB = 4;
+    run.para.dMinFreeChain = 0;
+    ASSERT_EQ(run.Run(), 0);
+    // The 4 x 1 dash fits the 4 x 4 box and goes; the strokes stay.
+    int chainsAbove = 0, chainsBelow = 0;
+    for (const TracedChain& chain : run.ReadChains().chains) {
+        chainsAbove += chain.points[0].y < 40;
+        chainsBelow += chain.points[0].y > 80;
+    }
+    EXPECT_EQ(chainsAbove, 0);
+    EXPECT_EQ(chainsBelow, 1);
+}
+
 TEST(FrontEndTest, ReportsWhatCannotBeTraced) {
     {
         FrontEndRun run(Picture(64, 32));
