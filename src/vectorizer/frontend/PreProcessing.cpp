@@ -98,6 +98,12 @@ bool IsInkAt(const BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
            PixelAt(plane, geometry, x, y);
 }
 
+// Black pixels above, below, left and right of (x, y).
+int BlackSides(const BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
+    return IsInkAt(plane, geometry, x, y - 1) + IsInkAt(plane, geometry, x, y + 1) +
+           IsInkAt(plane, geometry, x - 1, y) + IsInkAt(plane, geometry, x + 1, y);
+}
+
 // One edge-step examination: a run along `along` from the start pixel, with the outside of the
 // black area at `outside` and the area itself on the other side.
 class EdgeStep {
@@ -251,10 +257,15 @@ void RemoveSmallComponents(int limit) {
             return;
         }
         const BYTE* row = starts + int64_t{y} * geometry.bytesPerRow;
-        for (int byte = 0; byte < geometry.bytesPerRow; ++byte) {
-            if (row[byte] == 0) continue;
+        for (int byte = NextInkByte(row, 0, geometry.bytesPerRow); byte < geometry.bytesPerRow;
+             byte = NextInkByte(row, byte + 1, geometry.bytesPerRow)) {
             for (int bit = 0; bit < 8; ++bit) {
                 if (!(row[byte] & (0x80 >> bit))) continue;
+                // A pixel whose black neighbours alone make `limit` pixels is in no speck, and
+                // the fill from it would only put them back.
+                if (limit <= 5 && 1 + BlackSides(picture, geometry, byte * 8 + bit, y) >= limit) {
+                    continue;
+                }
                 const FloodResult fill =
                     FloodErase(picture, geometry, byte * 8 + bit, y, lists.Lists(), limit, false);
                 if (fill.status == FloodStatus::Overflow) {

@@ -45,6 +45,10 @@ public:
                 if (m_solidResult != 0xFF) m_changed = true;
                 continue;
             }
+            if (offset - m_bytesPerRow - 1 >= 0 && offset + m_bytesPerRow + 8 < m_size) {
+                EvaluateWord(offset);
+                continue;
+            }
             for (int64_t byte = offset; byte < offset + 8; ++byte) EvaluateByte(byte);
         }
         for (; offset < end; ++offset) EvaluateByte(offset);
@@ -52,6 +56,35 @@ public:
     }
 
 private:
+    // The 64 pixels of a row from `offset` with one more on each side: bit b + 1 of the result
+    // is the pixel b places from the right end of the word, bit 0 the pixel after the word.
+    unsigned __int128 WidenWord(int64_t offset) const {
+        uint64_t word;
+        std::memcpy(&word, m_source + offset, sizeof word);
+        word = __builtin_bswap64(word);  // the leftmost pixel to the top bit
+        return static_cast<unsigned __int128>(m_source[offset - 1] & 1u) << 65 |
+               static_cast<unsigned __int128>(word) << 1 | m_source[offset + 8] >> 7;
+    }
+
+    // Eight bytes at once, their black pixels one by one.
+    void EvaluateWord(int64_t offset) {
+        const unsigned __int128 up = WidenWord(offset - m_bytesPerRow);
+        const unsigned __int128 middle = WidenWord(offset);
+        const unsigned __int128 down = WidenWord(offset + m_bytesPerRow);
+        const uint64_t centre = static_cast<uint64_t>(middle >> 1);
+        uint64_t result = 0;
+        for (uint64_t pixels = centre; pixels != 0; pixels &= pixels - 1) {
+            const int shift = std::countr_zero(pixels);
+            const unsigned index = static_cast<unsigned>(up >> shift & 7) << 6 |
+                                   static_cast<unsigned>(middle >> shift & 7) << 3 |
+                                   static_cast<unsigned>(down >> shift & 7);
+            result |= uint64_t{m_table[index] & 1u} << shift;
+        }
+        if (result != centre) m_changed = true;
+        result = __builtin_bswap64(result);
+        std::memcpy(m_destination + offset, &result, sizeof result);
+    }
+
     // Whether the eight bytes from `offset`, black themselves, have black all round: the
     // neighbouring rows' words and the pixels just before and after in all three rows.
     bool IsSolidWord(int64_t offset) const {
