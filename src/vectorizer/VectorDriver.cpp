@@ -155,7 +155,9 @@ void VectorPassSequence(const Vect_P& para) {
     ReleaseUnlessRetained(g_ChainStart);
     if (!g_bRasterMode) {
         OutputResultChains();
+        if (Failed()) return;
     }
+    FitResultLines();
 }
 
 int RunVectorPasses(Vect_P* para) {

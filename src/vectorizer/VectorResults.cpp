@@ -213,7 +213,18 @@ int BuildNextElement(Element& element) {
 }
 
 int GetNextElement(Element& element) {
-    return BuildNextElement(element);
+    const int result = BuildNextElement(element);
+    if (result == kVectOk && g_VectOptions.smoothMode != 0 && element.record->nType == kPolyline &&
+        element.count > 0) {
+        // The last point starts the next piece of the line, so it stays as it was.
+        const int last = element.count - 1;
+        const int32_t lastX = element.xs[last];
+        const int32_t lastY = element.ys[last];
+        SmoothResultElement(element.count, element.xs, element.ys, g_Retrieval.smoothing);
+        element.xs[last] = lastX;
+        element.ys[last] = lastY;
+    }
+    return result;
 }
 
 bool IsLongSegment(const Element& e, int i, double limit) {

@@ -60,6 +60,7 @@ void ResetVectorRunPointers() {
     ForEachWorkArray([](auto*& array) { ReleaseUnlessRetained(array); });
     FreeResultBuffers();
     CloseVectorWorkFiles();
+    ResetNotchResultArray();
 }
 
 void FreeRetainedVectorArrays() {

@@ -9,6 +9,7 @@
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bits/BitRow.h"
+#include "BasicBitmap/bits/SkipLine.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/MonoTexts.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
@@ -103,11 +104,11 @@ void CCompressRasterMono::SetYStepSelection(int table, int argument) {
     m_yStepArgument = argument;
 }
 
-int CCompressRasterMono::GetYStep(int /*x1*/, int y1, int /*x2*/, int y2, int /*sx1*/, int sy1,
-                                  int /*sx2*/, int sy2, int yMode) const {
+int CCompressRasterMono::GetYStep(int x1, int y1, int x2, int y2, int sx1, int sy1, int sx2,
+                                  int sy2, int yMode) const {
     if (yMode == 1) return std::max((sy2 - sy1 + 1) / (y2 - y1 + 1), 1);
-    // Without a skip-line selection every source row is read.
-    return 1;
+    return GetSkipLineStep(GetSkipLineSlot(m_yStepTable), m_yStepArgument, x1, y1, x2, y2, sx1, sy1,
+                           sx2, sy2);
 }
 
 bool CCompressRasterMono::ExpandToBits(int x1, int y1, int x2, int y2, int bmpWidth, int bmpHeight,
