@@ -19,9 +19,6 @@
 #include "platform/Text.h"
 #include "platform/Types.h"
 
-// The host's colour-to-monochrome settings (qmtrace/RasterEngine.h).
-struct RASTER_COLOR_TO_MONO_PARA;
-
 namespace qmtrace {
 
 class CBitmapS;
@@ -31,6 +28,7 @@ class CRasterBitmapS;
 class CStdioFileS;
 class CWorkFile;
 struct RASTER_BITMAP_CREATE_PARA;
+struct RASTER_COLOR_TO_MONO_PARA;
 struct RASTER_CONVERT_PARA;
 struct RASTER_PAINT_DATA_PARA;
 struct RASTER_PROGRESS_PARA;

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/mono/ColorToMonoPara.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/MonoTexts.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/Messages.h"
-#include "qmtrace/RasterEngine.h"
 
 namespace qmtrace {
 
@@ -145,8 +145,8 @@ bool CCompressRasterMono::SetColorToMonoPara(const RASTER_COLOR_TO_MONO_PARA* pa
     RASTER_COLOR_TO_MONO_PARA settings;
     GetDefaultColorToMonoPara(&settings);
     if (para) settings = *para;
-    SetMonoThreshold(std::clamp(settings.cm_Threshold, 0, 255));
-    return SetPalette(settings.cm_PaletteCount, settings.cm_Palette);
+    SetMonoThreshold(std::clamp(settings.threshold, 0, 255));
+    return SetPalette(settings.paletteCount, settings.palette);
 }
 
 void CCompressRasterMono::GetDefaultColorToMonoPara(RASTER_COLOR_TO_MONO_PARA* para) {
