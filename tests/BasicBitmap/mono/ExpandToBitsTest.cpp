@@ -160,3 +160,26 @@ TEST(ExpandToBits, ASparseStepFromTheWorkFileEqualsTheStepInMemory) {
 
 }  // namespace
 }  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(ExpandToBits, OneDestinationRowTakesEverySourceRow) {
+    Picture picture(16, 9);
+    picture.Set(2, 0);
+    picture.Set(9, 8);
+    picture.Set(12, 4);
+    for (const int method : {1, 2}) {
+        CCompressRasterMono raster;
+        Fill(raster, picture);
+        raster.SetExpansionMethod(method);
+        std::vector<BYTE> out(2, 0);
+        ASSERT_TRUE(raster.ExpandToBits(0, 0, 15, 0, 16, 1, 2, out.data(), 0, 0, 15, 8, false, true,
+                                        0, nullptr, false));
+        EXPECT_EQ(out[0], 0x20) << method;
+        EXPECT_EQ(out[1], 0x48) << method;
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace

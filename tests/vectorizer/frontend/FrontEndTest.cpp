@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/ArrayEx.h"
 #include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "vectorizer/VectorParameters.h"
@@ -182,6 +183,25 @@ TEST(FrontEndTest, GivesTheImageBackForWidthMeasurement) {
     EXPECT_EQ(g_FrontImage.probeWidth, 24 + 1);  // 1.5 mm at 400 dpi, and one
 }
 
+TEST(FrontEndTest, RemovesNoiseThroughTheRasterOperations) {
+    Picture picture(160, 120);
+    picture.DrawLine(10, 60, 150, 60, 3).FillRect(40, 20, 43, 20).DrawLine(80, 95, 140, 95, 3);
+    FrontEndRun run(picture);
+    run.para.nNoiseRemoval = 1;
+    run.para.nNoiseSizeA = 4;
+    run.para.nNoiseSizeB = 4;
+    run.para.dMinFreeChain = 0;
+    ASSERT_EQ(run.Run(), 0);
+    // The 4 x 1 dash fits the 4 x 4 box and goes; the strokes stay.
+    int chainsAbove = 0, chainsBelow = 0;
+    for (const TracedChain& chain : run.ReadChains().chains) {
+        chainsAbove += chain.points[0].y < 40;
+        chainsBelow += chain.points[0].y > 80;
+    }
+    EXPECT_EQ(chainsAbove, 0);
+    EXPECT_EQ(chainsBelow, 1);
+}
+
 TEST(FrontEndTest, ReportsWhatCannotBeTraced) {
     {
         FrontEndRun run(Picture(64, 32));
@@ -258,6 +278,38 @@ TEST(FrontEndTest, RemovesSolidAreasBeforeThinningInTheMixedMethod) {
         }
     }
     EXPECT_TRUE(stroke);
+}
+
+TEST(FrontEndTest, SurvivesNoiseWithEveryOption) {
+    struct Options {
+        int method, scan, close, thinning;
+        bool smoothBlack, smoothWhite;
+        int blackNoise, whiteNoise;
+    };
+    const Options cases[] = {
+        {2, 0, 0, 0, false, false, 0, 0}, {0, 3, 1, 0, true, false, 4, 0},
+        {2, 1, 2, 3, false, true, 0, 4},  {0, 2, 0, 1, true, true, 2000, 4},
+        {2, 3, 3, 2, true, true, 4, 4},
+    };
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        for (const Options& o : cases) {
+            const Picture picture = Picture::Random(19 + 13 * seed, 11 + 9 * seed, 0.4, seed);
+            FrontEndRun run(picture);
+            CArrayEx<POINT> points;
+            run.para.nTraceMethod = o.method;
+            run.para.nScanOptions = o.scan;
+            run.para.nCloseCount = o.close;
+            run.para.nThinningOptions = o.thinning;
+            run.para.pBandPoints = &points;
+            g_VectOptions.anySmoothingBlack = o.smoothBlack;
+            g_VectOptions.anySmoothingWhite = o.smoothWhite;
+            g_VectOptions.blackNoiseN = o.blackNoise;
+            g_VectOptions.whiteNoiseN = o.whiteNoise;
+            const int code = run.Run();
+            EXPECT_TRUE(code == 0 || code == 11 || code == 12 || code == 14) << code;
+            if (code == 0) run.ReadChains();
+        }
+    }
 }
 
 TEST(FrontEndTest, FailsCleanlyWhenMemoryRunsOut) {
