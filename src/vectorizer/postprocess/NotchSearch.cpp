@@ -236,6 +236,9 @@ bool CEraseNotch::CountSideTrim(int end, int direction, int rangeEdges, int apex
     const CDPoint e = P(end);
     const CDPoint f = PointAlongPolyline(end, kTrimWalk, -direction);
     const int walked = m_nWalked;
+    // Where the walk cannot leave the end (a repeated vertex at an open end) nothing is trimmed;
+    // only a failed allocation fails the search.
+    if (IsSamePoint(e, f)) return true;
     CStraightLine outline;
     if (!outline.SetFromTwoPoints(e, f)) return false;
     int apexSide = 0;
