@@ -1,4 +1,6 @@
 // Junctions through a whole conversion: where line ends meet, and how grouping joins them.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -83,6 +85,28 @@ TEST_F(JunctionTest, ATeeMeetsAtTheFootOfItsStem) {
     const std::vector<Polyline> apart = Convert(tee, 1);
     EXPECT_EQ(apart.size(), 3u);
     EXPECT_EQ(CountThrough(apart, {60, 30}), 3);
+}
+
+double DistanceToNearestVertex(const std::vector<Polyline>& lines, double x, double y) {
+    double nearest = 1e9;
+    for (const Polyline& line : lines) {
+        for (const POINT& p : line) nearest = std::min(nearest, std::hypot(p.x - x, p.y - y));
+    }
+    return nearest;
+}
+
+TEST_F(JunctionTest, RotatedCrossesMeetNearTheirCentre) {
+    for (double degrees : {10.0, 30.0, 45.0, 60.0}) {
+        const double c = std::cos(degrees * 3.141592653589793 / 180) * 50;
+        const double s = std::sin(degrees * 3.141592653589793 / 180) * 50;
+        Picture cross(140, 140);
+        cross.DrawLine(70 - c, 70 - s, 70 + c, 70 + s, 3)
+            .DrawLine(70 + s, 70 - c, 70 - s, 70 + c, 3);
+        const std::vector<Polyline> joined = Convert(cross, 2);
+        EXPECT_EQ(joined.size(), 2u) << degrees;
+        EXPECT_LE(DistanceToNearestVertex(joined, 70, 70), 2.0) << degrees;
+        for (const Polyline& line : joined) EXPECT_LE(line.size(), 4u) << degrees;
+    }
 }
 
 }  // namespace
