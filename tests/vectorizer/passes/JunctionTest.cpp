@@ -9,6 +9,7 @@
 #include "qmtrace/qmtrace.h"
 #include "support/Picture.h"
 #include "vectorizer/VectorTestSupport.h"
+#include "vectorizer/VectorizerState.h"
 
 namespace qmtrace {
 namespace {
@@ -46,6 +47,7 @@ protected:
             for (int i = 0; i < count; ++i) line.push_back({xs[i], ys[i]});
         }
         qm_VectFree();
+        g_pVectPara = nullptr;  // the block goes out of scope
         std::fclose(file1);
         std::fclose(file2);
         return lines;
