@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include "BasicBitmap/mono/CompressRasterMono.h"
 #include "rasterops/filters/Morphology.h"
 #include "rasterops/filters/Thinning.h"
+#include "rasterops/tiled/NoiseRemoval.h"
 
 namespace qmtrace {
 namespace {
@@ -89,6 +91,48 @@ void BM_DilateTheSheetByOnePixel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DilateTheSheetByOnePixel)->Unit(benchmark::kMillisecond);
+
+constexpr int kTileSize = 2048;
+
+// The sheet as a compressed raster, with a speck every 97 pixels along the diagonals of the grid
+// cells for the noise removal to find.
+void FillRaster(CCompressRasterMono& raster) {
+    Sheet& sheet = TheSheet();
+    for (int y = 110; y < kSheetHeight; y += 220) {
+        for (int x = 50; x < kSheetWidth; x += 97)
+            sheet.Data()[y * kRowBytes + (x >> 3)] |= 0x80 >> (x & 7);
+    }
+    raster.CompressFromBits(kSheetWidth, kSheetHeight, kRowBytes, sheet.Data(), false, false, -1,
+                            -1, -1, -1);
+}
+
+void BM_DilateTheRasterByOnePixel(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        CCompressRasterMono raster;
+        FillRaster(raster);
+        state.ResumeTiming();
+        raster.Dilate(0, 0, kSheetWidth - 1, kSheetHeight - 1, 1, state.range(0), state.range(0));
+    }
+}
+// Tiles of 2048 pixels, and one tile for the whole sheet.
+BENCHMARK(BM_DilateTheRasterByOnePixel)
+    ->Arg(kTileSize)
+    ->Arg(kSheetHeight)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RemoveNoiseFromTheRaster(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        CCompressRasterMono raster;
+        FillRaster(raster);
+        state.ResumeTiming();
+        raster.RemoveNoiseOrFillHoles(0, 0, kSheetWidth - 1, kSheetHeight - 1, nullptr, 0, 0, true,
+                                      10, false, 0, 0, false, kNoiseFourConnected, kTileSize,
+                                      kTileSize, nullptr);
+    }
+}
+BENCHMARK(BM_RemoveNoiseFromTheRaster)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qmtrace

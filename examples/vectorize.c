@@ -66,7 +66,8 @@ static void WriteArc(FILE* out, const VECT_ARC* arc) {
     }
     const double start = arc->dStartAngle * pi / 180.0;
     const double end = arc->dEndAngle * pi / 180.0;
-    const double span = arc->dEndAngle - arc->dStartAngle;
+    double span = arc->dEndAngle - arc->dStartAngle;
+    if (span < 0) span += 360.0; /* the arc passes 180 degrees */
     /* By rising angle, which is clockwise on the screen: SVG's sweep flag 1. */
     fprintf(out, "<path d=\"M %.2f %.2f A %.2f %.2f 0 %d 1 %.2f %.2f\"/>\n",
             arc->dCenterX + arc->dRadius * cos(start), arc->dCenterY + arc->dRadius * sin(start),

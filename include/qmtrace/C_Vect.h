@@ -474,6 +474,36 @@ QM_API void qm_Vect_y_mirror_circle(VECT_ARC* out, const VECT_ARC* in, double he
  * VECT_TRANSFER_VERSION, else a message is shown. */
 QM_API VECT_TRANSFER_INFORMATION* qm_GetVectorTransferInformationPointer(int version);
 
+/* ---- Stand-alone thinning ------------------------------------------------------------------- */
+
+/* Fills `para` with the default iteration limit; also resets the progress and cancel functions. */
+QM_API void qm_InitThinningPara(VECT_THINNING_PARA* para);
+
+/* Thins the 1-bit `image` of `lines` rows in place to one-pixel lines, with `work`, a buffer of
+ * the same size, as the second plane. The first and last three rows and the outer columns must
+ * be white. 0 when the thinning converged, 1 when the limit or a cancel ended it. */
+QM_API int qm_Thinning(BYTE* work, BYTE* image, int bytesPerLine, int lines,
+                       VECT_THINNING_PARA* para);
+
+/* ---- Point lists and notches --------------------------------------------------------------- */
+
+/* Approximates the host's chain of `points` points, each one pixel from the one before, by the
+ * vertices that a conversion would give it: `count` points into xs and ys (room for points + 1),
+ * the first and last being the input's. work[0] is an int16_t array and work[1] an int32_t array
+ * of points + 1 entries, work[2] a byte array of points + 2 entries that receives the kinds of the
+ * output points from index 1. 0, or an error code. */
+QM_API int qm_VectOnlyLine(int* count, int* xs, int* ys, int points, const int* sourceXs,
+                           const int* sourceYs, Vect_P* para, void** work);
+
+/* Fills a notch-deletion request with its defaults and initialisation mark. */
+QM_API void qm_GetDeleteNotchDefaultPara(RASTER_DELETE_NOTCH_PARA* para);
+
+/* Fills one pass of notch deletion with its defaults and initialisation mark. */
+QM_API void qm_GetDeleteNotchEachDefaultPara(RASTER_DELETE_NOTCH_EACH_PARA* para);
+
+/* The notches that the last conversion deleted, valid until the next one or qm_VectFree. */
+QM_API void qm_GetVectorResultInfo(RASTER_DELETE_NOTCH_RESULT** info);
+
 /* ---- Parameters and options ---------------------------------------------------------------- */
 
 /* Fills `para` with its defaults and initialisation marks; the options stay as they are. */

@@ -1,9 +1,6 @@
 // The raster engine's exports. Each clears the error record, runs its body and returns what the
 // body returns; no exception leaves the library.
-#include <string>
-
 #include "foundation/ErrorRecord.h"
-#include "platform/Text.h"
 #include "qmtrace/RasterEngine.h"
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/probes/RasterSnap.h"
@@ -30,15 +27,7 @@ void EngineCallVoid(Work work) {
     });
 }
 
-// The text that qm_GetErrorString hands out, kept until it is asked for again.
-std::string g_ErrorText;
-
 }  // namespace
-
-const char* qm_GetErrorString(void) {
-    g_ErrorText = Guarded([] { return ToCp932(CurrentError().GetMessage()); });
-    return g_ErrorText.c_str();
-}
 
 void qm_GetAutoTraceDefaultPara(RASTER_AUTO_TRACE_CALC_PARA* para) {
     EngineCallVoid([&] { GetAutoTraceDefaultPara(para); });

@@ -7,6 +7,10 @@
 #include "vectorizer/VectorPasses.h"
 #include "vectorizer/VectorResults.h"
 #include "vectorizer/VectorRun.h"
+#include "vectorizer/fitting/VectOnlyLine.h"
+#include "vectorizer/frontend/StandAloneThinning.h"
+#include "vectorizer/postprocess/EraseNotch.h"
+#include "vectorizer/postprocess/NotchDeletionPass.h"
 
 using namespace qmtrace;
 
@@ -67,6 +71,7 @@ int qm_GetVectorData(int* count, VECT_DATA** element, int** xs, int** ys) {
 
 void qm_VectFree(void) {
     VectFree();
+    ResetNotchResultArray();
 }
 
 void qm_VectorizeMemoryLastFree(void) {
@@ -79,4 +84,30 @@ void qm_Vect_y_mirror_circle(VECT_ARC* out, const VECT_ARC* in, double height) {
 
 VECT_TRANSFER_INFORMATION* qm_GetVectorTransferInformationPointer(int version) {
     return GetVectorTransferInformationPointer(version);
+}
+
+void qm_InitThinningPara(VECT_THINNING_PARA* para) {
+    InitThinningPara(para);
+}
+
+int qm_Thinning(BYTE* work, BYTE* image, int bytesPerLine, int lines, VECT_THINNING_PARA* para) {
+    return Thinning(work, image, bytesPerLine, lines, para);
+}
+
+int qm_VectOnlyLine(int* count, int* xs, int* ys, int points, const int* sourceXs,
+                    const int* sourceYs, Vect_P* para, void** work) {
+    return VectorCall(
+        [&] { return VectOnlyLine(count, xs, ys, points, sourceXs, sourceYs, para, work); });
+}
+
+void qm_GetDeleteNotchDefaultPara(RASTER_DELETE_NOTCH_PARA* para) {
+    GetDeleteNotchDefaultPara(para);
+}
+
+void qm_GetDeleteNotchEachDefaultPara(RASTER_DELETE_NOTCH_EACH_PARA* para) {
+    GetDeleteNotchEachDefaultPara(para);
+}
+
+void qm_GetVectorResultInfo(RASTER_DELETE_NOTCH_RESULT** info) {
+    GetVectorResultInfo(info);
 }

@@ -1,9 +1,8 @@
-// The entries of the stages that are built apart from the engine (the small-dot eraser, the
-// segment trace and its work window, the near-centre search, the trace kinds 1 to 3, the point stop and the erase
+// The entries of the stages that are built apart from the engine (the segment trace and its
+// work window, the near-centre search, the trace kinds 1 to 3, the point stop and the erase
 // stage), for as long as a stage is missing: each refuses its work with a message. Every one is
 // weak, so that the stage's own definition takes its place.
 #include "rasterengine/RasterEngine.h"
-#include "rasterops/filters/SmallDotEraser.h"
 
 #define QMTRACE_PENDING __attribute__((weak))
 
@@ -14,7 +13,6 @@ namespace {
 constexpr char kTextKindNotAvailable[] = "このトレースの種類には、まだ対応していません。";
 constexpr char kTextPointStopNotAvailable[] = "ポイントストップには、まだ対応していません。";
 constexpr char kTextEraseNotAvailable[] = "線の消去には、まだ対応していません。";
-constexpr char kTextDotEraserNotAvailable[] = "小さな点の消去には、まだ対応していません。";
 constexpr char kTextSegmentNotAvailable[] = "線分のトレースには、まだ対応していません。";
 
 }  // namespace
@@ -117,11 +115,6 @@ QMTRACE_PENDING bool SearchNearBitmapCenterPoint(
     int* /*outX*/, int* /*outY*/, const BITMAP* /*bitmap*/, int /*invert*/, int /*x*/, int /*y*/,
     const RASTER_SEARCH_NEAR_CENTER_POINT_PARA* /*para*/) {
     return ReportError(kTextSegmentNotAvailable);
-}
-
-QMTRACE_PENDING bool CSmallDotEraser::EraseSmallDots(const CImageReference& /*reference*/,
-                                                     int /*dotLimit*/) {
-    return ReportError(kTextDotEraserNotAvailable);
 }
 
 }  // namespace qmtrace

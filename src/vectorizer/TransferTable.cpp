@@ -5,6 +5,10 @@
 #include "vectorizer/VectorParameters.h"
 #include "vectorizer/VectorResults.h"
 #include "vectorizer/VectorRun.h"
+#include "vectorizer/fitting/VectOnlyLine.h"
+#include "vectorizer/frontend/StandAloneThinning.h"
+#include "vectorizer/postprocess/EraseNotch.h"
+#include "vectorizer/postprocess/NotchDeletionPass.h"
 
 namespace qmtrace {
 
@@ -66,8 +70,12 @@ VECT_TRANSFER_INFORMATION* GetVectorTransferInformationPointer(int version) {
     t.Vectparaset_short_line_delete_mode = Vectparaset_short_line_delete_mode;
     t.Vectparaset_getwidth_flag = Vectparaset_getwidth_flag;
     t.StartGetVectorData = StartGetVectorData;
+    t.GetVectorResultInfo = GetVectorResultInfo;
     t.GetVectorData = GetVectorData;
     t.Vect_y_mirror_circle = Vect_y_mirror_circle;
+    t.InitThinningPara = InitThinningPara;
+    t.Thinning = Thinning;
+    t.VectOnlyLine = VectOnlyLine;
     t.GetVectVersion = GetVectVersion;
     t.Vectparaset_work_filename = Vectparaset_work_filename;
     t.Reserved49 = Reserved;
@@ -76,6 +84,8 @@ VECT_TRANSFER_INFORMATION* GetVectorTransferInformationPointer(int version) {
     t.Reserved52 = Reserved;
     t.Reserved53 = Reserved;
     t.VectorizeMemoryLastFree2 = VectorizeMemoryLastFree;
+    t.GetDeleteNotchDefaultPara = GetDeleteNotchDefaultPara;
+    t.GetDeleteNotchEachDefaultPara = GetDeleteNotchEachDefaultPara;
     if (version != VECT_TRANSFER_VERSION) ShowMessage(kTextVersionMismatch);
     return &t;
 }

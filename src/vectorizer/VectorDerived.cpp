@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/Numeric.h"
+#include "vectorizer/VectorPasses.h"
 #include "vectorizer/VectorRun.h"
 #include "vectorizer/VectorizerState.h"
 
@@ -93,6 +94,7 @@ void SetVectorRunMode(const Vect_P& para) {
     SetStorageMode(para);
     g_bRasterMode = o.rasterType != 0 && para.nTraceMethod == kContour;
     SetFittingPresets();
+    ApplyCirclePresets();
 }
 
 void DeriveVectorValues(const Vect_P& para) {

@@ -155,7 +155,9 @@ void VectorPassSequence(const Vect_P& para) {
     ReleaseUnlessRetained(g_ChainStart);
     if (!g_bRasterMode) {
         OutputResultChains();
+        if (Failed()) return;
     }
+    FitResultLines();
 }
 
 int RunVectorPasses(Vect_P* para) {
@@ -216,7 +218,6 @@ int Fail(int code) {
 int VectorizeDriver(Vect_P* para) {
     if (const int check = CheckImage(*para); check != kVectOk) return check;
     if (const int opened = OpenWorkFiles(para); opened != kVectOk) return opened;
-    if (g_VectOptions.paraMode == 1) ApplyParaModePreset(para);
     ResetRunState(para);
     SetVectorRunMode(*para);
     InstallCallbacks(para->lpfnProgress, para->lpfnCancel);

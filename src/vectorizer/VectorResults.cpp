@@ -173,7 +173,16 @@ int BuildNextElement(Element& element) {
     VECT_DATA& record = r.record;
     record = {};
     record.nType = line.flag & kLineFlagGentle;
-    const int end = line.count - 1;
+    int end = line.count - 1;
+    if (g_VectDerived.arcPieceMode != 0) {
+        const LinePiece piece = NextArcOrLinePiece(line.count, position, xs, ys);
+        end = piece.end;
+        if (piece.gentleArc) record.nType = kGentleArcPolyline;
+    } else if (FindNextArc(record.Arc.Arc, end, line.count, position, xs, ys) == kArc) {
+        record.nType = kArc;
+    }
+    // Every piece moves on, so that a finder's slip cannot hold the retrieval in place.
+    end = std::clamp(end, std::min(position + 1, line.count - 1), line.count - 1);
 
     record.bThick = (line.flag & kLineFlagThick) != 0;
     record.dWidth = record.dWidth2 = kNoWidth;
@@ -204,7 +213,18 @@ int BuildNextElement(Element& element) {
 }
 
 int GetNextElement(Element& element) {
-    return BuildNextElement(element);
+    const int result = BuildNextElement(element);
+    if (result == kVectOk && g_VectOptions.smoothMode != 0 && element.record->nType == kPolyline &&
+        element.count > 0) {
+        // The last point starts the next piece of the line, so it stays as it was.
+        const int last = element.count - 1;
+        const int32_t lastX = element.xs[last];
+        const int32_t lastY = element.ys[last];
+        SmoothResultElement(element.count, element.xs, element.ys, g_Retrieval.smoothing);
+        element.xs[last] = lastX;
+        element.ys[last] = lastY;
+    }
+    return result;
 }
 
 bool IsLongSegment(const Element& e, int i, double limit) {

@@ -60,6 +60,7 @@ void ResetVectorRunPointers() {
     ForEachWorkArray([](auto*& array) { ReleaseUnlessRetained(array); });
     FreeResultBuffers();
     CloseVectorWorkFiles();
+    ResetNotchResultArray();
 }
 
 void FreeRetainedVectorArrays() {
@@ -102,6 +103,8 @@ int RunVectorize(Vect_P* para) {
     // A result that the host never freed is released now, with the files of its run.
     VectFree();
     g_pVectPara = para;
+    // The preset sets the work-array sizes, which the retained memory must be checked against.
+    if (g_VectOptions.paraMode == 1) ApplyParaModePreset(para);
     ReconcileRetainedMemory(*para);
     g_bRetainMemory = para->nRetainMemory != 0;
     ResetVectorRunPointers();

@@ -272,4 +272,16 @@ extern int g_nPointCount;       // points in g_PointX, g_PointY, g_PointKind, te
 extern int g_nNodeCount;        // nodes in g_NodePos and g_NodeWord
 extern int g_nNodeMemberCount;  // members in g_NodeMemberX, g_NodeMemberY, g_NodeMemberNode
 
+// The special line of a band run as the line tracing pass read it: its end value and end words
+// and its end modes, which the band run hands back in its band block.
+struct BandSpecialLine {
+    bool found = false;
+    double endValue = -1.0;  // the line's mean width
+    int32_t endWordA = 0;
+    int32_t endWordB = 0;
+    int32_t startMode = -1;  // -1: the set's word was not 0, 1 or 2, and is not copied
+    int32_t endMode = -1;
+};
+extern BandSpecialLine g_BandSpecialLine;
+
 }  // namespace qmtrace

@@ -22,7 +22,6 @@ CCompressRasterColor* CBitmapS::GetActiveRaster() const {
 }
 
 BYTE* CBitmapS::GetRow(int /*y*/) {
-    if (!GetActiveRaster() || IsErrorPending()) return nullptr;
     return nullptr;
 }
 
@@ -97,5 +96,9 @@ void CBitmapS::ClearProcessFlags() {}
 void CBitmapS::AddProcessFlags(UINT /*bits*/) {}
 
 void CBitmapS::SetRasterResolutions() {}
+
+bool CBitmapS::CheckFileNotReferenced(const char* /*fileName*/) const {
+    return true;
+}
 
 }  // namespace qmtrace

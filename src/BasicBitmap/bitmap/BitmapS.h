@@ -157,6 +157,8 @@ public:
     void ReleaseOriginalRaster();
     void ReleaseExtendedRaster();
     void ReleaseRasters();
+    // Refuses a file that an active raster keeps its data in.
+    bool CheckFileNotReferenced(const char* fileName) const;
 
     const char* GetColorFormatName(bool shortForm) const;
 

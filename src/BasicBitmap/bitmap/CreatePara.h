@@ -11,6 +11,7 @@
 
 namespace qmtrace {
 
+class CBitmapS;
 struct RASTER_BITMAP_INFO;
 
 // Compression levels of a codec block.
@@ -197,7 +198,7 @@ void ClearCreateParaStorage(RASTER_BITMAP_CREATE_PARA* para);
 
 void GetDefaultSavePara(RASTER_SAVE_PARA* para);
 // The save record of a monochrome raster, from its colour bitmap (null when it has none).
-void GetDefaultSaveParaForRaster(RASTER_SAVE_PARA* para, const class CBitmapS* colorBitmap);
+void GetDefaultSaveParaForRaster(RASTER_SAVE_PARA* para, const CBitmapS* colorBitmap);
 
 // The process-wide conversion record with the defaults: the default display settings.
 const RASTER_CONVERT_PARA& GetDefaultConvertPara();

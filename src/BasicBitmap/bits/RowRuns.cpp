@@ -68,16 +68,43 @@ struct BitRange {
     int64_t end;
 };
 
-void ScanRange(const BitRange& range, RunSink& sink) {
-    const int64_t readable = (range.end + 7) >> 3;
-    int64_t x = range.first;
-    while (x < range.end) {
-        x = FindNextBit(range.bytes, readable, x, range.end, true);
-        if (x >= range.end) break;
-        const int64_t stop = FindNextBit(range.bytes, readable, x, range.end, false);
-        sink.Add(static_cast<int>(x), static_cast<int>(stop - 1));
-        x = stop;
+// Eight bytes from `byte` on, the first pixel highest; bytes at or past `readable` read as 0.
+uint64_t LoadChunk(const BYTE* bytes, int64_t byte, int64_t readable) {
+    if (byte + 8 <= readable) return LoadBigEndian64(bytes + byte);
+    uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) {
+        word <<= 8;
+        if (byte + i < readable) word |= bytes[byte + i];
     }
+    return word;
+}
+
+// The runs of the range, found 64 pixels at a time: a chunk without ink costs one test, and a
+// run costs a count of leading zeros at each end.
+void ScanRange(const BitRange& range, RunSink& sink) {
+    if (range.first >= range.end) return;
+    const int64_t readable = (range.end + 7) >> 3;
+    bool open = false;
+    int64_t runStart = 0;
+    for (int64_t chunk = range.first & ~int64_t{7}; chunk < range.end; chunk += 64) {
+        uint64_t word = LoadChunk(range.bytes, chunk >> 3, readable);
+        if (chunk < range.first) word &= ~uint64_t{0} >> (range.first - chunk);
+        if (range.end - chunk < 64) word &= ~(~uint64_t{0} >> (range.end - chunk));
+        int position = 0;
+        while (position < 64) {
+            // Open runs look for the next clear bit, closed ones for the next set bit.
+            const uint64_t rest = (open ? ~word : word) << position;
+            if (rest == 0) break;
+            position += std::countl_zero(rest);
+            if (open) {
+                sink.Add(static_cast<int>(runStart), static_cast<int>(chunk + position - 1));
+            } else {
+                runStart = chunk + position;
+            }
+            open = !open;
+        }
+    }
+    if (open) sink.Add(static_cast<int>(runStart), static_cast<int>(range.end - 1));
 }
 
 // The OR of the K-pixel groups of source bytes with the edge bytes masked. Bytes past `srcBytes`

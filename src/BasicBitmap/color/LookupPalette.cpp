@@ -5,6 +5,7 @@
 namespace qmtrace {
 
 bool CLookupPalette::BuildLookupTable() {
+    if (m_built) return true;
     const int cells = 1 << (3 * m_bits);
     if (!m_done.Create(cells, 0, false, false)) return false;
     if (!m_table.Alloc(cells)) return false;

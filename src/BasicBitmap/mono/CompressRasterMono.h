@@ -618,6 +618,7 @@ private:
     std::vector<RASTER_RUN> m_copyGaps;
     std::vector<BYTE*> m_copyColumnRows;  // the borrowed rows a rotated copy writes
     int32_t m_copyColumnFirst = 0;
+    bool m_copyColumnsPrefilled = false;  // the whole destination was pre-filled at once
     // 32. Parent.
     CCompressRasterMono* m_parent = nullptr;
 };

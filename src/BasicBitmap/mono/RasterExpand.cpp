@@ -9,6 +9,7 @@
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bits/BitRow.h"
+#include "BasicBitmap/bits/SkipLine.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/MonoTexts.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
@@ -103,11 +104,11 @@ void CCompressRasterMono::SetYStepSelection(int table, int argument) {
     m_yStepArgument = argument;
 }
 
-int CCompressRasterMono::GetYStep(int /*x1*/, int y1, int /*x2*/, int y2, int /*sx1*/, int sy1,
-                                  int /*sx2*/, int sy2, int yMode) const {
+int CCompressRasterMono::GetYStep(int x1, int y1, int x2, int y2, int sx1, int sy1, int sx2,
+                                  int sy2, int yMode) const {
     if (yMode == 1) return std::max((sy2 - sy1 + 1) / (y2 - y1 + 1), 1);
-    // Without a skip-line selection every source row is read.
-    return 1;
+    return GetSkipLineStep(GetSkipLineSlot(m_yStepTable), m_yStepArgument, x1, y1, x2, y2, sx1, sy1,
+                           sx2, sy2);
 }
 
 bool CCompressRasterMono::ExpandToBits(int x1, int y1, int x2, int y2, int bmpWidth, int bmpHeight,
@@ -192,6 +193,7 @@ bool CCompressRasterMono::ExpandByRunMapping(int x1, int y1, int x2, int y2, int
     const int spanEnd = std::min(sx2, m_width - 1);
     CBitmapS* bitmap = IsColorRaster() ? m_bitmap : nullptr;
     std::vector<BYTE> expanded;
+    std::vector<RASTER_RUN> gaps;
     int lastRow = -1;
 
     // The mapped runs of source row r.
@@ -218,6 +220,12 @@ bool CCompressRasterMono::ExpandByRunMapping(int x1, int y1, int x2, int y2, int
             }
         }
         if (source) count = ExtractRowRuns(found.data(), source, sx1, spanEnd, false);
+        if (bitmap && bitmap->IsReversedPolarity()) {
+            // Clear bits are the foreground of this image: its runs are the gaps.
+            gaps.resize(static_cast<size_t>(count) + 1);
+            GetGapRuns(&count, gaps.data(), count, found.data(), sx1, spanEnd);
+            std::copy(gaps.begin(), gaps.begin() + count, found.begin());
+        }
         for (int i = 0; i < count; ++i) {
             const int first = start[static_cast<size_t>(found[i].x1 - sx1)];
             const int last = end[static_cast<size_t>(found[i].x2 - sx1)];
@@ -280,8 +288,9 @@ bool CCompressRasterMono::ExpandByOrStretch(int x1, int y1, int x2, int y2, int 
     int previousLo = INT32_MIN;
     int previousHi = INT32_MIN;
     for (int y = y1; y <= y2; ++y) {
-        int lo = RoundHalfAway(at(y));
-        int hi = std::max(RoundHalfAway(at(y + 1)) - 1, lo);
+        // A single destination row takes every source row.
+        int lo = y1 == y2 ? sy1 : RoundHalfAway(at(y));
+        int hi = y1 == y2 ? sy2 : std::max(RoundHalfAway(at(y + 1)) - 1, lo);
         lo = std::clamp(lo, sy1, sy2);
         hi = std::clamp(hi, sy1, sy2);
         if (lo != previousLo || hi != previousHi) {

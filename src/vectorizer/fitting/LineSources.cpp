@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "foundation/ByteOrder.h"
+#include "foundation/Numeric.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorProgress.h"
 #include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkFile.h"
+#include "vectorizer/WorkFileCodec.h"
 
 namespace qmtrace {
 
@@ -18,9 +20,6 @@ constexpr int32_t kClosedLineNode = -2;
 
 // Lines, nodes and members stop this far below their array sizes.
 constexpr int kTableMargin = 10;
-
-// A step code of the chain step coder: 0 none, 1 forward, 2 back (3 is never written).
-constexpr int kStepDelta[4] = {0, 1, -1, 0};
 
 constexpr int kRecordWords = 3;
 constexpr int kRecordBytes = kRecordWords * 4;
@@ -92,10 +91,8 @@ int CWorkFileLineSource::ReadLine(LineRecord& line, ChainView& chain, bool& ende
     int32_t flags = 0;
     int32_t startNode = 0;
     int32_t endNode = 0;
-    int32_t x = 0;
-    int32_t y = 0;
     if (!ReadWorkInt(flags, m_file) || !ReadWorkInt(startNode, m_file) ||
-        !ReadWorkInt(endNode, m_file) || !ReadWorkInt(x, m_file) || !ReadWorkInt(y, m_file)) {
+        !ReadWorkInt(endNode, m_file)) {
         return FileError();
     }
     line = LineRecord();
@@ -103,21 +100,8 @@ int CWorkFileLineSource::ReadLine(LineRecord& line, ChainView& chain, bool& ende
     line.startNode = startNode;
     line.closed = endNode == kClosedLineNode;
     line.endNode = line.closed ? startNode : endNode;
-
-    // One 4-bit step per further point, two to a byte, the first in the low nibble.
-    const size_t stepBytes = static_cast<size_t>(n / 2);
-    m_bytes.resize(stepBytes);
-    if (ReadWorkBytes(m_bytes.data(), 1, stepBytes, m_file) != stepBytes) return FileError();
-    m_buffers.x[1] = x;
-    m_buffers.y[1] = y;
-    for (int i = 2; i <= n; ++i) {
-        const BYTE byte = m_bytes[(i - 2) / 2];
-        const int step = i % 2 == 0 ? byte & 0x0F : byte >> 4;
-        x += kStepDelta[step & 3];
-        y += kStepDelta[(step >> 2) & 3];
-        m_buffers.x[i] = x;
-        m_buffers.y[i] = y;
-    }
+    // The chain buffers count from 1.
+    if (!ReadChainSteps(m_file, n, m_buffers.x + 1, m_buffers.y + 1)) return FileError();
     chain = ChainView{m_buffers.x, m_buffers.y, 0, m_buffers.corner, 0, n};
     return kVectOk;
 }
@@ -169,6 +153,136 @@ int ApproximateSource(CLineSource& source, CLineApproximator& approximator, bool
         if (const int stop = ReportPassProgress(step, 100); stop != 0) return stop;
     }
     return kVectOk;
+}
+
+// ---- The traced-line set of a band run ---------------------------------------------------------
+
+namespace {
+
+// End kinds of a traced line: a free end, and the mark of a closed figure in the first line.
+constexpr int32_t kFreeEnd = RE_TRACE_END_OPEN;
+constexpr int32_t kClosedFigure = RE_TRACE_END_CLOSED;
+
+int ModeWord(int32_t word) {
+    return word >= 0 && word <= 2 ? word : -1;
+}
+
+}  // namespace
+
+bool CBandLineSource::IsClosedFigure() const {
+    return m_set.tr_LineCount > 0 && m_set.tr_Lines &&
+           m_set.tr_Lines[0].tl_Start.ae_Kind == kClosedFigure;
+}
+
+int CBandLineSource::Open() {
+    g_nNodeCount = 0;
+    g_nNodeMemberCount = 0;
+    g_BandSpecialLine = BandSpecialLine();
+    if (IsClosedFigure()) {
+        const RASTER_AUTO_TRACE_LINE& first = m_set.tr_Lines[0];
+        if (first.tl_PointCount < 1 || !first.tl_Points) return kVectOk;
+        g_NodePos[1] = {first.tl_Points[0].x, first.tl_Points[0].y};
+        g_NodeMemberX[1] = first.tl_Points[0].x;
+        g_NodeMemberY[1] = first.tl_Points[0].y;
+        g_NodeMemberNode[1] = 1;
+        g_nNodeCount = 1;
+        g_nNodeMemberCount = 1;
+        return kVectOk;
+    }
+    const int nodes = m_set.tr_Areas ? std::max(m_set.tr_AreaCount, 0) : 0;
+    if (nodes >= g_nArgPoints - kTableMargin) return kVectManyData;
+    int members = 0;
+    for (int k = 1; k <= nodes; ++k) {
+        const RASTER_AUTO_TRACE_AREA& area = m_set.tr_Areas[k - 1];
+        const int count = area.ta_Points ? std::max(area.ta_PointCount, 0) : 0;
+        if (members + int64_t{count} >= g_nArgPoints3 - kTableMargin) return kVectManyData;
+        int64_t sumX = 0;
+        int64_t sumY = 0;
+        for (int j = 0; j < count; ++j) {
+            ++members;
+            g_NodeMemberX[members] = area.ta_Points[j].x;
+            g_NodeMemberY[members] = area.ta_Points[j].y;
+            g_NodeMemberNode[members] = area.ta_Index + 1;
+            sumX += area.ta_Points[j].x;
+            sumY += area.ta_Points[j].y;
+        }
+        // An area without points has no position.
+        g_NodePos[k] = count > 0 ? NodePosition{RoundToInt(double(sumX) / count),
+                                                RoundToInt(double(sumY) / count)}
+                                 : NodePosition{-1, -1};
+    }
+    g_nNodeCount = nodes;
+    g_nNodeMemberCount = members;
+    return kVectOk;
+}
+
+int CBandLineSource::ReadLine(LineRecord& line, ChainView& chain, bool& ended) {
+    ended = !m_set.tr_Lines || m_next >= m_set.tr_LineCount;
+    if (ended) return kVectOk;
+    const RASTER_AUTO_TRACE_LINE& record = m_set.tr_Lines[m_next++];
+    const int n = record.tl_Points ? std::max(record.tl_PointCount, 0) : 0;
+    if (n >= m_buffers.capacity - kTableMargin) return kVectLongLine;
+    line = LineRecord();
+    if (IsClosedFigure()) {
+        line.startNode = line.endNode = 1;
+    } else {
+        const bool freeStart = record.tl_Start.ae_Kind == kFreeEnd;
+        const bool freeEnd = record.tl_End.ae_Kind == kFreeEnd;
+        line.flags = (freeStart ? LineFlag::FreeStart : 0) | (freeEnd ? LineFlag::FreeEnd : 0);
+        line.startNode = freeStart ? -1 : record.tl_Start.ae_Info + 1;
+        line.endNode = freeEnd ? -1 : record.tl_End.ae_Info + 1;
+    }
+    line.special = record.tl_Main == 1;
+    if (line.special) {
+        BandSpecialLine& special = g_BandSpecialLine;
+        special.found = true;
+        special.endValue = record.tl_MeanWidth;
+        special.endWordA = record.tl_HasColor;
+        special.endWordB = static_cast<int32_t>(record.tl_Color);
+        special.startMode = ModeWord(record.tl_Start.ae_SubKind);
+        special.endMode = ModeWord(record.tl_End.ae_SubKind);
+    }
+    for (int i = 1; i <= n; ++i) {
+        m_buffers.x[i] = record.tl_Points[i - 1].x;
+        m_buffers.y[i] = record.tl_Points[i - 1].y;
+    }
+    chain = ChainView{m_buffers.x, m_buffers.y, 0, m_buffers.corner, 0, n};
+    return kVectOk;
+}
+
+void GetBandYRange(const RASTER_AUTO_TRACE_RESULT& set, int& yMin, int& yMax) {
+    yMin = 2147483647;
+    yMax = -2147483647 - 1;
+    auto take = [&](const POINT* points, int count) {
+        for (int j = 0; points && j < count; ++j) {
+            yMin = std::min(yMin, points[j].y);
+            yMax = std::max(yMax, points[j].y);
+        }
+    };
+    for (int i = 0; set.tr_Lines && i < set.tr_LineCount; ++i) {
+        take(set.tr_Lines[i].tl_Points, set.tr_Lines[i].tl_PointCount);
+    }
+    for (int k = 0; set.tr_Areas && k < set.tr_AreaCount; ++k) {
+        take(set.tr_Areas[k].ta_Points, set.tr_Areas[k].ta_PointCount);
+    }
+}
+
+void GetBandArgSize(int& a, int& b, const RASTER_AUTO_TRACE_RESULT& set) {
+    int64_t points = 0;
+    int64_t members = 0;
+    for (int i = 0; set.tr_Lines && i < set.tr_LineCount; ++i) {
+        points += std::max(set.tr_Lines[i].tl_PointCount, 0);
+    }
+    for (int k = 0; set.tr_Areas && k < set.tr_AreaCount; ++k) {
+        members += std::max(set.tr_Areas[k].ta_PointCount, 0);
+    }
+    const int64_t l = std::max<int64_t>(points, 300);
+    a = SaturateToInt(std::max<int64_t>(l / 6, 10 * std::max<int64_t>(members, 20)));
+    b = SaturateToInt(2 * l);
+}
+
+int GetBandModeWord(const RASTER_AUTO_TRACE_RESULT& set) {
+    return ModeWord(set.tr_Closed);
 }
 
 }  // namespace qmtrace

@@ -2,10 +2,12 @@
 // into work file 1 (with its node table), or a single point list of a caller.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "qmtrace/RasterEngine.h"
 #include "vectorizer/fitting/LineApproximation.h"
 
 namespace qmtrace {
@@ -53,8 +55,37 @@ private:
     ChainBuffers m_buffers;
     int m_lineTotal = 1;
     int32_t m_extent[4] = {0, 0, 0, 0};
-    std::vector<BYTE> m_bytes;  // the steps of one line, or the records of the node table
+    std::vector<BYTE> m_bytes;  // the records of the node table
 };
+
+// The traced-line set of a band run, held by the raster engine. Open() makes the run's node
+// table of its junction areas.
+class CBandLineSource : public CLineSource {
+public:
+    CBandLineSource(const RASTER_AUTO_TRACE_RESULT& set, const ChainBuffers& buffers)
+        : m_set(set), m_buffers(buffers) {}
+
+    int Open();
+    int LineTotal() const override { return std::max(m_set.tr_LineCount, 1); }
+    int ReadLine(LineRecord& line, ChainView& chain, bool& ended) override;
+
+private:
+    bool IsClosedFigure() const;
+
+    const RASTER_AUTO_TRACE_RESULT& m_set;
+    ChainBuffers m_buffers;
+    int m_next = 0;
+};
+
+// The smallest and largest y of the points of the set's lines and junction areas; 2147483647
+// and -2147483648 without points.
+void GetBandYRange(const RASTER_AUTO_TRACE_RESULT& set, int& yMin, int& yMax);
+
+// Work-array sizes for a band run over the set: a for the points, b for the longest chain.
+void GetBandArgSize(int& a, int& b, const RASTER_AUTO_TRACE_RESULT& set);
+
+// The set's mode word when it is 0, 1 or 2, else -1 (the band block keeps its own).
+int GetBandModeWord(const RASTER_AUTO_TRACE_RESULT& set);
 
 // One point list of a caller; both of its ends are free.
 class CPointListLineSource : public CLineSource {

@@ -14,6 +14,7 @@ int g_nChainCount = 0;
 int g_nPointCount = 0;
 int g_nNodeCount = 0;
 int g_nNodeMemberCount = 0;
+BandSpecialLine g_BandSpecialLine;
 
 namespace {
 
@@ -78,12 +79,19 @@ int ApproximateLines() {
         RunThresholds(), output,
         std::span<int32_t>(g_LineTrace.splitStack, static_cast<size_t>(g_nArgChainPoints)));
     int error = approximator.Error();
-    if (error == kVectOk) {
+    if (error == kVectOk && g_bBandMode && g_pBandTraceContext) {
+        // A band run reads the traced-line set that the raster engine holds.
+        g_nChainExtentX = g_nChainExtentY = kBandExtent;
+        CBandLineSource source(*static_cast<const RASTER_AUTO_TRACE_RESULT*>(g_pBandTraceContext),
+                               buffers);
+        error = source.Open();
+        if (error == kVectOk) error = ApproximateSource(source, approximator, true);
+    } else if (error == kVectOk) {
         CWorkFileLineSource source(g_fpWork1, buffers);
         error = source.Open(g_WorkFilePositions.frontSections[0].start,
                             g_WorkFilePositions.frontSections[1].start);
-        g_nChainExtentX = g_bBandMode ? kBandExtent : source.ExtentX();
-        g_nChainExtentY = g_bBandMode ? kBandExtent : source.ExtentY();
+        g_nChainExtentX = source.ExtentX();
+        g_nChainExtentY = source.ExtentY();
         if (error == kVectOk) error = ApproximateSource(source, approximator, true);
     }
     g_nPointCount = output.pointCount;

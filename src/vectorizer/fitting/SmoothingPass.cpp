@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "qmtrace/RasterEngine.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorPasses.h"
 #include "vectorizer/VectorProgress.h"
@@ -113,7 +114,10 @@ bool SmoothingRowFor(int mode, int roughPoint, double s1, double s2, SmoothingPa
 }
 
 bool RunChainsMayClose() {
-    return g_pVectPara && g_pVectPara->nPointLineA != 1;
+    if (!g_pVectPara || g_pVectPara->nPointLineA == 1) return false;
+    // A band run's lines close only when the traced-line set says that its figure is closed.
+    if (!g_bBandMode || !g_pBandTraceContext) return true;
+    return static_cast<const RASTER_AUTO_TRACE_RESULT*>(g_pBandTraceContext)->tr_FigureClosed != 0;
 }
 
 void FitResultLines() {

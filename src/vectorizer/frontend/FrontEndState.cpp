@@ -54,6 +54,17 @@ bool RulePass(RuleDirection direction, const RuleTable& table) {
     return ApplyRule(source, destination, front.geometry.bytesPerRow, front.geometry.rows, table);
 }
 
+bool ThinningSubPass(RuleDirection direction, const RuleTable& table,
+                     CAlternatingRulePasses& passes) {
+    RasterFrontState& front = g_RasterFront;
+    if (!BeginFrontStep()) return true;
+    const bool toWork = direction == RuleDirection::ImageToWork;
+    const BYTE* source = toWork ? front.image : front.work;
+    BYTE* destination = toWork ? front.work : front.image;
+    return passes.Apply(source, destination, front.geometry.bytesPerRow, front.geometry.rows,
+                        table);
+}
+
 bool RulePassFromCurrent(const RuleTable& table) {
     RasterFrontState& front = g_RasterFront;
     const RuleDirection direction =

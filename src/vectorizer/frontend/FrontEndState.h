@@ -10,6 +10,7 @@
 #include "vectorizer/frontend/FeatureTable.h"
 #include "vectorizer/frontend/FloodErase.h"
 #include "vectorizer/frontend/Planes.h"
+#include "vectorizer/frontend/RulePass.h"
 #include "vectorizer/frontend/RuleTables.h"
 
 namespace qmtrace {
@@ -90,6 +91,10 @@ enum class RuleDirection { ImageToWork = 0, WorkToImage = 1 };
 // One rule pass between the image and the work plane; the caller flips the selector. Returns
 // whether a pixel changed; a cancelled pass does nothing and counts as a change.
 bool RulePass(RuleDirection direction, const RuleTable& table);
+
+// One sub-pass of a thinning loop, which keeps `passes` from its first sub-pass to its last.
+bool ThinningSubPass(RuleDirection direction, const RuleTable& table,
+                     CAlternatingRulePasses& passes);
 
 // A rule pass from the current plane into the other one, flipping the selector.
 bool RulePassFromCurrent(const RuleTable& table);

@@ -3,7 +3,9 @@
 // `rows` x `bytesPerRow` bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/Types.h"
 
@@ -27,6 +29,24 @@ inline void SetPixel(BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
 
 inline void ClearPixel(BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
     plane[int64_t{y} * geometry.bytesPerRow + (x >> 3)] &= static_cast<BYTE>(~(0x80 >> (x & 7)));
+}
+
+// The first byte from `from` on of the `count` bytes at `row` that holds ink, or `count`;
+// white words are skipped whole.
+inline int NextInkByte(const BYTE* row, int from, int count) {
+    for (;;) {
+        while (from + 8 <= count) {
+            uint64_t word;
+            std::memcpy(&word, row + from, sizeof word);
+            if (word != 0) break;
+            from += 8;
+        }
+        const int stop = std::min(count, from + 8);
+        for (; from < stop; ++from) {
+            if (row[from] != 0) return from;
+        }
+        if (from >= count) return count;
+    }
 }
 
 // Whitens the three top and bottom rows and the outer pixel columns, the margin that the rule

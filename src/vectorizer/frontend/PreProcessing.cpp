@@ -1,5 +1,7 @@
 #include "vectorizer/frontend/PreProcessing.h"
 
+#include "BasicBitmap/mono/CompressRasterMono.h"
+#include "foundation/ErrorRecord.h"
 #include "foundation/ScopeExit.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorProgress.h"
@@ -96,6 +98,12 @@ bool IsInkAt(const BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
            PixelAt(plane, geometry, x, y);
 }
 
+// Black pixels above, below, left and right of (x, y).
+int BlackSides(const BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
+    return IsInkAt(plane, geometry, x, y - 1) + IsInkAt(plane, geometry, x, y + 1) +
+           IsInkAt(plane, geometry, x - 1, y) + IsInkAt(plane, geometry, x + 1, y);
+}
+
 // One edge-step examination: a run along `along` from the start pixel, with the outside of the
 // black area at `outside` and the area itself on the other side.
 class EdgeStep {
@@ -161,6 +169,62 @@ private:
     POINT m_start, m_along, m_outside;
 };
 
+// A compressed raster whose progress and cancel queries go to the run's callbacks.
+class CVectProgressRaster : public CCompressRasterMono {
+public:
+    explicit CVectProgressRaster(int step) : m_step(step) {}
+
+    bool OnProcessProgress(int value) override {
+        ReportFrontProgress(m_step, value);
+        return true;
+    }
+
+    bool OnProcessCheckCancel() override {
+        if (!QueryCancel()) return false;
+        m_cancelled = true;
+        return true;
+    }
+
+    bool WasCancelled() const { return m_cancelled; }
+
+private:
+    int m_step;
+    bool m_cancelled = false;
+};
+
+constexpr int kRasterNoiseOptions = 2;
+constexpr int kRasterNoiseTileWidth = 10000;
+constexpr int kRasterNoiseTileHeight = 5000;
+
+// Removes the black components whose box fits size A x size B, through the raster operations.
+void RemoveRasterNoise(int sizeA, int sizeB) {
+    RasterFrontState& front = g_RasterFront;
+    const PlaneGeometry& geometry = front.geometry;
+    BITMAP bitmap{0, geometry.Width(), geometry.rows, geometry.bytesPerRow, 1, 1, front.Current()};
+    const int code = Guarded([&] {
+        CVectProgressRaster raster(front.passCounter);
+        if (!raster.CopyFromBitmapBits(&bitmap, true, false, false, -1, -1, -1, -1, 400, 400)) {
+            return kVectOutOfMemory;
+        }
+        if (!raster.RemoveNoiseOrFillHoles(0, 0, geometry.Width() - 1, geometry.rows - 1, nullptr,
+                                           0, 0, false, 0, true, sizeA, sizeB, false,
+                                           kRasterNoiseOptions, kRasterNoiseTileWidth,
+                                           kRasterNoiseTileHeight, nullptr)) {
+            return raster.WasCancelled() || IsErrorCancel() ? kVectCancelled : kVectOutOfMemory;
+        }
+        if (!raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1)) {
+            return kVectOutOfMemory;
+        }
+        return kVectOk;
+    });
+    if (code != kVectOk || IsErrorPending()) {
+        front.error = code != kVectOk ? code : kVectOutOfMemory;
+        ResetError();
+        return;
+    }
+    ReportFrontProgress(front.passCounter, 100);
+}
+
 }  // namespace
 
 bool InvertPlane(BYTE* destination, const BYTE* source) {
@@ -193,10 +257,15 @@ void RemoveSmallComponents(int limit) {
             return;
         }
         const BYTE* row = starts + int64_t{y} * geometry.bytesPerRow;
-        for (int byte = 0; byte < geometry.bytesPerRow; ++byte) {
-            if (row[byte] == 0) continue;
+        for (int byte = NextInkByte(row, 0, geometry.bytesPerRow); byte < geometry.bytesPerRow;
+             byte = NextInkByte(row, byte + 1, geometry.bytesPerRow)) {
             for (int bit = 0; bit < 8; ++bit) {
                 if (!(row[byte] & (0x80 >> bit))) continue;
+                // A pixel whose black neighbours alone make `limit` pixels is in no speck, and
+                // the fill from it would only put them back.
+                if (limit <= 5 && 1 + BlackSides(picture, geometry, byte * 8 + bit, y) >= limit) {
+                    continue;
+                }
                 const FloodResult fill =
                     FloodErase(picture, geometry, byte * 8 + bit, y, lists.Lists(), limit, false);
                 if (fill.status == FloodStatus::Overflow) {
@@ -282,6 +351,11 @@ void RunPreProcessing() {
     }
     if (front.Failed()) return;
     if (g_VectOptions.blackNoiseN > 0) RemoveSmallComponents(g_VectOptions.blackNoiseN);
+    if (front.Failed() || !front.para) return;
+    const Vect_P& para = *front.para;
+    if (para.nNoiseRemoval == 1 && para.nNoiseSizeA >= 1 && para.nNoiseSizeB >= 1) {
+        RemoveRasterNoise(para.nNoiseSizeA, para.nNoiseSizeB);
+    }
 }
 
 }  // namespace qmtrace

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/ErrorRecord.h"
+
 namespace qmtrace {
 namespace {
 
@@ -24,8 +26,10 @@ public:
           m_table(table),
           m_solidResult(table[511] & 1 ? 0xFF : 0x00) {}
 
-    // Writes every byte of [begin, end) of the destination.
+    // Writes every byte of [begin, end) of the destination; returns whether one of them differs
+    // from its source byte.
     bool Scan(int64_t begin, int64_t end) {
+        m_changed = false;
         // Words of white pixels are the bulk of a drawing and give white.
         int64_t offset = begin;
         for (; offset < end && (offset & 7); ++offset) EvaluateByte(offset);
@@ -36,6 +40,16 @@ public:
                 std::memcpy(m_destination + offset, &word, sizeof word);
                 continue;
             }
+            if (word == ~uint64_t{0} && IsSolidWord(offset)) {
+                const uint64_t solid = m_solidResult ? ~uint64_t{0} : 0;
+                std::memcpy(m_destination + offset, &solid, sizeof solid);
+                if (m_solidResult != 0xFF) m_changed = true;
+                continue;
+            }
+            if (offset - m_bytesPerRow - 1 >= 0 && offset + m_bytesPerRow + 8 < m_size) {
+                EvaluateWord(offset);
+                continue;
+            }
             for (int64_t byte = offset; byte < offset + 8; ++byte) EvaluateByte(byte);
         }
         for (; offset < end; ++offset) EvaluateByte(offset);
@@ -43,6 +57,48 @@ public:
     }
 
 private:
+    // The 64 pixels of a row from `offset` with one more on each side: bit b + 1 of the result
+    // is the pixel b places from the right end of the word, bit 0 the pixel after the word.
+    unsigned __int128 WidenWord(int64_t offset) const {
+        uint64_t word;
+        std::memcpy(&word, m_source + offset, sizeof word);
+        word = __builtin_bswap64(word);  // the leftmost pixel to the top bit
+        return static_cast<unsigned __int128>(m_source[offset - 1] & 1u) << 65 |
+               static_cast<unsigned __int128>(word) << 1 | m_source[offset + 8] >> 7;
+    }
+
+    // Eight bytes at once, their black pixels one by one.
+    void EvaluateWord(int64_t offset) {
+        const unsigned __int128 up = WidenWord(offset - m_bytesPerRow);
+        const unsigned __int128 middle = WidenWord(offset);
+        const unsigned __int128 down = WidenWord(offset + m_bytesPerRow);
+        const uint64_t centre = static_cast<uint64_t>(middle >> 1);
+        uint64_t result = 0;
+        for (uint64_t pixels = centre; pixels != 0; pixels &= pixels - 1) {
+            const int shift = std::countr_zero(pixels);
+            const unsigned index = static_cast<unsigned>(up >> shift & 7) << 6 |
+                                   static_cast<unsigned>(middle >> shift & 7) << 3 |
+                                   static_cast<unsigned>(down >> shift & 7);
+            result |= uint64_t{m_table[index] & 1u} << shift;
+        }
+        if (result != centre) m_changed = true;
+        result = __builtin_bswap64(result);
+        std::memcpy(m_destination + offset, &result, sizeof result);
+    }
+
+    // Whether the eight bytes from `offset`, black themselves, have black all round: the
+    // neighbouring rows' words and the pixels just before and after in all three rows.
+    bool IsSolidWord(int64_t offset) const {
+        if (offset - m_bytesPerRow - 1 < 0 || offset + m_bytesPerRow + 8 >= m_size) return false;
+        for (int64_t row : {offset - m_bytesPerRow, offset, offset + m_bytesPerRow}) {
+            uint64_t word;
+            std::memcpy(&word, m_source + row, sizeof word);
+            if (word != ~uint64_t{0}) return false;
+            if (!(m_source[row - 1] & 1) || !(m_source[row + 8] & 0x80)) return false;
+        }
+        return true;
+    }
+
     void EvaluateByte(int64_t offset) {
         const BYTE centre = m_source[offset];
         if (centre == 0) {
@@ -112,6 +168,11 @@ RuleScanRange GetRuleScanRange(int bytesPerRow, int rows) {
 
 bool ApplyRule(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
                const RuleTable& table) {
+    return ApplyRuleToBlocks(source, destination, bytesPerRow, rows, table, nullptr, nullptr);
+}
+
+bool ApplyRuleToBlocks(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
+                       const RuleTable& table, const BYTE* blocksToEvaluate, BYTE* changedBlocks) {
     if (bytesPerRow < 1 || rows < 1) return false;
     const int64_t size = int64_t{bytesPerRow} * rows;
     const RuleScanRange range = GetRuleScanRange(bytesPerRow, rows);
@@ -119,10 +180,76 @@ bool ApplyRule(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
     const int64_t clearedEnd = std::clamp<int64_t>(range.clearedEnd, clearedBegin, size);
     const int64_t begin = std::clamp<int64_t>(range.evaluatedBegin, clearedBegin, clearedEnd);
     const int64_t end = std::clamp<int64_t>(range.evaluatedEnd, begin, clearedEnd);
-    // The scan writes the evaluated bytes; only the margins around them need clearing.
-    std::memset(destination + clearedBegin, 0, static_cast<size_t>(begin - clearedBegin));
-    std::memset(destination + end, 0, static_cast<size_t>(clearedEnd - end));
-    return RuleScanner(source, destination, size, bytesPerRow, table).Scan(begin, end);
+    if (!blocksToEvaluate) {
+        // The scan writes the evaluated bytes; only the margins around them need clearing.
+        std::memset(destination + clearedBegin, 0, static_cast<size_t>(begin - clearedBegin));
+        std::memset(destination + end, 0, static_cast<size_t>(clearedEnd - end));
+    }
+    RuleScanner scanner(source, destination, size, bytesPerRow, table);
+    if (!changedBlocks && !blocksToEvaluate) return scanner.Scan(begin, end);
+    if (changedBlocks) std::memset(changedBlocks, 0, static_cast<size_t>(RuleBlockCount(size)));
+    bool changed = false;
+    for (int64_t block = begin / kRuleBlockBytes; block * kRuleBlockBytes < end; ++block) {
+        if (blocksToEvaluate && !blocksToEvaluate[block]) continue;
+        const int64_t from = std::max(begin, block * kRuleBlockBytes);
+        const int64_t to = std::min(end, (block + 1) * kRuleBlockBytes);
+        if (scanner.Scan(from, to)) {
+            changed = true;
+            if (changedBlocks) changedBlocks[block] = 1;
+        }
+    }
+    return changed;
+}
+
+bool CAlternatingRulePasses::Apply(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
+                                   const RuleTable& table) {
+    const int64_t size = int64_t{bytesPerRow} * rows;
+    const int64_t blocks = RuleBlockCount(size);
+    if (!Guarded([&] {
+            if (m_size != size) {
+                m_size = size;
+                m_passes = 0;
+                m_changedBefore.assign(static_cast<size_t>(blocks), 1);
+                m_changedLast.assign(static_cast<size_t>(blocks), 1);
+                m_evaluate.assign(static_cast<size_t>(blocks), 1);
+                m_changed.assign(static_cast<size_t>(blocks), 0);
+            }
+            return true;
+        })) {
+        // Without the flags every block is evaluated, which gives the same.
+        ResetError();
+        m_size = -1;
+        return ApplyRule(source, destination, bytesPerRow, rows, table);
+    }
+    // The destination still holds what the same table made of the plane two passes ago; only
+    // bytes whose neighbourhood changed since can come out differently: those within one byte
+    // of a changed byte, in its own row and in the rows above and below.
+    const bool selective = m_passes >= 2;
+    if (selective) {
+        std::fill(m_evaluate.begin(), m_evaluate.end(), BYTE{0});
+        auto mark = [&](int64_t first, int64_t last) {
+            first = std::max<int64_t>(first, 0);
+            last = std::min<int64_t>(last, size - 1);
+            for (int64_t block = first / kRuleBlockBytes;
+                 block <= last / kRuleBlockBytes && first <= last; ++block) {
+                m_evaluate[block] = 1;
+            }
+        };
+        for (int64_t block = 0; block < blocks; ++block) {
+            if (!m_changedBefore[block] && !m_changedLast[block]) continue;
+            const int64_t first = block * kRuleBlockBytes, last = first + kRuleBlockBytes - 1;
+            for (const int64_t shift : {-int64_t{bytesPerRow}, int64_t{0}, int64_t{bytesPerRow}}) {
+                mark(first + shift - 1, last + shift + 1);
+            }
+        }
+    }
+    const bool changed =
+        ApplyRuleToBlocks(source, destination, bytesPerRow, rows, table,
+                          selective ? m_evaluate.data() : nullptr, m_changed.data());
+    std::swap(m_changedBefore, m_changedLast);
+    std::swap(m_changedLast, m_changed);
+    ++m_passes;
+    return changed;
 }
 
 }  // namespace qmtrace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/Types.h"
 #include "vectorizer/frontend/RuleTables.h"
@@ -30,5 +31,32 @@ RuleScanRange GetRuleScanRange(int bytesPerRow, int rows);
 // Returns whether some evaluated pixel changed.
 bool ApplyRule(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
                const RuleTable& table);
+
+// Blocks of 64 bytes of a plane, counted through the plane's bytes as one stream.
+inline constexpr int64_t kRuleBlockBytes = 64;
+
+inline int64_t RuleBlockCount(int64_t planeBytes) {
+    return (planeBytes + kRuleBlockBytes - 1) / kRuleBlockBytes;
+}
+
+// The same over the blocks flagged in `blocksToEvaluate` (all when null), leaving the rest of
+// the destination as it is; flags in `changedBlocks` (when given) the blocks that changed.
+bool ApplyRuleToBlocks(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
+                       const RuleTable& table, const BYTE* blocksToEvaluate, BYTE* changedBlocks);
+
+// The sub-passes of a thinning: two tables applied in turn, back and forth between the same two
+// planes, which nothing else changes meanwhile. From the third pass on only the blocks next to
+// the changes of the two passes before are evaluated: the others come out as they did then, and
+// the destination still holds that. The result is that of full passes.
+class CAlternatingRulePasses {
+public:
+    bool Apply(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
+               const RuleTable& table);
+
+private:
+    int64_t m_size = -1;
+    int m_passes = 0;
+    std::vector<BYTE> m_changedBefore, m_changedLast, m_changed, m_evaluate;
+};
 
 }  // namespace qmtrace

@@ -61,8 +61,8 @@ private:
 template <class Visit>
 bool ForEachInkInRow(const BYTE* plane, const PlaneGeometry& geometry, int y, Visit visit) {
     const BYTE* row = plane + int64_t{y} * geometry.bytesPerRow;
-    for (int byte = 0; byte < geometry.bytesPerRow; ++byte) {
-        if (row[byte] == 0) continue;
+    for (int byte = NextInkByte(row, 0, geometry.bytesPerRow); byte < geometry.bytesPerRow;
+         byte = NextInkByte(row, byte + 1, geometry.bytesPerRow)) {
         for (int bit = 0; bit < 8; ++bit) {
             if ((row[byte] & (0x80 >> bit)) && !visit(byte * 8 + bit)) return false;
         }

@@ -22,10 +22,11 @@ int Thinning(BYTE* work, BYTE* image, int bytesPerLine, int lines, VECT_THINNING
     RuleTable first, second;
     BuildThinningTable1(first);
     BuildThinningTable2(second);
+    CAlternatingRulePasses passes;
     for (int subPass = 0;; ++subPass) {
         const bool even = subPass % 2 == 0;
-        const bool changed = even ? RulePass(RuleDirection::ImageToWork, first)
-                                  : RulePass(RuleDirection::WorkToImage, second);
+        const bool changed = even ? ThinningSubPass(RuleDirection::ImageToWork, first, passes)
+                                  : ThinningSubPass(RuleDirection::WorkToImage, second, passes);
         if (front.Failed()) return 1;  // cancelled
         if (!even && !changed) return 0;
         if (subPass > limit) return 1;

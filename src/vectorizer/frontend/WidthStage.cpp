@@ -81,11 +81,12 @@ void ThinWithTables() {
     RuleTable first, second;
     BuildThinningTable1(first);
     BuildThinningTable2(second);
+    CAlternatingRulePasses passes;
     const bool limited = front.settings.traceMethod == TraceMethod::CentreLine;
     for (int subPass = 0;; ++subPass) {
         const bool even = subPass % 2 == 0;
-        const bool changed = even ? RulePass(RuleDirection::ImageToWork, first)
-                                  : RulePass(RuleDirection::WorkToImage, second);
+        const bool changed = even ? ThinningSubPass(RuleDirection::ImageToWork, first, passes)
+                                  : ThinningSubPass(RuleDirection::WorkToImage, second, passes);
         front.current = even ? PlaneId::Work : PlaneId::Image;
         if (front.Failed()) return;
         if (!even && !changed) return;

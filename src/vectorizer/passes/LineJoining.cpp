@@ -474,13 +474,13 @@ private:
         }
         g_PointX[p] = from.x;
         g_PointY[p] = from.y;
-        g_PointKind[p] = PointKindValue::First;
+        g_PointKind[p] = kFirstPointKind;
         g_PointX[p + 1] = to.x;
         g_PointY[p + 1] = to.y;
-        g_PointKind[p + 1] = PointKindValue::ChordEnd;
+        g_PointKind[p + 1] = PointKind::ChordEnd;
         g_PointX[p + 2] = -1;
         g_PointY[p + 2] = -1;
-        g_PointKind[p + 2] = PointKindValue::Terminator;
+        g_PointKind[p + 2] = PointKind::Terminator;
         g_ChainStart[lines + 2] = p + 2;
         g_nChainCount = lines + 1;
         g_ChainStartNode[lines + 1] = -1;

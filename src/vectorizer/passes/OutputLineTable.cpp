@@ -29,7 +29,7 @@ bool AddOutputLine(int& count, int first, int last, int flags, int firstKind) {
     }
     g_LineStart[count] = first;
     g_LineEnd[count] = last;
-    const int special = (firstKind & PointKindValue::SpecialLine) ? OutputLineFlag::Special : 0;
+    const int special = (firstKind & PointKind::SpecialLine) ? OutputLineFlag::Special : 0;
     g_LineFlag[count] = static_cast<BYTE>(flags + special);
     ++count;
     return true;

@@ -13,11 +13,11 @@ namespace qmtrace {
 namespace {
 
 int KindAt(int index) {
-    return g_PointKind[index] & PointKindValue::Mask;
+    return g_PointKind[index] & kPointKindMask;
 }
 
 bool IsLineBoundary(int kind) {
-    return kind == PointKindValue::First || kind == PointKindValue::Terminator;
+    return kind == kFirstPointKind || kind == PointKind::Terminator;
 }
 
 int RoundedLength(int dx, int dy) {
@@ -63,10 +63,10 @@ void StraightenLines() {
     int line = 0;
     for (int i = 1; i <= last; ++i) {
         const int kind = KindAt(i);
-        if (kind == PointKindValue::Terminator) break;
-        if (kind == PointKindValue::First) {
+        if (kind == PointKind::Terminator) break;
+        if (kind == kFirstPointKind) {
             ++line;
-        } else if (kind == PointKindValue::ChordEnd && line >= 1 && line <= lines) {
+        } else if (kind == PointKind::ChordEnd && line >= 1 && line <= lines) {
             StraightenSegment(i, line, tolerance);
         }
     }

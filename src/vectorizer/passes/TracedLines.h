@@ -5,20 +5,17 @@
 #include <cstdint>
 
 #include "vectorizer/VectorizerState.h"
+#include "vectorizer/fitting/LineApproximation.h"
 
 namespace qmtrace {
 
 // Node numbers of a line end that are no node.
 inline constexpr int kRemovedLine = -2;  // in g_ChainStartNode: a pass removed the line
 
-// Kinds of the output points (the low three bits of g_PointKind).
-namespace PointKindValue {
-inline constexpr int First = 0;
-inline constexpr int Terminator = 2;
-inline constexpr int ChordEnd = 3;
-inline constexpr int Mask = 7;
-inline constexpr int SpecialLine = 64;
-}  // namespace PointKindValue
+// The kind of an output point is in the low three bits of its kind byte (PointKind); a line's
+// first point has kind 0.
+inline constexpr int kPointKindMask = 7;
+inline constexpr int kFirstPointKind = 0;
 
 inline int FirstPointOf(int line) {
     return g_ChainStart[line];

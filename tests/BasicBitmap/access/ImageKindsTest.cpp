@@ -6,6 +6,7 @@
 #include "BasicBitmap/access/RasterAccess.h"
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
+#include "support/Errors.h"
 #include "support/Picture.h"
 
 namespace qmtrace {
@@ -89,6 +90,29 @@ TEST_F(ImageKindsTest, AMonochromeRasterLooksTheSame) {
     EXPECT_TRUE(reference.CheckMonochrome("never"));
     raster.FreeRowTable();
     EXPECT_TRUE(raster.Close(true, false));
+}
+
+TEST(RasterKind, FillsRectanglesOfTheRaster) {
+    CCompressRasterMono raster;
+    PackedPicture packed = Picture(30, 12).Pack();
+    ASSERT_TRUE(raster.CompressFromBits(30, 12, packed.bytesPerRow, packed.bits.data(), false,
+                                        false, -1, -1, -1, -1));
+    CImageReference reference;
+    reference.SetRaster(&raster, 2, 2, 20, 9);
+    CRasterAccess access;
+    access.AttachImage(reference);
+    ASSERT_TRUE(access.FillRect(0, 0, 10, 5, true, false));
+    EXPECT_FALSE(access.FillRect(0, 0, 10, 5, true, true));
+    EXPECT_EQ(TakeError(), "ラスターデータの範囲外の領域に、書き込もうとしました。");
+    Picture read(30, 12);
+    std::vector<BYTE> row(16);
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    for (int y = 0; y < 12; ++y) {
+        ASSERT_TRUE(raster.ExpandRow(row.data(), y, false, true));
+        for (int x = 0; x < 30; ++x) read.Set(x, y, (row[x >> 3] >> (7 - (x & 7))) & 1);
+    }
+    ASSERT_TRUE(raster.Close(true, false));
+    EXPECT_EQ(read, Picture(30, 12).FillRect(2, 2, 10, 5));
 }
 
 TEST_F(ImageKindsTest, AColourRasterLooksTheSame) {

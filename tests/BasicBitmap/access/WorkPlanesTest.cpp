@@ -6,6 +6,7 @@
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "foundation/geometry/PointList.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 
 namespace qmtrace {
@@ -189,6 +190,26 @@ TEST(WorkBitmaps, RefuseBadIndexesAndSecondCreations) {
     // Only built slots can be selected.
     EXPECT_EQ(access.SelectWorkBitmap(0), -1);
     EXPECT_EQ(access.GetSelectedWorkBitmap(), -1);
+}
+
+TEST(WorkBitmaps, FailCleanlyAtEveryAllocation) {
+    PackedPicture packed = Picture::Random(60, 40, 0.5, 3).Pack();
+    const BITMAP bitmap = packed.Bitmap();
+    CImageReference reference;
+    reference.SetBitmapRecord(&bitmap, -1, -1, -1, -1, false);
+    const int64_t failures = ForEachFailingAllocation(
+        [&] {
+            CRasterAccess access;
+            access.AttachImage(reference);
+            return access.CreateWorkBitmap(0, 40, 30, 2, 2, false) &&
+                   access.CopyToWorkBitmap(0, 30, 20) && access.AllocWorkMemory(64) &&
+                   access.SetupWorkPlanes(50, 20, 2) && access.LoadWorkPlane(0, 0, 49, 19);
+        },
+        [](bool done) {
+            EXPECT_FALSE(done);
+            EXPECT_FALSE(TakeError().empty());
+        });
+    EXPECT_GT(failures, 2);
 }
 
 }  // namespace

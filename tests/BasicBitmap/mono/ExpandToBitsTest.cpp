@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "BasicBitmap/bits/BitRow.h"
+#include "BasicBitmap/bits/SkipLine.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
+#include "foundation/io/WorkFile.h"
 #include "support/Errors.h"
 #include "support/Picture.h"
+#include "support/TempFolder.h"
 
 namespace qmtrace {
 namespace {
@@ -112,6 +115,70 @@ TEST(ExpandToBits, RefusesADestinationPastTheBitmap) {
     EXPECT_EQ(TakeError(), "指定した範囲が、ビットマップの範囲外です。");
     EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, 0, 0, 10, 9));
     EXPECT_EQ(TakeError(), "指定した範囲が、ラスターの範囲外です。");
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(ExpandToBits, ASparseStepFromTheWorkFileEqualsTheStepInMemory) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    const CSkipLineSlot saved = *GetSkipLineSlot(9);
+    const double thresholds[] = {2.0, -1.0};
+    const int skips[] = {0, 3};
+    ASSERT_TRUE(SetSkipLineSlot(9, 2, thresholds, skips));
+    const Picture picture = Picture::Random(200, 200, 0.05, 12);
+    CCompressRasterMono memory;
+    CCompressRasterMono paged;
+    Fill(memory, picture);
+    Fill(paged, picture);
+    ASSERT_TRUE(paged.SetLockDataFile(true));
+    std::vector<Picture> results;
+    for (CCompressRasterMono* raster : {&memory, &paged}) {
+        raster->SetYStepSelection(9, 1);
+        EXPECT_EQ(raster->GetYStep(0, 0, 49, 49, 0, 0, 199, 199, 0), 4);
+        PackedPicture out = Picture(50, 50).Pack();
+        ASSERT_TRUE(raster->ExpandToBits(0, 0, 49, 49, 50, 50, out.bytesPerRow, out.bits.data(), 0,
+                                         0, 199, 199, false, true, 0, nullptr, false));
+        results.push_back(Picture::FromPacked(out));
+    }
+    EXPECT_GT(results[0].CountInk(), 100);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_FALSE(paged.HasRowTable()) << "the rows went back to the work file";
+    std::vector<double> savedThresholds;
+    std::vector<int> savedSkips;
+    for (int i = 0; i < saved.GetCount(); ++i) {
+        savedThresholds.push_back(saved.GetThreshold(i));
+        savedSkips.push_back(saved.GetSkip(i));
+    }
+    SetSkipLineSlot(9, saved.GetCount(), savedThresholds.data(), savedSkips.data());
+    SetWorkFolder("");
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(ExpandToBits, OneDestinationRowTakesEverySourceRow) {
+    Picture picture(16, 9);
+    picture.Set(2, 0);
+    picture.Set(9, 8);
+    picture.Set(12, 4);
+    for (const int method : {1, 2}) {
+        CCompressRasterMono raster;
+        Fill(raster, picture);
+        raster.SetExpansionMethod(method);
+        std::vector<BYTE> out(2, 0);
+        ASSERT_TRUE(raster.ExpandToBits(0, 0, 15, 0, 16, 1, 2, out.data(), 0, 0, 15, 8, false, true,
+                                        0, nullptr, false));
+        EXPECT_EQ(out[0], 0x20) << method;
+        EXPECT_EQ(out[1], 0x48) << method;
+    }
 }
 
 }  // namespace

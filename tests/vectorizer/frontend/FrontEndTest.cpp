@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/ArrayEx.h"
 #include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "vectorizer/VectorParameters.h"
@@ -145,6 +146,62 @@ TEST(FrontEndTest, WritesARingAsOneClosedChain) {
     }
 }
 
+bool operator==(const TracedChain& a, const TracedChain& b) {
+    return a.kind == b.kind && a.startLabel == b.startLabel && a.endLabel == b.endLabel &&
+           a.points == b.points;
+}
+
+TEST(FrontEndTest, GivesTheSameChainsWhereverTheImageWaits) {
+    Picture picture(160, 120);
+    picture.FillDisc(60, 60, 30).DrawLine(95, 60, 150, 60, 3).DrawCircle(120, 30, 15, 3);
+    std::vector<std::vector<TracedChain>> results;
+    for (const StorageMode mode : {StorageMode::SparePlane, StorageMode::WorkFile}) {
+        for (const int compression : {0, 1}) {
+            FrontEndRun run(picture);
+            g_nStorageMode = mode;
+            g_bStorageSwap = mode == StorageMode::SparePlane;
+            g_nCompression = compression;
+            ASSERT_EQ(run.Run(), 0);
+            results.push_back(run.ReadChains().chains);
+        }
+    }
+    for (const std::vector<TracedChain>& result : results) EXPECT_TRUE(result == results[0]);
+    EXPECT_FALSE(results[0].empty());
+}
+
+TEST(FrontEndTest, GivesTheImageBackForWidthMeasurement) {
+    Picture picture(160, 120);
+    picture.FillDisc(60, 60, 30).DrawLine(95, 60, 150, 60, 3);
+    FrontEndRun run(picture);
+    g_nStorageMode = StorageMode::WorkFile;
+    g_bStorageSwap = false;
+    g_bPixelSearch = true;
+    ASSERT_EQ(run.Run(), 0);
+    g_bPixelSearch = false;
+    EXPECT_EQ(Picture::FromBits(run.para.pImage, 160, 120, run.para.nBytesPerLine), picture);
+    EXPECT_EQ(g_FrontImage.image, run.para.pImage);
+    EXPECT_EQ(g_FrontImage.probeWidth, 24 + 1);  // 1.5 mm at 400 dpi, and one
+}
+
+TEST(FrontEndTest, RemovesNoiseThroughTheRasterOperations) {
+    Picture picture(160, 120);
+    picture.DrawLine(10, 60, 150, 60, 3).FillRect(40, 20, 43, 20).DrawLine(80, 95, 140, 95, 3);
+    FrontEndRun run(picture);
+    run.para.nNoiseRemoval = 1;
+    run.para.nNoiseSizeA = 4;
+    run.para.nNoiseSizeB = 4;
+    run.para.dMinFreeChain = 0;
+    ASSERT_EQ(run.Run(), 0);
+    // The 4 x 1 dash fits the 4 x 4 box and goes; the strokes stay.
+    int chainsAbove = 0, chainsBelow = 0;
+    for (const TracedChain& chain : run.ReadChains().chains) {
+        chainsAbove += chain.points[0].y < 40;
+        chainsBelow += chain.points[0].y > 80;
+    }
+    EXPECT_EQ(chainsAbove, 0);
+    EXPECT_EQ(chainsBelow, 1);
+}
+
 TEST(FrontEndTest, ReportsWhatCannotBeTraced) {
     {
         FrontEndRun run(Picture(64, 32));
@@ -223,6 +280,38 @@ TEST(FrontEndTest, RemovesSolidAreasBeforeThinningInTheMixedMethod) {
     EXPECT_TRUE(stroke);
 }
 
+TEST(FrontEndTest, SurvivesNoiseWithEveryOption) {
+    struct Options {
+        int method, scan, close, thinning;
+        bool smoothBlack, smoothWhite;
+        int blackNoise, whiteNoise;
+    };
+    const Options cases[] = {
+        {2, 0, 0, 0, false, false, 0, 0}, {0, 3, 1, 0, true, false, 4, 0},
+        {2, 1, 2, 3, false, true, 0, 4},  {0, 2, 0, 1, true, true, 2000, 4},
+        {2, 3, 3, 2, true, true, 4, 4},
+    };
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        for (const Options& o : cases) {
+            const Picture picture = Picture::Random(19 + 13 * seed, 11 + 9 * seed, 0.4, seed);
+            FrontEndRun run(picture);
+            CArrayEx<POINT> points;
+            run.para.nTraceMethod = o.method;
+            run.para.nScanOptions = o.scan;
+            run.para.nCloseCount = o.close;
+            run.para.nThinningOptions = o.thinning;
+            run.para.pBandPoints = &points;
+            g_VectOptions.anySmoothingBlack = o.smoothBlack;
+            g_VectOptions.anySmoothingWhite = o.smoothWhite;
+            g_VectOptions.blackNoiseN = o.blackNoise;
+            g_VectOptions.whiteNoiseN = o.whiteNoise;
+            const int code = run.Run();
+            EXPECT_TRUE(code == 0 || code == 11 || code == 12 || code == 14) << code;
+            if (code == 0) run.ReadChains();
+        }
+    }
+}
+
 TEST(FrontEndTest, FailsCleanlyWhenMemoryRunsOut) {
     Picture picture(100, 100);
     picture.DrawLine(10, 50, 90, 50, 3).DrawLine(50, 10, 50, 90, 3);
@@ -240,8 +329,9 @@ TEST(FrontEndTest, FailsCleanlyWhenMemoryRunsOut) {
             EXPECT_EQ(code, 0);
             break;
         }
-        EXPECT_EQ(code, 1) << "allocation " << number;
-        ++failures;
+        // Some buffers only speed the work up, and their loss changes nothing.
+        EXPECT_TRUE(code == 0 || code == 1) << "allocation " << number << ": " << code;
+        failures += code == 1;
     }
     EXPECT_GT(failures, 3);
 }

@@ -109,7 +109,34 @@ INSTANTIATE_TEST_SUITE_P(Planes, RulePassTest,
                          testing::Values(PlaneCase{1, 1, 0.5}, PlaneCase{1, 9, 0.5},
                                          PlaneCase{3, 7, 0.3}, PlaneCase{5, 11, 0.9},
                                          PlaneCase{13, 17, 0.5}, PlaneCase{32, 40, 0.97},
-                                         PlaneCase{37, 23, 0.05}));
+                                         PlaneCase{37, 23, 0.05}, PlaneCase{40, 30, 1.0},
+                                         PlaneCase{48, 30, 0.998}));
+
+TEST(RulePassTest, AlternatingPassesGiveWhatFullPassesGive) {
+    // Strokes and blobs, so that the thinning goes on for a while in a few places only.
+    Picture picture = Picture::Random(150, 90, 0.02, 5);
+    picture.FillRect(20, 20, 60, 40).DrawLine(70, 10, 140, 80, 7).DrawCircle(100, 40, 25, 5);
+    const RuleTable first = Built(BuildThinningTable1), second = Built(BuildThinningTable2);
+    for (bool wideMargin : {false, true}) {
+        PackedPicture image = picture.Pack(wideMargin ? 3 : 0);
+        std::vector<BYTE> work(image.bits.size());
+        std::vector<BYTE> naiveImage = image.bits, naiveWork = work;
+        CAlternatingRulePasses passes;
+        for (int pass = 0; pass < 24; ++pass) {
+            const bool even = pass % 2 == 0;
+            const bool changed =
+                even ? passes.Apply(image.bits.data(), work.data(), image.bytesPerRow, 90, first)
+                     : passes.Apply(work.data(), image.bits.data(), image.bytesPerRow, 90, second);
+            const bool naiveChanged =
+                even
+                    ? ApplyRule(naiveImage.data(), naiveWork.data(), image.bytesPerRow, 90, first)
+                    : ApplyRule(naiveWork.data(), naiveImage.data(), image.bytesPerRow, 90, second);
+            EXPECT_EQ(changed, naiveChanged) << pass;
+            EXPECT_EQ(image.bits, naiveImage) << pass;
+            EXPECT_EQ(work, naiveWork) << pass;
+        }
+    }
+}
 
 TEST(RulePassTest, ReportsChangeOnlyWhenAPixelChanges) {
     Picture solid(64, 32);

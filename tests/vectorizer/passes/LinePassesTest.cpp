@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "vectorizer/VectorPasses.h"
@@ -162,6 +165,44 @@ TEST(LineGroupingTest, OtherTypesOnlyRenumberAndDropRepeatedPoints) {
     EXPECT_EQ(Grouped(run, 3),
               (std::vector<Points>{{{0, 0}, {10, 0}, {10, 5}}, {{10, 5}, {20, 5}}}));
     EXPECT_EQ(g_LineStart[0], 0);
+}
+
+// The undirected segments of nonzero length of a set of polylines, sorted.
+std::vector<std::pair<POINT, POINT>> Segments(const std::vector<Points>& lines) {
+    std::vector<std::pair<POINT, POINT>> segments;
+    auto before = [](POINT a, POINT b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    for (const Points& line : lines) {
+        for (size_t i = 1; i < line.size(); ++i) {
+            POINT a = line[i - 1], b = line[i];
+            if (a == b) continue;
+            if (before(b, a)) std::swap(a, b);
+            segments.push_back({a, b});
+        }
+    }
+    std::sort(segments.begin(), segments.end(), [&](const auto& p, const auto& q) {
+        return before(p.first, q.first) || (p.first == q.first && before(p.second, q.second));
+    });
+    return segments;
+}
+
+TEST(LineGroupingTest, KeepsEverySegment) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        for (int grouping : {1, 2}) {
+            PassRun run;
+            std::mt19937 random(seed);
+            std::uniform_int_distribution<int> coordinate(0, 6), length(2, 4);
+            std::vector<Points> traced;
+            for (int line = 0; line < 30; ++line) {
+                Points points;
+                for (int i = length(random); i > 0; --i) {
+                    points.push_back({coordinate(random) * 5, coordinate(random) * 5});
+                }
+                traced.push_back(points);
+                run.AddLine(points);
+            }
+            EXPECT_EQ(Segments(Grouped(run, grouping)), Segments(traced)) << seed;
+        }
+    }
 }
 
 }  // namespace
