@@ -1,5 +1,6 @@
 // The engine object: the transfer binding, the parameter block, the host's callbacks and timer,
 // and the dispatch by trace kind.
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -313,6 +314,58 @@ TEST(TraceCallbacks, TheColourPathInstallsItsTaskOnlyForAnEmptyBlock) {
     EXPECT_EQ(TakeError(),
               "AutoTrace() の CALLBACK 関数の指定が、間違っています。\n\n"
               "CALLBACK 関数を使用しない場合は、全てが、NULL でないといけません。");
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// ---- The colour path ------------------------------------------------------------------------
+
+struct ColourImage {
+    explicit ColourImage(const Picture& picture)
+        : width(picture.Width()),
+          height(picture.Height()),
+          rowBytes((width * 3 + 3) / 4 * 4),
+          pixels(static_cast<size_t>(rowBytes) * height, 0xFF) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (picture.At(x, y)) std::memset(&pixels[y * rowBytes + 3 * x], 30, 3);
+            }
+        }
+    }
+    BITMAP Bitmap() { return {0, width, height, rowBytes, 1, 24, pixels.data()}; }
+
+    int width, height, rowBytes;
+    std::vector<BYTE> pixels;
+};
+
+TEST(ColourTrace, TheHostsCallbacksAndPixelsLeaveAsTheyCame) {
+    ColourImage image(Picture(60, 40).DrawLine(5, 20, 55, 20, 3));
+    const std::vector<BYTE> before = image.pixels;
+    BITMAP bitmap = image.Bitmap();
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    InitAutoTraceCalcPara(&para);
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    AutoBitmapTrace(&result, &bitmap, 0, 30, 20, {}, {}, &para);
+    ResetError();
+    FreeAutoTraceResult(&result);
+    EXPECT_EQ(para.at_Callback.cb_Begin, nullptr);
+    EXPECT_EQ(para.at_Callback.cb_Data, nullptr);
+    EXPECT_EQ(para.at_Callback.cb_Step, -1);
+    EXPECT_EQ(image.pixels, before);
+
+    CallbackLog log;
+    para.at_Callback.cb_Data = &log;
+    EXPECT_FALSE(AutoBitmapTrace(&result, &bitmap, 0, 30, 20, {}, {}, &para));
+    EXPECT_EQ(TakeError(),
+              "AutoTrace() の CALLBACK 関数の指定が、間違っています。\n\n"
+              "CALLBACK 関数を使用しない場合は、全てが、NULL でないといけません。");
+    EXPECT_EQ(para.at_Callback.cb_Data, &log);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_TRUE(log.calls.empty());
 }
 
 }  // namespace
