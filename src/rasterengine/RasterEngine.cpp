@@ -320,6 +320,8 @@ bool CRasterEngine::AllocTraceWork() {
         m_pWidthHistogram = NewObject<CLineWidthHistogram>();
         if (!m_pWidthHistogram) return false;
     }
+    m_pWidthHistogram->lowTrim = m_Para.at_WidthTrimLow;
+    m_pWidthHistogram->highTrim = m_Para.at_WidthTrimHigh;
     return true;
 }
 

@@ -384,6 +384,8 @@ bool CRasterEngine::FillResultLines(RASTER_AUTO_TRACE_RESULT& result) {
 bool CRasterEngine::MeasureResultWidths(RASTER_AUTO_TRACE_RESULT& result) {
     CLineWidthHistogram histogram;
     if (!histogram.SetMaxWidth(m_Para.at_MaxLineWidth)) return false;
+    histogram.lowTrim = m_Para.at_WidthTrimLow;
+    histogram.highTrim = m_Para.at_WidthTrimHigh;
     double sum = 0.0;
     double total = 0.0;
     for (int i = 0; i < result.tr_LineCount; ++i) {
