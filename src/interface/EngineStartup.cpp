@@ -1,6 +1,8 @@
 // The objects built while the library loads: the link that hands the vectoriser's transfer table
 // to the raster engine, and the checker that warns at unload when trace results are still held.
 // The error record and the message boxes they use are usable before them and after them.
+#include "interface/EngineStartup.h"
+
 #include "foundation/ErrorRecord.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
@@ -28,6 +30,8 @@ public:
     CVectEngineLink(const CVectEngineLink&) = delete;
     CVectEngineLink& operator=(const CVectEngineLink&) = delete;
     virtual ~CVectEngineLink() = default;
+
+    bool built = false;
 };
 
 // At unload, warns once when results are still held.
@@ -56,5 +60,9 @@ CVectEngineLink g_VectEngineLink;
 CResultCountChecker g_ResultCountChecker;
 
 }  // namespace
+
+bool IsEngineLinkBuilt() {
+    return g_VectEngineLink.built;
+}
 
 }  // namespace qmtrace

@@ -1,6 +1,7 @@
 // The raster engine's exports. Each clears the error record, runs its body and returns what the
 // body returns; no exception leaves the library.
 #include "foundation/ErrorRecord.h"
+#include "interface/EngineStartup.h"
 #include "qmtrace/RasterEngine.h"
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/probes/RasterSnap.h"
@@ -14,6 +15,7 @@ namespace {
 // An exception that escapes a body becomes its error and the result 0.
 template <class Work>
 int EngineCall(Work work) {
+    IsEngineLinkBuilt();  // a static link keeps the start-up objects
     ResetError();
     return Guarded([&] { return static_cast<int>(work()); });
 }

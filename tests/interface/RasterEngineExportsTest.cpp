@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ErrorRecord.h"
+#include "interface/EngineStartup.h"
 #include "platform/Text.h"
 #include "qmtrace/qmtrace.h"
 #include "support/Picture.h"
@@ -15,6 +16,10 @@ namespace {
 
 std::string ErrorText() {
     return FromCp932(qm_GetErrorString());
+}
+
+TEST(RasterEngineExports, TheEngineLinkWasBuiltAtLoad) {
+    EXPECT_TRUE(IsEngineLinkBuilt());
 }
 
 TEST(RasterEngineExports, TheErrorStringIsTheLastFailureInCodePage932) {
