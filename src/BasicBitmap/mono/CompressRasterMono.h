@@ -481,8 +481,6 @@ public:
     void SetCachedThreshold(int threshold) { m_cachedThreshold = threshold; }
 
 private:
-    friend class CRasterContents;
-
     bool IsColorRaster() const { return m_bitmap != nullptr; }
     int PaletteValueOf(int value);
     bool RefuseColor() const;
