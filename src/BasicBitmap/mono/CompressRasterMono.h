@@ -621,6 +621,9 @@ private:
     CCompressRasterMono* m_parent = nullptr;
 };
 
+// Shows each paging step of a raster in a message box when not 0. Nothing in the library sets it.
+extern int g_RasterPagingTrace;
+
 // Process-wide settings of raster work.
 int SetProgressInterval(int milliseconds);
 int GetProgressInterval();
