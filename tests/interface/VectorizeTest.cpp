@@ -31,9 +31,14 @@ struct Element {
     VECT_ARC arc = {};
 
     bool operator==(const Element& other) const {
+        const VECT_ARC& o = other.arc;
         return type == other.type && line == other.line && first == other.first &&
-               last == other.last && points == other.points &&
-               std::memcmp(&arc, &other.arc, sizeof arc) == 0;
+               last == other.last && points == other.points && arc.nKind == o.nKind &&
+               arc.dCenterX == o.dCenterX && arc.dCenterY == o.dCenterY &&
+               arc.dRadius == o.dRadius && arc.dStartAngle == o.dStartAngle &&
+               arc.dEndAngle == o.dEndAngle && arc.nDirection == o.nDirection && arc.dAX == o.dAX &&
+               arc.dAY == o.dAY && arc.dMX == o.dMX && arc.dMY == o.dMY && arc.dBX == o.dBX &&
+               arc.dBY == o.dBY;
     }
 };
 
