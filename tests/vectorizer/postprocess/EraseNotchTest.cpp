@@ -145,5 +145,33 @@ TEST_F(EraseNotchTest, UninitialisedRequestIsReportedAndRun) {
     EXPECT_NE(messages.texts[0].find("RASTER_DELETE_NOTCH_PARA"), std::string::npos);
 }
 
+TEST_F(EraseNotchTest, EmptyResultIsStoredAndFreedLikeAnyOther) {
+    Run(Tooth(8));
+    const int stores = CEraseNotch::StoreCount();
+    const int frees = CEraseNotch::FreeCount();
+    RASTER_DELETE_NOTCH_RESULT* result = nullptr;
+    ASSERT_TRUE(m_eraser.StoreResult(&result));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->dr_nCount, 0);
+    EXPECT_EQ(CEraseNotch::StoreCount(), stores + 1);
+    CEraseNotch::FreeResult(&result, true);
+    CEraseNotch::FreeResult(&result, true);  // already freed: nothing happens
+    CEraseNotch::FreeResult(nullptr, true);
+    EXPECT_EQ(CEraseNotch::FreeCount(), frees + 1);
+}
+
+TEST_F(EraseNotchTest, ClosedOutlineLosesItsToothAndStaysClosed) {
+    // A square of side 100 with a tooth of 20 x 15 rising out of its bottom edge.
+    const std::vector<CDPoint> out = Run(Polyline(
+        {{0, 0}, {40, 0}, {40, -15}, {60, -15}, {60, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}));
+    ASSERT_EQ(m_eraser.GetNotches().GetSize(), 1);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_DOUBLE_EQ(out.front().x, out.back().x);
+    EXPECT_DOUBLE_EQ(out.front().y, out.back().y);
+    for (const CDPoint& p : out) EXPECT_GE(p.y, 0.0);
+    // The tooth lies outside the figure: kind 0 on a closed polyline.
+    EXPECT_EQ(m_eraser.GetNotches()[0].ni_Line.dl_nKind, 0);
+}
+
 }  // namespace
 }  // namespace qmtrace
