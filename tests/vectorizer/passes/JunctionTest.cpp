@@ -111,5 +111,31 @@ TEST_F(JunctionTest, RotatedCrossesMeetNearTheirCentre) {
     }
 }
 
+TEST_F(JunctionTest, ARotatedRectangleIsOneClosedLineThroughItsCorners) {
+    for (double degrees : {10.0, 25.0, 40.0}) {
+        const double c = std::cos(degrees * 3.141592653589793 / 180);
+        const double s = std::sin(degrees * 3.141592653589793 / 180);
+        std::vector<std::pair<double, double>> corners;
+        for (const auto& [u, v] :
+             {std::pair{-45.0, -25.0}, {45.0, -25.0}, {45.0, 25.0}, {-45.0, 25.0}}) {
+            corners.push_back({80 + u * c - v * s, 80 + u * s + v * c});
+        }
+        Picture picture(160, 160);
+        for (int i = 0; i < 4; ++i) {
+            const auto& [x1, y1] = corners[i];
+            const auto& [x2, y2] = corners[(i + 1) % 4];
+            picture.DrawLine(x1, y1, x2, y2, 3);
+        }
+        const std::vector<Polyline> lines = Convert(picture, 2);
+        ASSERT_EQ(lines.size(), 1u) << degrees;
+        const Polyline& line = lines[0];
+        EXPECT_EQ(line.front(), line.back()) << degrees;
+        EXPECT_LE(line.size(), 6u) << degrees;
+        for (const auto& [x, y] : corners) {
+            EXPECT_LE(DistanceToNearestVertex(lines, x, y), 2.5) << degrees;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qmtrace
