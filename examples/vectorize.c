@@ -49,6 +49,17 @@ static void Fail(const char* message) {
     fprintf(stderr, "vectorize: %s\n", message);
 }
 
+/* libpng's own messages are replaced by ours. */
+static void OnPngError(png_structp png, png_const_charp message) {
+    (void)message;
+    png_longjmp(png, 1);
+}
+
+static void OnPngWarning(png_structp png, png_const_charp message) {
+    (void)png;
+    (void)message;
+}
+
 /* The resolution from the file's physical pixel size, if it gives one in metres. */
 static int ResolutionOf(png_structp png, png_infop info) {
     png_uint_32 x = 0, y = 0;
@@ -71,9 +82,10 @@ static int ReadImage(const char* path, Image* image) {
         Fail("the input is not a PNG file");
         return 0;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : NULL;
     png_bytep row = NULL;
+    const char* volatile failure = "the PNG file is damaged or cannot be read";
     image->bits = NULL;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, NULL);
@@ -81,7 +93,7 @@ static int ReadImage(const char* path, Image* image) {
         free(image->bits);
         image->bits = NULL;
         fclose(file);
-        Fail("the PNG file is damaged or cannot be read");
+        Fail(failure);
         return 0;
     }
     png_init_io(png, file);
@@ -125,7 +137,10 @@ static int ReadImage(const char* path, Image* image) {
     image->dpi = ResolutionOf(png, info);
     image->bits = calloc((size_t)image->bytesPerLine, height);
     row = malloc(png_get_rowbytes(png, info));
-    if (!image->bits || !row) png_error(png, "out of memory");
+    if (!image->bits || !row) {
+        failure = "not enough memory for the image";
+        png_error(png, NULL);
+    }
     const BYTE padding = (BYTE)(width % 8 ? 0xFF << (8 - width % 8) : 0xFF);
     for (png_uint_32 y = 0; y < height; ++y) {
         BYTE* out = image->bits + (size_t)y * image->bytesPerLine;

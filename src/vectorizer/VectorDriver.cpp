@@ -218,7 +218,6 @@ int Fail(int code) {
 int VectorizeDriver(Vect_P* para) {
     if (const int check = CheckImage(*para); check != kVectOk) return check;
     if (const int opened = OpenWorkFiles(para); opened != kVectOk) return opened;
-    if (g_VectOptions.paraMode == 1) ApplyParaModePreset(para);
     ResetRunState(para);
     SetVectorRunMode(*para);
     InstallCallbacks(para->lpfnProgress, para->lpfnCancel);

@@ -103,6 +103,8 @@ int RunVectorize(Vect_P* para) {
     // A result that the host never freed is released now, with the files of its run.
     VectFree();
     g_pVectPara = para;
+    // The preset sets the work-array sizes, which the retained memory must be checked against.
+    if (g_VectOptions.paraMode == 1) ApplyParaModePreset(para);
     ReconcileRetainedMemory(*para);
     g_bRetainMemory = para->nRetainMemory != 0;
     ResetVectorRunPointers();
@@ -114,9 +116,9 @@ int RunVectorize(Vect_P* para) {
 
 void VectFree() {
     g_bResultReady = false;
+    ResetVectorRetrieval();  // while the points that it puts back are still there
     ForEachWorkArray([](auto*& array) { ReleaseUnlessRetained(array); });
     FreeResultBuffers();
-    ResetVectorRetrieval();
     g_pDotList.reset();
     CloseVectorWorkFiles();
     ResetVectorRunPointers();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -30,9 +31,14 @@ struct Element {
     VECT_ARC arc = {};
 
     bool operator==(const Element& other) const {
+        const VECT_ARC& o = other.arc;
         return type == other.type && line == other.line && first == other.first &&
-               last == other.last && points == other.points &&
-               std::memcmp(&arc, &other.arc, sizeof arc) == 0;
+               last == other.last && points == other.points && arc.nKind == o.nKind &&
+               arc.dCenterX == o.dCenterX && arc.dCenterY == o.dCenterY &&
+               arc.dRadius == o.dRadius && arc.dStartAngle == o.dStartAngle &&
+               arc.dEndAngle == o.dEndAngle && arc.nDirection == o.nDirection && arc.dAX == o.dAX &&
+               arc.dAY == o.dAY && arc.dMX == o.dMX && arc.dMY == o.dMY && arc.dBX == o.dBX &&
+               arc.dBY == o.dBY;
     }
 };
 
@@ -412,6 +418,118 @@ TEST(ErrorStringTest, TheLastFailureStaysAfterASuccess) {
     ResetError();
     EXPECT_EQ(qm_GetErrorString(), text);
     EXPECT_EQ(FromCp932(text), "ラスターがありません。");
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// A cross and a T of axis-parallel strokes meet at the exact junction pixel: as separate lines
+// with grouping 1, joined through the crossing with grouping 2.
+TEST_F(VectorizeTest, CrossingsShareTheirJunction) {
+    Picture cross(100, 100);
+    cross.DrawLine(10, 50, 89, 50, 3).DrawLine(50, 10, 50, 89, 3);
+    Picture tee(100, 100);
+    tee.DrawLine(10, 30, 89, 30, 3).DrawLine(50, 30, 50, 89, 3);
+    struct Case {
+        const Picture& picture;
+        POINT junction;
+        int grouping;
+        size_t lines;
+    };
+    for (const Case& c :
+         {Case{cross, {50, 50}, 1, 4}, Case{tee, {50, 30}, 1, 3}, Case{cross, {50, 50}, 2, 2}}) {
+        qm_Vectparaset_grouping_type(c.grouping);
+        const std::vector<Element> elements = Convert(c.picture);
+        EXPECT_EQ(elements.size(), c.lines) << c.grouping;
+        for (const Element& e : elements) {
+            EXPECT_NE(std::find(e.points.begin(), e.points.end(), c.junction), e.points.end());
+        }
+    }
+}
+
+TEST_F(VectorizeTest, ACircleComesBackAsArcsOnTheCircle) {
+    qm_Vectparaset_circle_mode(1);
+    qm_Vectparaset_circle_accuracy(3);
+    qm_Vectparaset_smooth_mode(3, 0.0, 0.0);
+    Picture picture(160, 160);
+    picture.DrawCircle(80, 80, 50, 3);
+    const std::vector<Element> elements = Convert(picture);
+    ASSERT_FALSE(elements.empty());
+    const Element* longest = nullptr;
+    double longestSpan = 0;
+    for (const Element& e : elements) {
+        for (const POINT p : e.points) EXPECT_LE(std::abs(std::hypot(p.x - 80, p.y - 80) - 50), 2);
+        if (e.type != 2) continue;
+        double span = e.arc.nKind == 0 ? 360 : e.arc.dEndAngle - e.arc.dStartAngle;
+        if (span < 0) span += 360;
+        if (span > longestSpan) {
+            longestSpan = span;
+            longest = &e;
+        }
+    }
+    ASSERT_NE(longest, nullptr);
+    EXPECT_LE(std::hypot(longest->arc.dCenterX - 80, longest->arc.dCenterY - 80), 1.5);
+    EXPECT_LE(std::abs(longest->arc.dRadius - 50), 1.5);
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST_F(VectorizeTest, NotchDeletionResultsLiveUntilTheResultIsFreed) {
+    RASTER_DELETE_NOTCH_EACH_PARA each;
+    qm_GetDeleteNotchEachDefaultPara(&each);
+    RASTER_DELETE_NOTCH_PARA request;
+    qm_GetDeleteNotchDefaultPara(&request);
+    request.dn_nEachCount = 1;
+    request.dn_pEach = &each;
+    m_para.pDeleteNotchPara = &request;
+    Picture picture(200, 120);
+    picture.FillRect(20, 20, 180, 100);
+    picture.FillRect(90, 10, 105, 19);  // a notch on the top edge
+    picture.DrawLine(20, 110, 180, 110, 3);
+    ASSERT_EQ(Run(picture), 0);
+    RASTER_DELETE_NOTCH_RESULT* info = nullptr;
+    qm_GetVectorResultInfo(&info);
+    ASSERT_NE(info, nullptr);
+    EXPECT_GE(info->dr_nCount, 0);
+    EXPECT_EQ(info->dr_nCount > 0, info->dr_pLines != nullptr);
+    qm_VectFree();
+    qm_GetVectorResultInfo(&info);
+    EXPECT_EQ(info->dr_nCount, 0);
+    EXPECT_EQ(info->dr_pLines, nullptr);
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// The preset of para_mode 1 raises the work-array sizes: memory kept for smaller ones is not
+// enough and must be obtained afresh.
+size_t g_largestBlock = 0;
+
+void* RecordingMalloc(size_t bytes) {
+    g_largestBlock = std::max(g_largestBlock, bytes);
+    return std::malloc(bytes);
+}
+
+TEST_F(VectorizeTest, RetainedMemoryFollowsTheSizesOfThePreset) {
+    qm_Vectparaset_malloc_func(RecordingMalloc);
+    qm_Vectparaset_free_func(std::free);
+    m_para.nRetainMemory = 1;
+    const std::vector<Element> small = Convert(Drawing());
+    qm_Vectparaset_para_mode(1);
+    g_largestBlock = 0;
+    Convert(Drawing());
+    EXPECT_GE(g_largestBlock, 4u * 6 * 50000);  // the points of a = 50000
+    qm_Vectparaset_para_mode(0);
 }
 
 }  // namespace

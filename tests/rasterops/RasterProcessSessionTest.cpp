@@ -7,6 +7,7 @@
 #include "foundation/ScopeExit.h"
 #include "rasterops/RasterProcessSession.h"
 #include "support/Errors.h"
+#include "support/FakeClock.h"
 
 namespace qmtrace {
 namespace {
@@ -67,6 +68,25 @@ TEST_F(SessionTest, AShortCommandNeverBeginsTheProcess) {
     EXPECT_TRUE(raster.events.empty());
     EXPECT_EQ(raster.GetProcessKind(), kProcessNone);
     EXPECT_EQ(raster.GetProcessSession(), nullptr);
+}
+
+TEST_F(SessionTest, AfterTheDelayAProgressReportBeginsTheProcess) {
+    UseInterval(1000);
+    FakeClock clock;
+    WatchedRaster raster;
+    {
+        CRasterProcessSession session(&raster, kProcessDilation, "膨張");
+        ASSERT_TRUE(session.Start());
+        clock.Advance(999);
+        EXPECT_TRUE(raster.ReportProgress(10));
+        EXPECT_FALSE(session.HasBegun());
+        clock.Advance(1);
+        EXPECT_TRUE(raster.ReportProgress(20));
+        EXPECT_TRUE(session.HasBegun());
+        clock.Advance(5000);
+        EXPECT_TRUE(raster.ReportProgress(30));  // the timer began once and stopped
+    }
+    EXPECT_EQ(raster.events, (std::vector<std::string>{"begin 膨張", "end ok"}));
 }
 
 TEST_F(SessionTest, ARefusedBeginFailsTheStartAndAChildReportsToItsParent) {

@@ -89,7 +89,6 @@ BYTE* CCompressRasterMono::GetBitmapLine(int y) {
 
 CBitmapS* CCompressRasterMono::Attach(const BITMAP* record, int reversed, int bottomUp,
                                       bool adoptSize) {
-    (void)reversed;  // the polarity of 1-bit images is the reader's (see the image reference)
     if (!record) {
         ReportError(kTextBitmapRectOutside);
         return nullptr;
@@ -109,6 +108,8 @@ CBitmapS* CCompressRasterMono::Attach(const BITMAP* record, int reversed, int bo
     // The member takes the image over; the wrapper stays with the caller as the handle.
     FreeBitmapMember();
     if (!CreateBitmapMember() || !m_bitmap->TakeOver(*wrapper, false, true)) return nullptr;
+    m_bitmap->SetReversedPolarity(reversed != 0);
+    m_bitmap->SetBottomUp(bottomUp != 0);
     if (adoptSize) {
         m_width = record->bmWidth;
         m_height = record->bmHeight;

@@ -203,7 +203,25 @@ bool CCompressRasterMono::CopyRotatedRun(CCopyRequest* request, int x, int y, in
             ok = m_copyColumnRows[static_cast<size_t>(r - first)] != nullptr;
         }
     }
+    // A replacing copy of a plain rectangle pre-fills each column it writes; doing it for the
+    // whole rectangle at once, row by row, is the same and far faster.
+    m_copyColumnsPrefilled = false;
+    if (ok && !m_copyColumnRows.empty() && (flags & (kCopyOr | kCopyAnd)) == 0 &&
+        dynamic_cast<CRasterRectSource*>(request) != nullptr) {
+        const int c1 = std::max(x, 0);
+        const int c2 = std::min(x + (sy2 - sy1), m_width - 1);
+        for (BYTE* row : m_copyColumnRows) {
+            if (c1 > c2) break;
+            if (flags & kCopyInvert) {
+                SetRowBits(row, c1, c2);
+            } else {
+                ClearRowBits(row, c1, c2);
+            }
+        }
+        m_copyColumnsPrefilled = true;
+    }
     ok = ok && request->Execute(this, record);
+    m_copyColumnsPrefilled = false;
     m_copyColumnRows.clear();
     if (ok && first <= last) ok = ReturnRows(false, false);
     ReleaseBorrowedRows(false);
@@ -377,7 +395,7 @@ bool CCompressRasterMono::CopyRowRotated(int row, int x1, int x2, const CopyReco
         return SetVertLineDataForContinuousToAny(0, column, static_cast<int>(m_copyGaps.size()),
                                                  m_copyGaps.data(), record);
     }
-    if ((flags & kCopyOr) == 0) {
+    if ((flags & kCopyOr) == 0 && !m_copyColumnsPrefilled) {
         const RASTER_RUN span{x1, x2, 0};
         const int fill = (flags & kCopyInvert) ? 1 : 0;
         if (!SetVertLineDataForContinuousToAny(fill, column, 1, &span, record)) return false;

@@ -325,7 +325,7 @@ BYTE* CCompressRasterMono::GetMonoRow(int y, int x1, int x2) {
     if (!source) return nullptr;
     const int depth = bitmap->GetBitsPerPixel();
     if (depth == 1) {
-        CopyBits(x1, line, x1, x2, source, false);
+        CopyBits(x1, line, x1, x2, source, bitmap->IsReversedPolarity());
     } else if (depth == 8 || depth == 24 || depth == 32) {
         if (!ThresholdRow(line, source, *bitmap, x1, x2, m_monoThreshold, 0)) return nullptr;
     }

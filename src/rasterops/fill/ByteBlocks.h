@@ -50,18 +50,26 @@ public:
             return true;
         }
         if (!ColumnAllowed(column)) return true;
-        if (IsFull(y + 1, column) && IsFull(y + 2, column) && !TryBlock(column, y + 2, onBlock))
+        if (IsFull(y + 1, column) && IsFull(y + 2, column) &&
+            TryBlock(column, y + 2, onBlock) == Outcome::Failed)
             return false;
-        if (IsFull(y - 1, column) && IsFull(y - 2, column) && !TryBlock(column, y - 2, onBlock))
+        if (IsFull(y - 1, column) && IsFull(y - 2, column) &&
+            TryBlock(column, y - 2, onBlock) == Outcome::Failed)
             return false;
+        // The sweep ends at the first column that gives no block, so that a long thin stroke
+        // costs each of its pixels a few byte tests only.
         for (int next = column + direction; ColumnAllowed(next) && IsFull(y, next);
              next += direction) {
-            if (!TryBlock(next, y, onBlock)) return false;
+            const Outcome outcome = TryBlock(next, y, onBlock);
+            if (outcome == Outcome::Failed) return false;
+            if (outcome == Outcome::NoBlock) break;
         }
         return true;
     }
 
 private:
+    enum class Outcome { Taken, NoBlock, Failed };
+
     bool ColumnAllowed(int column) const {
         return column >= m_limits.firstColumn && column <= m_limits.lastColumn;
     }
@@ -86,9 +94,9 @@ private:
     }
 
     template <class OnBlock>
-    bool TryBlock(int column, int middle, OnBlock& onBlock) {
+    Outcome TryBlock(int column, int middle, OnBlock& onBlock) {
         if (!Passes(middle - 1, column) || !Passes(middle, column) || !Passes(middle + 1, column))
-            return true;
+            return Outcome::NoBlock;
         int top = middle - 1;
         while (top - 1 >= m_limits.firstEndRow && Passes(top - 1, column)) --top;
         int bottom = middle + 1;
@@ -96,11 +104,11 @@ private:
         const int first = top + 1;
         const int last = bottom - 1;
         for (int y = first; y <= last; ++y) {
-            if (!m_mask.EnsureRow(y)) return false;
+            if (!m_mask.EnsureRow(y)) return Outcome::Failed;
             m_rows.Row(y)[column] ^= 0xFF;
             m_mask.SetBit(column, y);
         }
-        return onBlock(column, first, last);
+        return onBlock(column, first, last) ? Outcome::Taken : Outcome::Failed;
     }
 
     Rows& m_rows;

@@ -149,9 +149,9 @@ bool DilateErodeBuffer(BYTE* work, BYTE* image, ptrdiff_t stride, ptrdiff_t byte
     if (progress && !progress->ProcessProgress(0)) return false;
     if (n == 0) return true;
     const bool dilate = n > 0;
-    const int size = dilate ? n : -n;
-    const int doubleSteps = size / 2;
-    for (int i = 0; i < doubleSteps; ++i) {
+    const int64_t size = dilate ? int64_t{n} : -int64_t{n};
+    const int64_t doubleSteps = size / 2;
+    for (int64_t i = 0; i < doubleSteps; ++i) {
         if (!RunStep(dilate ? Dilate3x3 : Erode3x3, work, image, stride, byteCount)) return false;
         if (progress) {
             if (progress->ProcessCheckCancel()) return false;

@@ -1,5 +1,6 @@
 #include "rasterops/filters/Thinning.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -240,6 +241,7 @@ enum class LoopState { Running, Finished, AtLimit, Stopped };
 bool ThinRasterLines(BYTE* out, BYTE* in, ptrdiff_t stride, ptrdiff_t byteCount, const BYTE* table0,
                      const BYTE* table1, ThinResultIn resultIn, int maxSubPasses, bool failAtLimit,
                      int* subPassesOut, CProgressNotify* progress, int mode) {
+    byteCount = std::max<ptrdiff_t>(byteCount, 0);
     SubPass first = {table0, ThinningRowPassA};
     SubPass second = {table1, ThinningRowPassB};
     if (mode & kThinSwapSubPasses) std::swap(first, second);

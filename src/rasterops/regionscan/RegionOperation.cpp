@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "foundation/ErrorRecord.h"
 #include "foundation/MemoryBlock.h"
@@ -97,8 +98,6 @@ struct ExtraSpan {
 struct LineSpan {
     int32_t from;
     int32_t to;
-    int32_t Key() const { return from; }
-    bool operator==(const LineSpan&) const = default;
 };
 
 // One chain within one band: the lines from one event line to the next, both included.
@@ -171,8 +170,9 @@ private:
     bool SplitChains(const OutlineRecord& record);
     bool AppendChain(int from, int to, int cycle, int firstVertex, bool falling);
     bool BuildEvents();
+    struct ActiveChain;
+    BandEdge MakeBandEdge(ActiveChain& active, int band) const;
     bool BuildBandEdges();
-    bool AddChainToBands(int chainIndex);
     void ChainAt(const Chain& chain, int32_t line, int& cursor, double& low, double& high,
                  double& farPosition) const;
     bool Precedes(const BandEdge& a, const BandEdge& b) const;
@@ -206,7 +206,7 @@ private:
     CArrayEx<int32_t> m_events;
     CBucketList<BandEdge> m_bands;
     CArrayEx<ExtraSpan> m_extraSpans;
-    CBucketList<LineSpan> m_lineSpans;
+    CArrayEx<LineSpan> m_lineSpans;  // the spans of the current line, merged when it ends
 
     bool m_noSpanYet = true;
     int64_t m_currentLine = 0;
@@ -224,8 +224,7 @@ bool CRegionOperation::CScan::ReserveStructures(const CObListEx<CRegionPolygon>&
         return false;
     if (Has(kRegionFlatParts) && !CheckRoom((8 + points) * int64_t{sizeof(ExtraSpan)}))
         return false;
-    if (!m_vertices.SetSize(static_cast<int>(vertices))) return false;
-    return m_lineSpans.Create(1, kBucketSorted | kBucketUnique);
+    return m_vertices.SetSize(static_cast<int>(vertices));
 }
 
 bool CRegionOperation::CScan::AppendVertex(LinePoint vertex) {
@@ -401,50 +400,99 @@ bool CRegionOperation::CScan::Precedes(const BandEdge& a, const BandEdge& b) con
     return area.GetSum() >= 0.0;
 }
 
-bool CRegionOperation::CScan::AddChainToBands(int chainIndex) {
-    const Chain chain = m_chains[chainIndex];
-    const int32_t firstLine = m_vertices[chain.first].line;
-    const int32_t lastLine = m_vertices[chain.last].line;
-    int band = static_cast<int>(std::lower_bound(m_events.begin(), m_events.end(), firstLine) -
-                                m_events.begin());
-    int cursor = chain.first;
-    int segment = chain.first;
-    for (; band + 1 < m_events.GetSize() && m_events[band + 1] <= lastLine; ++band) {
-        BandEdge edge = {.chain = chainIndex};
-        edge.startLine = m_events[band];
-        edge.endLine = m_events[band + 1];
-        while (segment + 1 < chain.last && m_vertices[segment + 1].line < edge.startLine) ++segment;
-        edge.segment = segment;
-        ChainAt(chain, edge.startLine, cursor, edge.startLow, edge.startHigh, edge.startPosition);
-        edge.firstInside = cursor + 1;
-        int endCursor = cursor;
-        ChainAt(chain, edge.endLine, endCursor, edge.endLow, edge.endHigh, edge.endPosition);
-        edge.lastInside = endCursor;
+// A chain that crosses the bands being built, with its place along its vertices.
+struct CRegionOperation::CScan::ActiveChain {
+    int chain;
+    int cursor;   // the last vertex not beyond the band-start line
+    int segment;  // the segment that holds the band-start line
+};
 
-        int before = m_bands.GetHead(band);
-        while (before != CBucketList<BandEdge>::kNone && !Precedes(edge, m_bands.At(before)))
-            before = m_bands.GetNext(before);
-        if (!m_bands.InsertBefore(band, before, edge)) return false;
-    }
-    return true;
+BandEdge CRegionOperation::CScan::MakeBandEdge(ActiveChain& active, int band) const {
+    const Chain& chain = m_chains[active.chain];
+    BandEdge edge = {.chain = active.chain};
+    edge.startLine = m_events[band];
+    edge.endLine = m_events[band + 1];
+    while (active.segment + 1 < chain.last && m_vertices[active.segment + 1].line < edge.startLine)
+        ++active.segment;
+    edge.segment = active.segment;
+    ChainAt(chain, edge.startLine, active.cursor, edge.startLow, edge.startHigh,
+            edge.startPosition);
+    edge.firstInside = active.cursor + 1;
+    int endCursor = active.cursor;
+    ChainAt(chain, edge.endLine, endCursor, edge.endLow, edge.endHigh, edge.endPosition);
+    edge.lastInside = endCursor;
+    return edge;
 }
 
+// Band by band, so that each band's edges lie together: the chains that cross a band are taken
+// in chain order, and each goes before the first edge of the band that it precedes.
 bool CRegionOperation::CScan::BuildBandEdges() {
     const int bandCount = std::max(m_events.GetSize() - 1, 1);
     // The exact number of band edges, so that memory runs out here rather than in the walk.
-    int64_t edges = 0;
+    const auto bandOf = [&](int32_t line) {
+        return static_cast<int>(std::lower_bound(m_events.begin(), m_events.end(), line) -
+                                m_events.begin());
+    };
+    int64_t edgeCount = 0;
+    CArrayEx<int> startingAt;  // chains by the band they start in, in chain order
+    CArrayEx<int> firstStarting;
+    if (!startingAt.SetSize(m_chains.GetSize()) || !firstStarting.SetSize(bandCount + 1))
+        return false;
     for (const Chain& chain : m_chains) {
-        const auto bandOf = [&](int32_t line) {
-            return std::lower_bound(m_events.begin(), m_events.end(), line) - m_events.begin();
-        };
-        edges += bandOf(m_vertices[chain.last].line) - bandOf(m_vertices[chain.first].line);
+        const int first = bandOf(m_vertices[chain.first].line);
+        edgeCount += bandOf(m_vertices[chain.last].line) - first;
+        ++firstStarting[first];
     }
-    if (edges > INT32_MAX / 2) return ReportError(kTextOutOfMemory);
-    if (!m_bands.Create(bandCount, 0) || !m_bands.Reserve(static_cast<int>(edges))) return false;
-    for (int c = 0; c < m_chains.GetSize(); ++c) {
-        if (!AddChainToBands(c)) return false;
+    if (edgeCount > INT32_MAX / 2) return ReportError(kTextOutOfMemory);
+    if (!m_bands.Create(bandCount, 0) || !m_bands.Reserve(static_cast<int>(edgeCount)))
+        return false;
+    // Counting sort of the chains by their first band keeps chain order within a band.
+    int running = 0;
+    for (int band = 0; band <= bandCount; ++band) {
+        const int count = firstStarting[band];
+        firstStarting[band] = running;
+        running += count;
     }
-    return true;
+    {
+        CArrayEx<int> next;
+        if (!next.Copy(std::span<const int>(firstStarting))) return false;
+        for (int c = 0; c < m_chains.GetSize(); ++c)
+            startingAt[next[bandOf(m_vertices[m_chains[c].first].line)]++] = c;
+    }
+
+    std::vector<ActiveChain> active;
+    std::vector<BandEdge> edges;
+    std::vector<int> order;
+    return Guarded([&] {
+        for (int band = 0; band + 1 < m_events.GetSize(); ++band) {
+            const int32_t startLine = m_events[band];
+            std::erase_if(active, [&](const ActiveChain& a) {
+                return m_vertices[m_chains[a.chain].last].line <= startLine;
+            });
+            const size_t kept = active.size();
+            for (int i = firstStarting[band]; i < firstStarting[band + 1]; ++i) {
+                const int c = startingAt[i];
+                active.push_back({c, m_chains[c].first, m_chains[c].first});
+            }
+            std::inplace_merge(
+                active.begin(), active.begin() + kept, active.end(),
+                [](const ActiveChain& a, const ActiveChain& b) { return a.chain < b.chain; });
+            edges.clear();
+            order.clear();
+            for (ActiveChain& a : active) {
+                edges.push_back(MakeBandEdge(a, band));
+                const BandEdge& edge = edges.back();
+                size_t place = 0;
+                while (place < order.size() && !Precedes(edge, edges[order[place]])) ++place;
+                order.insert(order.begin() + place, static_cast<int>(edges.size() - 1));
+            }
+            for (const int index : order) {
+                if (!m_bands.InsertBefore(band, CBucketList<BandEdge>::kNone, edges[index]))
+                    return false;
+            }
+        }
+        return true;
+    });
 }
 
 int CRegionOperation::CScan::SegmentPosition(int segment, int64_t line, Side side) const {
@@ -520,15 +568,17 @@ bool CRegionOperation::CScan::HandOut(int64_t line, int from, int to) {
                                : m_owner.Span(low, scanned, high, scanned);
 }
 
+// Hands out the line's spans in increasing order of their start, merging those that touch or
+// overlap, once for each pass.
 bool CRegionOperation::CScan::FlushLine() {
+    std::sort(m_lineSpans.begin(), m_lineSpans.end(),
+              [](const LineSpan& a, const LineSpan& b) { return a.from < b.from; });
     for (int pass = 0; pass < m_owner.m_passCount; ++pass) {
         m_owner.m_passIndex = pass;
         if (!m_owner.BeginLine(static_cast<int>(m_currentLine), nullptr)) return false;
-        m_lineSpans.StartBucket(0);
-        int index = m_lineSpans.Next();
-        LineSpan run = m_lineSpans.At(index);
-        while ((index = m_lineSpans.Next()) != CBucketList<LineSpan>::kNone) {
-            const LineSpan next = m_lineSpans.At(index);
+        LineSpan run = m_lineSpans[0];
+        for (int i = 1; i < m_lineSpans.GetSize(); ++i) {
+            const LineSpan next = m_lineSpans[i];
             if (int64_t{next.from} <= int64_t{run.to} + 1) {
                 run.to = std::max(run.to, next.to);
                 continue;
@@ -538,7 +588,7 @@ bool CRegionOperation::CScan::FlushLine() {
         }
         if (!HandOut(m_currentLine, run.from, run.to) || !m_owner.EndLine()) return false;
     }
-    m_lineSpans.Clear();
+    m_lineSpans.RemoveAt(0, m_lineSpans.GetSize());  // keeps the room for the next line
     return true;
 }
 
@@ -549,7 +599,7 @@ bool CRegionOperation::CScan::AddSpan(int64_t line, int from, int to) {
         if (newLine && !m_noSpanYet && !FlushLine()) return false;
         m_noSpanYet = false;
         m_currentLine = line;
-        return m_lineSpans.Insert(0, {from, to});
+        return m_lineSpans.Add({from, to});
     }
     if (newLine) {
         if (!m_noSpanYet && !m_owner.EndLine()) return false;

@@ -4,6 +4,7 @@
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/MemoryBlock.h"
+#include "foundation/Numeric.h"
 #include "rasterops/RasterProcessSession.h"
 #include "rasterops/filters/Morphology.h"
 #include "rasterops/tiled/TileProcessing.h"
@@ -46,7 +47,7 @@ bool CCompressRasterMono::Dilate(int x1, int y1, int x2, int y2, int n, int tile
     CRasterProcessSession session(this, kProcessDilation, kStepDilation);
     if (!session.Start()) return false;
     // Each step reaches one pixel further; the margin covers |n| / 2 + 1 pixels with room.
-    const int margin = std::abs(n) / 2 + kMarginBeyondReach;
+    const int margin = SaturateToInt(std::abs(int64_t{n}) / 2 + kMarginBeyondReach);
     return ProcessInTiles(DilateTile, 0, x1, y1, x2, y2, tileWidth, margin, margin, tileHeight,
                           margin, kBorderRows, false, false, &progress, &n);
 }

@@ -58,8 +58,12 @@ const char* CSmallComponentEraser::GetOperationName() {
 bool CSmallComponentEraser::Prepare() {
     m_mayCrossBorder = (GetOptions() & kEraserMayCrossBorder) != 0;
     m_direct = (GetOptions() & kEraserDirect) != 0;
-    int64_t threshold = useCountLimit ? countLimit : 0;
-    if (useSizeLimit) threshold = std::max(threshold, int64_t{widthLimit} * heightLimit);
+    // A negative limit makes nothing small; it must not shrink the scanner's buffer.
+    int64_t threshold = useCountLimit ? std::max(countLimit, 0) : 0;
+    if (useSizeLimit) {
+        threshold =
+            std::max(threshold, int64_t{std::max(widthLimit, 0)} * std::max(heightLimit, 0));
+    }
     m_eraseThreshold = threshold + kThresholdSlack;
     SetBufferCapacity(SaturateToInt(m_eraseThreshold + kBufferSlack));
     return CComponentScanner::Prepare();
@@ -293,9 +297,11 @@ bool CCompressRasterMono::RemoveNoiseOrFillHoles(int x1, int y1, int x2, int y2,
                               .fillHoles = fillHoles,
                               .options = options,
                               .observer = observer};
-    return ProcessInTiles(EraseInTile, 0, x1, y1, x2, y2, tileWidth, marginX + kMarginBeyondLimits,
-                          kFrameWidth, tileHeight, marginY + kMarginBeyondLimits, kFrameWidth,
-                          (options & kNoiseDirect) != 0, true, &progress, &settings);
+    const int tileMarginX = SaturateToInt(int64_t{marginX} + kMarginBeyondLimits);
+    const int tileMarginY = SaturateToInt(int64_t{marginY} + kMarginBeyondLimits);
+    return ProcessInTiles(EraseInTile, 0, x1, y1, x2, y2, tileWidth, tileMarginX, kFrameWidth,
+                          tileHeight, tileMarginY, kFrameWidth, (options & kNoiseDirect) != 0, true,
+                          &progress, &settings);
 }
 
 }  // namespace qmtrace

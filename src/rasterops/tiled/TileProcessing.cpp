@@ -8,6 +8,7 @@
 #include "BasicBitmap/mono/RasterRectSource.h"
 #include "foundation/ArrayEx.h"
 #include "foundation/ErrorRecord.h"
+#include "foundation/ErrorTexts.h"
 #include "foundation/task/MultiTask.h"
 
 namespace qmtrace {
@@ -38,10 +39,8 @@ bool CopyRect(CCompressRasterMono& target, int x, int y, CCompressRasterMono& so
     return target.CopyRowsTransformed(&request, x, y, 0, &source);
 }
 
-// Copies the tile with its margin into a bordered temporary raster, runs the callback on its
-// rows and copies the tile's own rectangle to the target.
-bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int index, int count,
-                 RECT tile, const TileTarget& target) {
+// The tile's copy of the caller's progress range, narrowed by 1 at both ends.
+RASTER_PROGRESS_PARA TileProgress(const TileSettings& settings) {
     RASTER_PROGRESS_PARA progress;
     if (settings.progress) {
         progress = *settings.progress;
@@ -49,36 +48,26 @@ bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int 
         DisableRasterProgress(progress);
     }
     NarrowRasterProgress(progress, 1);
+    return progress;
+}
 
-    const int right = raster->GetWidth() - 1;
-    const int bottom = raster->GetHeight() - 1;
-    const RECT extended = {std::max(tile.left - settings.marginX, 0),
-                           std::max(tile.top - settings.marginY, 0),
-                           std::min(tile.right + settings.marginX, right),
-                           std::min(tile.bottom + settings.marginY, bottom)};
-    const int extendedWidth = extended.right - extended.left + 1;
-    const int extendedHeight = extended.bottom - extended.top + 1;
+// The tile grown by the margins and cut at the raster's edges; in 64 bits, since a margin may
+// be as large as the limits it comes from.
+RECT ExtendedRect(const CCompressRasterMono& raster, const RECT& tile,
+                  const TileSettings& settings) {
+    const auto grow = [](int from, int64_t by, int64_t lo, int64_t hi) {
+        return static_cast<int>(std::clamp(int64_t{from} + by, lo, hi));
+    };
+    return {grow(tile.left, -int64_t{settings.marginX}, 0, tile.left),
+            grow(tile.top, -int64_t{settings.marginY}, 0, tile.top),
+            grow(tile.right, settings.marginX, tile.right, raster.GetWidth() - 1),
+            grow(tile.bottom, settings.marginY, tile.bottom, raster.GetHeight() - 1)};
+}
 
-    CCompressRasterMono temporary;
-    if (!temporary.Create(extendedWidth + 2 * settings.borderX,
-                          extendedHeight + 2 * settings.borderY) ||
-        !CopyRect(temporary, settings.borderX, settings.borderY, *raster, extended)) {
-        return false;
-    }
-
+RASTER_TILE_INFO DescribeTile(const TileSettings& settings, int index, int count, const RECT& tile,
+                              const RECT& extended) {
     const int tileX = settings.borderX + (tile.left - extended.left);
     const int tileY = settings.borderY + (tile.top - extended.top);
-    const int width = tile.right - tile.left + 1;
-    const int height = tile.bottom - tile.top + 1;
-
-    if (!temporary.Open(0, -1, -1)) return false;
-    int slot = -1;
-    if (!temporary.BorrowRows(&slot, 0, temporary.GetHeight() - 1, false)) {
-        return temporary.CloseOnError(false);
-    }
-    CBitmapS* bitmap = temporary.GetBorrowedBitmap(slot);
-    BITMAP record = bitmap->GetBitmapRecord();
-
     RASTER_TILE_INFO info;
     info.nTileIndex = index;
     info.nTileCount = count;
@@ -91,14 +80,29 @@ bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int 
     info.nMarginY = settings.marginY;
     info.nBorderY = settings.borderY;
     info.extended = extended;
-    info.inBitmap = {tileX, tileY, tileX + width - 1, tileY + height - 1};
+    info.inBitmap = {tileX, tileY, tileX + (tile.right - tile.left),
+                     tileY + (tile.bottom - tile.top)};
     info.nOffsetX = tile.left - tileX;
     info.nOffsetY = tile.top - tileY;
-    info.bitmap = &record;
-    info.progress = &progress;
+    return info;
+}
 
+// Runs the callback on the rows of the open temporary raster, borrowed into one bitmap, and
+// writes them back unless the callback wrote the raster itself. Closes the temporary raster.
+bool RunCallbackOnRows(CCompressRasterMono* raster, CCompressRasterMono& temporary,
+                       RASTER_TILE_INFO& info, const TileSettings& settings) {
+    int slot = -1;
+    if (!temporary.BorrowRows(&slot, 0, temporary.GetHeight() - 1, false)) {
+        return temporary.CloseOnError(false);
+    }
+    BITMAP record = temporary.GetBorrowedBitmap(slot)->GetBitmapRecord();
+    // The callbacks address the rows from the first one on; rows that could only be had one by
+    // one will not do.
+    const bool contiguous = record.bmBits != nullptr;
+    if (!contiguous) ReportError(kTextOutOfMemory);
+    info.bitmap = &record;
     // Every caller passes a callback offset of 0, so the callback gets the raster itself.
-    if (!settings.callback(raster, info, settings.userData)) {
+    if (!contiguous || !settings.callback(raster, info, settings.userData)) {
         temporary.ReleaseBorrowedRows(false);
         return temporary.CloseOnError(false);
     }
@@ -107,9 +111,28 @@ bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int 
         return temporary.Close(true, false);
     }
     if (!temporary.ReturnRows(false, false)) return temporary.CloseOnError(false);
-    if (!temporary.Close(true, false)) return false;
+    return temporary.Close(true, false);
+}
+
+// Copies the tile with its margin into a bordered temporary raster, runs the callback on its
+// rows and copies the tile's own rectangle to the target.
+bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int index, int count,
+                 const RECT& tile, const TileTarget& target) {
+    RASTER_PROGRESS_PARA progress = TileProgress(settings);
+    const RECT extended = ExtendedRect(*raster, tile, settings);
+    CCompressRasterMono temporary;
+    if (!temporary.Create(extended.right - extended.left + 1 + 2 * settings.borderX,
+                          extended.bottom - extended.top + 1 + 2 * settings.borderY) ||
+        !CopyRect(temporary, settings.borderX, settings.borderY, *raster, extended) ||
+        !temporary.Open(0, -1, -1)) {
+        return false;
+    }
+    RASTER_TILE_INFO info = DescribeTile(settings, index, count, tile, extended);
+    info.progress = &progress;
+    if (!RunCallbackOnRows(raster, temporary, info, settings)) return false;
+    if (settings.callbackWritesRaster) return true;
     return CopyRect(*target.raster, tile.left + target.offsetX, tile.top + target.offsetY,
-                    temporary, {tileX, tileY, tileX + width - 1, tileY + height - 1});
+                    temporary, info.inBitmap);
 }
 
 }  // namespace

@@ -14,6 +14,19 @@ namespace {
 
 enum WorkBuffer { kCornerValues = 0, kSplitStack = 1, kPointKinds = 2 };
 
+// The fit squares coordinate differences in 64 bits; beyond this they could overflow.
+constexpr int kLargestCoordinate = 1 << 29;
+
+bool CoordinatesFit(int points, const int* xs, const int* ys) {
+    for (int i = 0; i < points; ++i) {
+        if (xs[i] > kLargestCoordinate || xs[i] < -kLargestCoordinate ||
+            ys[i] > kLargestCoordinate || ys[i] < -kLargestCoordinate) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The thresholds of the block, derived as a run derives them, with the run's own values kept.
 FitThresholds ThresholdsOf(const Vect_P& para) {
     const VectDerived runDerived = g_VectDerived;
@@ -38,6 +51,7 @@ int VectOnlyLine(int* count, int* xs, int* ys, int points, const int* sourceXs, 
         !work[kSplitStack] || !work[kPointKinds]) {
         return kVectNotInitialised;
     }
+    if (!CoordinatesFit(points, sourceXs, sourceYs)) return kVectOversize;
 
     // One line, no nodes: its chain tables need only a few entries.
     int32_t chainStart[4] = {};

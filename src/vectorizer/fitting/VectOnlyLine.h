@@ -12,7 +12,8 @@ namespace qmtrace {
 // of points + 2 entries that receives the output kinds from index 1, the terminator's kind 2
 // after the last. The input and the run's state are left as they were. The vectoriser's error
 // code: 5 when the list is as long as the chain capacity of qm_VectArgSize less 10, 4 when the
-// output would exceed its room, 20 when a needed pointer is null.
+// output would exceed its room, 19 when a coordinate lies beyond ±2^29, 20 when a needed
+// pointer is null.
 int VectOnlyLine(int* count, int* xs, int* ys, int points, const int* sourceXs, const int* sourceYs,
                  Vect_P* para, void** work);
 

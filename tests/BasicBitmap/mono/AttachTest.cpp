@@ -64,11 +64,23 @@ TEST(Attach, RefusesAMonochromeRecordUnlessItTakesItsSize) {
     CCompressRasterMono raster;
     EXPECT_EQ(raster.Attach(&record, 0, 0, false), nullptr);
     EXPECT_EQ(TakeError(), "モノクロイメージは、Attach できません。");
-    CBitmapS* handle = raster.Attach(&record, 0, 0, true);
-    ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(raster.GetWidth(), 16);
-    EXPECT_EQ(raster.GetHeight(), 4);
-    raster.Detach(handle);
+    bits[2] = 0xF0;  // row 1
+    for (const int reversed : {0, 1}) {
+        CBitmapS* handle = raster.Attach(&record, reversed, 0, true);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(raster.GetWidth(), 16);
+        EXPECT_EQ(raster.GetHeight(), 4);
+        for (int x = 0; x < 16; ++x) {
+            const bool set = x < 4;
+            EXPECT_EQ(raster.TestBitmapPixel(x, 1), reversed ? !set : set) << x;
+        }
+        std::vector<BYTE> out(8, 0);
+        BITMAP drawn = {0, 16, 4, 2, 1, 1, out.data()};
+        ASSERT_TRUE(raster.CopyToBitmapBits(&drawn, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
+        EXPECT_EQ(out[2], reversed ? 0x0F : 0xF0);
+        EXPECT_EQ(out[0], reversed ? 0xFF : 0x00);
+        raster.Detach(handle);
+    }
 }
 
 TEST(Attach, ColorToMonoSettingsNeedABitmapForThePalette) {

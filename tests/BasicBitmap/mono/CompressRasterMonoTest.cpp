@@ -107,8 +107,48 @@ TEST_P(CompressRasterWidths, EditsEqualAPerPixelModel) {
     EXPECT_EQ(ReadBack(raster), model);
 }
 
+TEST_P(CompressRasterWidths, PagedEditsAndBorrowedBandsEqualTheModel) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    const int width = GetParam();
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.Create(width, 10));
+    ASSERT_TRUE(raster.SetLockDataFile(true));
+    Picture model(width, 10);
+    std::mt19937 random(static_cast<unsigned>(width) + 1);
+    for (int step = 0; step < 24; ++step) {
+        // Each operation opens and closes the raster itself, so the rows go to the work file and
+        // come back every time.
+        const int y = static_cast<int>(random() % 10);
+        const int a = static_cast<int>(random() % width);
+        const int b = static_cast<int>(random() % width);
+        const int value = static_cast<int>(random() % 2);
+        if (step % 2 == 0) {
+            ASSERT_TRUE(raster.FillRect(a, y, b, y + 1, value, false));
+            model.FillRect(std::min(a, b), y, std::max(a, b), std::min(y + 1, 9), value == 1);
+        } else {
+            ASSERT_TRUE(raster.Open(0, -1, -1));
+            int slot = -1;
+            ASSERT_TRUE(raster.BorrowRows(&slot, y, std::min(y + 2, 9), false));
+            BYTE* row = nullptr;
+            ASSERT_TRUE(raster.GetWritableRow(&row, y, nullptr));
+            if (value) {
+                SetRowBits(row, std::min(a, b), std::max(a, b));
+            } else {
+                ClearRowBits(row, std::min(a, b), std::max(a, b));
+            }
+            ASSERT_TRUE(raster.ReturnRows(false, false));
+            ASSERT_TRUE(raster.Close(true, false));
+            for (int x = std::min(a, b); x <= std::max(a, b); ++x) model.Set(x, y, value == 1);
+        }
+        EXPECT_FALSE(raster.HasRowTable());
+    }
+    EXPECT_EQ(ReadBack(raster), model);
+    SetWorkFolder("");
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, CompressRasterWidths,
-                         testing::Values(1, 7, 8, 9, 127, 128, 129, 16383, 16385));
+                         testing::Values(1, 7, 8, 9, 127, 128, 129, 16383, 16385, 70000));
 
 TEST(CompressRaster, CompressInfoCountsTheMeasuredCodes) {
     CCompressRasterMono raster;

@@ -1,9 +1,15 @@
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BasicBitmap/bitmap/BitmapS.h"
+#include "rasterops/tiled/NoiseRemoval.h"
 #include "rasterops/tiled/RasterPictures.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 
 namespace qmtrace {
 namespace {
@@ -76,6 +82,79 @@ TEST(RasterDilateTest, ZeroDoesNothing) {
     FillRaster(raster, picture);
     EXPECT_TRUE(raster.Dilate(0, 0, 19, 19, 0, 0, 0));
     EXPECT_EQ(ReadRaster(raster), picture);
+}
+
+// Asks to cancel as soon as it is asked.
+class CancellingRaster : public CCompressRasterMono {
+public:
+    bool OnProcessCheckCancel() override { return true; }
+};
+
+TEST(RasterDilateTest, ACancelledDilationLeavesTheRasterUnchanged) {
+    const int previous = SetProgressInterval(0);  // so that the session begins and is asked
+    const Picture picture = Picture::Random(60, 50, 0.1, 2);
+    CancellingRaster raster;
+    FillRaster(raster, picture);
+    EXPECT_FALSE(raster.Dilate(0, 0, 59, 49, 4, 20, 20));
+    EXPECT_TRUE(IsErrorCancel());
+    EXPECT_EQ(TakeError(), "キャンセルされました。");
+    EXPECT_EQ(ReadRaster(raster), picture);
+    SetProgressInterval(previous);
+}
+
+// Whether every row of `result` is the row of `before` or of `after`.
+bool RowsAreOldOrNew(const Picture& result, const Picture& before, const Picture& after) {
+    for (int y = 0; y < result.Height(); ++y) {
+        bool old = true;
+        bool grown = true;
+        for (int x = 0; x < result.Width(); ++x) {
+            old = old && result.At(x, y) == before.At(x, y);
+            grown = grown && result.At(x, y) == after.At(x, y);
+        }
+        if (!old && !grown) return false;
+    }
+    return true;
+}
+
+TEST(RasterDilateTest, AFailedAllocationFailsTheCommandWithoutMixingRows) {
+    const Picture picture = Picture::Random(40, 30, 0.2, 6);
+    const Picture dilated = Morphology(picture, 3);
+    auto raster = std::make_unique<CCompressRasterMono>();
+    FillRaster(*raster, picture);
+    int failed = 0;
+    const auto check = [&](bool done) {
+        const std::string error = TakeError();
+        const Picture result = ReadRaster(*raster);
+        if (done) {
+            // Some allocations have a fallback; a command that succeeds is right.
+            EXPECT_EQ(result, dilated);
+        } else {
+            // A failure while the result is copied back keeps the rows copied so far.
+            ++failed;
+            EXPECT_NE(error, "");
+            EXPECT_TRUE(RowsAreOldOrNew(result, picture, dilated));
+        }
+        if (result == picture) return;
+        raster = std::make_unique<CCompressRasterMono>();
+        FillRaster(*raster, picture);
+    };
+    ForEachFailingAllocation([&] { return raster->Dilate(0, 0, 39, 29, 3, 16, 16); }, check);
+    EXPECT_GT(failed, 10);
+}
+
+TEST(RasterDilateTest, ColourRastersAreRefused) {
+    std::vector<BYTE> pixels(12 * 8 * 3, 0x80);
+    const BITMAP colour = {0, 8, 8, 24, 1, 24, pixels.data()};
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.Create(8, 8));
+    CBitmapS* handle = raster.Attach(&colour, 0, 0, true);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_FALSE(raster.Dilate(0, 0, 7, 7, 1, 8, 8));
+    EXPECT_EQ(TakeError(), "このコマンドは、カラーイメージには、対応していません。");
+    EXPECT_FALSE(raster.RemoveNoiseOrFillHoles(0, 0, 7, 7, nullptr, 0, 0, true, 3, false, 0, 0,
+                                               false, 0, 8, 8, nullptr));
+    EXPECT_EQ(TakeError(), "このコマンドは、カラーイメージには、対応していません。");
+    raster.Detach(handle);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -5,6 +7,7 @@
 #include "rasterops/tiled/NoiseRemoval.h"
 #include "rasterops/tiled/RasterPictures.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 
 namespace qmtrace {
 namespace {
@@ -76,6 +79,31 @@ TEST(NoiseRemovalTest, EqualsALabellingAndIsIndependentOfTheTileSize) {
     }
 }
 
+TEST(NoiseRemovalTest, SizeLimitsWithoutOrientationDoNotDependOnTheTileSize) {
+    Picture picture(160, 120);
+    for (int i = 0; i < 12; ++i) {
+        // Lines of every length and direction, some longer than the tiles.
+        picture.DrawLine(10 + 11 * i, 5 + 7 * i, 10 + 11 * i + (i % 3) * 9, 5 + 7 * i + i * 3, 1);
+    }
+    picture.FillRect(0, 100, 159, 100);
+    for (bool holes : {false, true}) {
+        Limits limits = {.useSize = true,
+                         .width = 3,
+                         .height = 30,
+                         .fillHoles = holes,
+                         .options = kNoiseEightConnected | kNoiseOrientationFree,
+                         .tile = 500};
+        const Picture whole = Remove(picture, limits);
+        if (!holes) {
+            EXPECT_NE(whole, picture);
+        }
+        for (int tile : {13, 29}) {
+            limits.tile = tile;
+            EXPECT_EQ(Remove(picture, limits), whole) << tile;
+        }
+    }
+}
+
 TEST(NoiseRemovalTest, TheSizeLimitsJudgeTheBoxAndTheConnectivity) {
     const Picture diagonal = Picture(12, 12).FillRect(4, 4, 4, 4).FillRect(5, 5, 5, 5);
     Limits limits = {.useSize = true, .width = 2, .height = 2, .options = kNoiseEightConnected};
@@ -94,6 +122,15 @@ TEST(NoiseRemovalTest, WithoutOrientationALongThinLineGoesAndAcrossTilesToo) {
     EXPECT_EQ(Remove(line, limits), Picture(120, 80));
     limits.tile = 16;  // the line crosses several tiles
     EXPECT_EQ(Remove(line, limits), Picture(120, 80));
+}
+
+TEST(NoiseRemovalTest, WithoutOrientationEveryTileSeesALongLineWhole) {
+    // Longer than the larger limit: kept, also by small tiles that would see only a piece of it
+    // through margins of the smaller limit.
+    const Picture line = Picture(260, 40).FillRect(50, 20, 199, 20);
+    const Limits limits = {
+        .useSize = true, .width = 3, .height = 100, .options = kNoiseOrientationFree, .tile = 16};
+    EXPECT_EQ(Remove(line, limits), line);
 }
 
 TEST(NoiseRemovalTest, ASpeckAcrossTheRectangleEdgeStaysUnlessAllowed) {
@@ -131,6 +168,33 @@ TEST(NoiseRemovalTest, DirectModeClearsTheSpecksInPlace) {
                                               false, kNoiseDirect | kNoiseClearErased, 16, 16,
                                               nullptr));
     EXPECT_EQ(ReadRaster(raster), Picture(50, 40).FillRect(20, 10, 30, 20));
+}
+
+TEST(NoiseRemovalTest, AFailedAllocationFailsTheCommandWithItsMessage) {
+    const Picture picture = Picture::Random(60, 40, 0.2, 8);
+    const Picture expected = RemoveNaively(picture, 2, Connectivity::Four);
+    auto raster = std::make_unique<CCompressRasterMono>();
+    FillRaster(*raster, picture);
+    int failed = 0;
+    const auto check = [&](bool done) {
+        const std::string error = TakeError();
+        if (done) {
+            EXPECT_EQ(ReadRaster(*raster), expected);
+        } else {
+            ++failed;
+            EXPECT_NE(error, "");
+        }
+        raster = std::make_unique<CCompressRasterMono>();
+        FillRaster(*raster, picture);
+    };
+    ForEachFailingAllocation(
+        [&] {
+            return raster->RemoveNoiseOrFillHoles(0, 0, 59, 39, nullptr, 0, 0, true, 2, false, 0, 0,
+                                                  false, 0, 25, 25, nullptr) &&
+                   !IsErrorPending();
+        },
+        check);
+    EXPECT_GT(failed, 10);
 }
 
 class CountingObserver : public CComponentObserver {

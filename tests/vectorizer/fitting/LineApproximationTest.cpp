@@ -1,3 +1,5 @@
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "vectorizer/fitting/FittingTestSupport.h"
@@ -159,6 +161,48 @@ TEST(LineApproximationTest, FullOutputStopsWithManyData) {
                                  ChainView{xs.data(), ys.data(), 0, corner.data(), 0, 10});
     EXPECT_EQ(approximator.Error(), 4);
     EXPECT_EQ(output.pointCount, 1);
+}
+
+// Random pixel walks under extreme settings: wide windows on short lines, tiny resolution
+// factors, short chord spans. Nothing may be read outside a chain (the sanitizers watch), and
+// every output point stays near the chain.
+TEST(LineApproximationTest, RandomWalksUnderExtremeSettings) {
+    std::mt19937 random(12345);
+    const FitSettings variants[] = {
+        {400, 3, 0.9, 5, 0.01, 1.1, 1.0, 1, false, 0},
+        {400, 5, 15.0, 0, 0.05, 3.0, 1.0, 1, false, 0},
+        {400, 1, 0.35, 7, 0.01, 1.1, 0.05, 0, false, 0},
+        {400, 0, 0.1, 2, 0.2, 8.0, 6.0, 1, false, 0},
+        {400, 3, 0.9, 5, 0.01, 1.1, 1.0, 1, true, 3},
+    };
+    for (const FitSettings& settings : variants) {
+        const FitThresholds t = DeriveFitThresholds(settings);
+        for (int trial = 0; trial < 60; ++trial) {
+            std::vector<CPoint> chain{{500, 500}};
+            const int n = 1 + static_cast<int>(random() % 400);
+            int dx = 1, dy = 0;
+            for (int i = 1; i < n; ++i) {
+                if (random() % 7 == 0) {
+                    dx = static_cast<int>(random() % 3) - 1;
+                    dy = static_cast<int>(random() % 3) - 1;
+                    if (dx == 0 && dy == 0) dx = 1;
+                }
+                chain.push_back({chain.back().x + dx, chain.back().y + dy});
+            }
+            LineRecord line;
+            line.flags = static_cast<uint32_t>(random() % 4) * 16;
+            line.closed = random() % 5 == 0;
+            const Approximation a = Approximate(chain, line, t);
+            ASSERT_EQ(a.error, 0);
+            ASSERT_GE(a.points.size(), 1u);
+            for (const CPoint& p : a.points) {
+                double nearest = 1e9;
+                for (const CPoint& q : chain)
+                    nearest = std::min(nearest, std::hypot(p.x - q.x, p.y - q.y));
+                EXPECT_LE(nearest, t.sharpenReach + 3);
+            }
+        }
+    }
 }
 
 }  // namespace

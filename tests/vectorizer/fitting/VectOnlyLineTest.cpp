@@ -86,10 +86,14 @@ TEST_F(VectOnlyLineTest, OnePointGivesItTwice) {
     EXPECT_EQ(r.ys[1], 8);
 }
 
-TEST_F(VectOnlyLineTest, EmptyListAndTooLongList) {
+TEST_F(VectOnlyLineTest, EmptyHugeAndTooLongLists) {
     const OnlyLine empty = RunOnlyLine({});
     EXPECT_EQ(empty.error, 0);
     EXPECT_EQ(empty.count, 0);
+
+    const OnlyLine huge = RunOnlyLine({{0, 0}, {1 << 30, 0}});
+    EXPECT_EQ(huge.error, 19);
+    EXPECT_EQ(huge.count, 0);
 
     VectArgSize(16000, 40);
     const OnlyLine tooLong = RunOnlyLine(PixelChain({{0, 0}, {29, 0}}));  // 30 points: b - 10
