@@ -23,10 +23,11 @@ protected:
         qm_VectorizeMemoryLastFree();
     }
 
-    std::vector<Polyline> Convert(const Picture& picture, int grouping) {
+    std::vector<Polyline> Convert(const Picture& picture, int grouping, bool retain = false) {
         qm_Vectparaset_grouping_type(grouping);
         Vect_P para;
         qm_GetVectorDefaultPara(&para);
+        para.nRetainMemory = retain;
         PackedPicture image = picture.Pack();
         para.pImage = image.bits.data();
         para.nBytesPerLine = image.bytesPerRow;
@@ -135,6 +136,15 @@ TEST_F(JunctionTest, ARotatedRectangleIsOneClosedLineThroughItsCorners) {
             EXPECT_LE(DistanceToNearestVertex(lines, x, y), 2.5) << degrees;
         }
     }
+}
+
+TEST_F(JunctionTest, RetainedMemoryGivesWhatFreshMemoryGives) {
+    Picture first(140, 140), second(140, 140);
+    first.DrawLine(10, 70, 130, 70, 3).DrawLine(70, 10, 70, 130, 3).DrawCircle(100, 100, 20, 3);
+    second.DrawLine(20, 20, 120, 120, 3).DrawLine(20, 120, 120, 20, 3).DrawLine(20, 70, 120, 70, 3);
+    const std::vector<Polyline> fresh = Convert(second, 2);
+    Convert(first, 2, true);
+    EXPECT_EQ(Convert(second, 2, true), fresh);
 }
 
 }  // namespace
