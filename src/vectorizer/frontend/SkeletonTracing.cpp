@@ -73,7 +73,7 @@ bool ForEachInkInRow(const BYTE* plane, const PlaneGeometry& geometry, int y, Vi
 
 class SkeletonTracer {
 public:
-    SkeletonTracer(FILE* file) : m_front(g_RasterFront), m_file(file) {}
+    explicit SkeletonTracer(FILE* file) : m_front(g_RasterFront), m_file(file) {}
 
     void Run() {
         if (!PrepareFeaturePlane()) return;
