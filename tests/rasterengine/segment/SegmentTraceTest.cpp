@@ -284,6 +284,96 @@ TEST(SegmentTrace, AClickOnAJunctionPixelOrALonePixelFindsNoSegment) {
     EXPECT_TRUE(onDot.engine->m_bNoSegment);
 }
 
+TEST(SegmentTrace, FillsSmallHolesOfTheWindowWhenAsked) {
+    // A hole in a wide line splits its skeleton into a loop with two junctions.
+    Picture picture(300, 100);
+    picture.DrawLine(20, 50, 280, 50, 7);
+    picture.Set(150, 50, false);
+    picture.Set(151, 50, false);
+    SegmentTrace holed(picture);
+    ASSERT_TRUE(holed.Run(60, 50)) << TakeError();
+    EXPECT_LT(holed.Segment().GetSize(), 200);
+    holed.para.at_SmallHoleSize = 4;
+    ASSERT_TRUE(holed.Run(60, 50)) << TakeError();
+    // The line runs through the filled hole.
+    Picture filled = picture;
+    filled.Set(150, 50);
+    filled.Set(151, 50);
+    ExpectFollowsAxis(holed.Segment(), filled, 20, 50, 280, 50, 1.5);
+    EXPECT_GT(holed.Segment().GetSize(), 240);
+}
+
+TEST(SegmentTrace, TheMixedModeRemovesAreasFromTheWindow) {
+    Picture picture(400, 200);
+    picture.FillRect(250, 40, 380, 160);
+    picture.DrawLine(20, 100, 250, 100, 3);
+    SegmentTrace trace(picture);
+    trace.para.at_MixedImageMode = 1;
+    ASSERT_TRUE(trace.Run(100, 100)) << TakeError();
+    const CTracePointList& line = trace.Segment();
+    ExpectFollowsAxis(line, picture, 20, 100, 250, 100, 1.5);
+    EXPECT_GT(std::max(line.First().x, line.Last().x), 220);
+}
+
+TEST(SegmentTrace, OddSettingsStillTrace) {
+    Picture picture(300, 100);
+    picture.DrawLine(20, 50, 280, 50, 3);
+    struct Setting {
+        const char* name;
+        void (*apply)(RASTER_AUTO_TRACE_CALC_PARA&);
+    };
+    const Setting settings[] = {
+        {"no work memory", [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_WorkMemorySize = 0; }},
+        {"width sampled at every 0th point",
+         [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_WidthSampleInterval = 0; }},
+        {"no list capacity", [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_ListCapacity = -5; }},
+        {"fixed width",
+         [](RASTER_AUTO_TRACE_CALC_PARA& p) {
+             p.at_WidthMode = 1;
+             p.at_FollowWidthMode = 1;
+         }},
+        {"limited thinning", [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_ThinUnlimited = 0; }},
+    };
+    for (const Setting& setting : settings) {
+        SegmentTrace trace(picture);
+        setting.apply(trace.para);
+        ASSERT_TRUE(trace.Run(150, 50)) << setting.name << ": " << TakeError();
+        ExpectFollowsAxis(trace.Segment(), picture, 20, 50, 280, 50, 1.5);
+        EXPECT_GT(trace.Segment().GetSize(), 240) << setting.name;
+    }
+}
+
+TEST(SegmentTrace, ListsTheExitsOfAJunctionAndFindsCentresForTheStops) {
+    Picture picture(300, 300);
+    picture.DrawLine(150, 40, 150, 260, 3);
+    picture.DrawLine(40, 150, 260, 150, 3);
+    SegmentTrace trace(picture);
+    CRasterEngine& engine = *(trace.engine = std::make_unique<CRasterEngine>());
+    ASSERT_TRUE(engine.LoadCalcPara(&trace.para) && engine.AllocTraceWork());
+    engine.m_ImageRef = trace.Image();
+    engine.AttachImage(trace.Image());
+    ASSERT_TRUE(engine.EnsureWorkMemory(0));
+
+    RASTER_JUNCTION_EXITS exits;
+    bool simple = true;
+    int neighbours = 0;
+    ASSERT_TRUE(engine.CollectJunctionExits(exits, 152, 153, true, -1, &simple, &neighbours))
+        << TakeError();
+    EXPECT_FALSE(simple);
+    EXPECT_EQ(exits.pairs.GetSize(), 4);
+    for (int i = 0; i < exits.pairs.GetSize(); ++i) {
+        const RASTER_PIXEL_PAIR& pair = exits.pairs[i];
+        EXPECT_TRUE(AreNeighbours(pair.area, pair.exit));
+        EXPECT_LE(Distance(pair.area, 150, 150), 3);
+    }
+    ASSERT_FALSE(exits.area.IsEmpty());
+
+    CPoint centre;
+    ASSERT_TRUE(engine.SearchNearCentreForStop(&centre, 100, 157)) << TakeError();
+    EXPECT_EQ(centre.y, 150);
+    EXPECT_NEAR(centre.x, 100, 3);
+}
+
 // ---- The start search --------------------------------------------------------------------------
 
 TEST(SegmentTrace, FindsALineWithinTheSearchRadiusOnly) {
