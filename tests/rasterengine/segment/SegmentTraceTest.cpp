@@ -374,6 +374,30 @@ TEST(SegmentTrace, ListsTheExitsOfAJunctionAndFindsCentresForTheStops) {
     EXPECT_NEAR(centre.x, 100, 3);
 }
 
+TEST(SegmentTrace, EndsOnNoiseAndHalftone) {
+    Picture checker(120, 120);
+    for (int y = 0; y < 120; ++y) {
+        for (int x = (y % 2); x < 120; x += 2) checker.Set(x, y);
+    }
+    const Picture pictures[] = {Picture::Random(160, 160, 0.3, 7),
+                                Picture::Random(160, 160, 0.6, 8), checker};
+    for (const Picture& picture : pictures) {
+        SegmentTrace trace(picture);
+        for (int k = 0; k < 25; ++k) {
+            const int x = (k * 37) % picture.Width();
+            const int y = (k * 53) % picture.Height();
+            if (!trace.Run(x, y)) {
+                EXPECT_FALSE(TakeError().empty());
+                continue;
+            }
+            const CTracePointList& line = trace.Segment();
+            for (int i = 0; i < line.GetSize(); ++i) {
+                ASSERT_TRUE(picture.At(line[i].x, line[i].y)) << i;
+            }
+        }
+    }
+}
+
 // ---- The start search --------------------------------------------------------------------------
 
 TEST(SegmentTrace, FindsALineWithinTheSearchRadiusOnly) {
