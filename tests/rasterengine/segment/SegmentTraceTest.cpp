@@ -233,6 +233,23 @@ TEST(SegmentTrace, StopsAtJunctionsAndTracesTheirBranches) {
         EXPECT_EQ(trace.engine->FindBranchListOfPoint(branch.First()), area);
         EXPECT_NEAR(branch.Last().x, area == 0 ? 300 : 100, 2);
     }
+    // The branches of one junction, copied out for the later trace kinds.
+    for (int area = 0; area < 2; ++area) {
+        CPointListList branches;
+        CTraceBranchSet set;
+        const CPoint inArea = trace.engine->m_JunctionAreas.GetAt(area).First();
+        ASSERT_TRUE(trace.engine->ExtractBranchLists(branches, &set, inArea, {0, 0}));
+        ASSERT_EQ(branches.GetCount(), 2);
+        EXPECT_EQ(set.junction.endKind, 2);
+        for (const auto& branch : branches) {
+            EXPECT_EQ(trace.engine->FindBranchListOfPoint(branch->First()), area);
+        }
+    }
+    CPointListList none;
+    CTraceBranchSet set;
+    ASSERT_TRUE(trace.engine->ExtractBranchLists(none, &set, {5, 5}, {0, 0}));
+    EXPECT_TRUE(none.IsEmpty());
+    EXPECT_EQ(set.junction.endKind, 0);
 }
 
 TEST(SegmentTrace, WithoutBranchTracingAJunctionIsAnUnresolvedEnd) {
