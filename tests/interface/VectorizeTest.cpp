@@ -564,3 +564,18 @@ TEST_F(VectorizeTest, ARunReleasesTheResultBeforeIt) {
 
 }  // namespace
 }  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// Coordinates are pixel centres: an even-width stroke's centre line lies half a pixel up.
+TEST_F(VectorizeTest, AnEvenWidthStrokeLiesHalfAPixelUp) {
+    Picture picture(100, 40);
+    picture.DrawLine(10, 19.5, 89, 19.5, 4);  // rows 18 to 21
+    const std::vector<Element> elements = Convert(picture);
+    ASSERT_EQ(elements.size(), 1u);
+    for (const POINT p : elements[0].points) EXPECT_EQ(p.y, 19);
+}
+
+}  // namespace
+}  // namespace qmtrace
