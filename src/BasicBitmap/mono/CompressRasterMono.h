@@ -36,7 +36,7 @@ struct RASTER_SAVE_PARA;
 struct RASTER_TRANSFORM_WARNING;
 class CCoordinateMap;
 class CCopyRequest;
-class CHoriScaleRecord;
+class CStretchScaleRecord;
 class CComponentObserver;
 struct RASTER_TILE_INFO;
 
@@ -350,7 +350,7 @@ public:
     // ---- Scaled expansion (RasterExpand.cpp) ------------------------------------------------
     bool ExpandToBits(int x1, int y1, int x2, int y2, int bmpWidth, int bmpHeight, int rowBytes,
                       BYTE* bits, int sx1, int sy1, int sx2, int sy2, bool invert, bool clearFirst,
-                      int yMode, CHoriScaleRecord* scale, bool flip);
+                      int yMode, CStretchScaleRecord* scale, bool flip);
     static void BuildPositionTables(int* start, int* end, int x1, int x2, int sx1, int sx2,
                                     int size, WORD* start16, WORD* end16);
     int GetYStep(int x1, int y1, int x2, int y2, int sx1, int sy1, int sx2, int sy2,
@@ -495,7 +495,7 @@ private:
     bool CheckSavedEntries(int y1, int y2, uint32_t dataSize) const;
     bool ExpandByRunMapping(int x1, int y1, int x2, int y2, int rowBytes, BYTE* bits, int sx1,
                             int sy1, int sx2, int sy2, bool invert, int yMode,
-                            CHoriScaleRecord* scale);
+                            CStretchScaleRecord* scale);
     bool ExpandByOrStretch(int x1, int y1, int x2, int y2, int rowBytes, BYTE* bits, int sx1,
                            int sy1, int sx2, int sy2, bool invert, int yMode);
     bool CopyStraightRun(CCopyRequest* request, int x, int y, int flags,

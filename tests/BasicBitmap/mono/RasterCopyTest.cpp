@@ -76,6 +76,19 @@ TEST(RasterCopy, RowsAndRectanglesCopyBetweenRasters) {
     EXPECT_FALSE(target.CopyRows(10, &source, 0, 4));
     EXPECT_EQ(TakeError(), "縦方向の指定で、範囲外が指定されました。");
 
+    // Inside one raster, rows moving down or up overlap their sources.
+    for (const int to : {2, 0}) {
+        CCompressRasterMono same;
+        Fill(same, picture);
+        const int from = 2 - to;
+        ASSERT_TRUE(same.CopyRows(to, &same, from, from + 6));
+        Picture moved = picture;
+        for (int y = 0; y <= 6; ++y) {
+            for (int x = 0; x < 100; ++x) moved.Set(x, to + y, picture.At(x, from + y));
+        }
+        EXPECT_EQ(ReadBack(same), moved) << to;
+    }
+
     CCompressRasterMono narrower;
     ASSERT_TRUE(narrower.Create(101, 12));
     EXPECT_FALSE(narrower.CopyRowCode(0, &source, 0));

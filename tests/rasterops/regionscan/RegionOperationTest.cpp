@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -255,6 +257,45 @@ TEST(RegionOperationTest, SimplePolygonsCoverTheirInteriorAndStayNearIt) {
             }
         }
     }
+}
+
+TEST(RegionOperationTest, ColumnsAreTheRowsOfTheTransposedOutline) {
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 30; ++trial) {
+        const std::vector<POINT> star = RandomStar(random, 6 + trial % 7, 25 + trial % 13);
+        std::vector<POINT> transposed;
+        for (const POINT p : star) transposed.push_back({p.y, p.x});
+        RecordingOperation columns;
+        RecordingOperation rows;
+        columns.SetCheckOutlines(false);
+        rows.SetCheckOutlines(false);
+        ASSERT_TRUE(columns.Run(CRegionPolygon(star), 11));
+        ASSERT_TRUE(rows.Run(CRegionPolygon(transposed), 3));
+        std::vector<std::tuple<int, int, int>> fromColumns;
+        std::vector<std::tuple<int, int, int>> fromRows;
+        for (const RECT& s : columns.spans) {
+            ASSERT_EQ(s.left, s.right);
+            fromColumns.emplace_back(s.left, s.top, s.bottom);
+        }
+        for (const RECT& s : rows.spans) fromRows.emplace_back(s.top, s.left, s.right);
+        std::sort(fromColumns.begin(), fromColumns.end());
+        std::sort(fromRows.begin(), fromRows.end());
+        EXPECT_EQ(fromColumns, fromRows) << "trial " << trial;
+    }
+}
+
+TEST(RegionOperationTest, AStepScansEveryOtherLineOfItsGrid) {
+    const CRegionPolygon rectangle = Outline({{0, 1}, {3, 1}, {3, 6}, {0, 6}, {0, 1}});
+    RecordingOperation fromZero;
+    ASSERT_TRUE(fromZero.Run(rectangle, 39, 2, 0, 0, kRegionClipLow, kRegionClipLow,
+                             kRegionClipHigh, kRegionClipHigh));
+    EXPECT_THAT(fromZero.calls,
+                ElementsAre("B 2", "0,2-3,2", "E", "B 4", "0,4-3,4", "E", "B 6", "0,6-3,6", "E"));
+    RecordingOperation fromFirst;
+    ASSERT_TRUE(fromFirst.Run(rectangle, 39 | kRegionStepFromFirst, 2, 0, 0, kRegionClipLow,
+                              kRegionClipLow, kRegionClipHigh, kRegionClipHigh));
+    EXPECT_THAT(fromFirst.calls,
+                ElementsAre("B 1", "0,1-3,1", "E", "B 3", "0,3-3,3", "E", "B 5", "0,5-3,5", "E"));
 }
 
 }  // namespace
