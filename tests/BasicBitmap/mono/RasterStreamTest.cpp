@@ -112,6 +112,19 @@ TEST(RasterStream, EveryFailingStreamOperationFailsCleanly) {
     }
 }
 
+TEST(RasterStream, AHeightTheStreamDoesNotHoldFailsWhenTheStreamEnds) {
+    CBufferedRaster source;
+    Fill(source, Picture::Random(16, 2, 0.5, 11));
+    ASSERT_TRUE(source.Save(StreamMode::Virtual, nullptr, true));
+    CBufferedRaster loaded;
+    loaded.buffer = source.buffer;
+    const BYTE height[4] = {0x00, 0x00, 0x00, 0x40};  // 2^30 rows
+    std::memcpy(loaded.buffer.data() + 18, height, sizeof height);
+    EXPECT_FALSE(loaded.Load(StreamMode::Virtual, nullptr, -1, -1, false, true, nullptr));
+    EXPECT_EQ(TakeError(), "read failed");
+    EXPECT_FALSE(loaded.HasContent());
+}
+
 TEST(RasterStream, WithoutAStreamTheSlotsSayTheyAreMissing) {
     CCompressRasterMono raster;
     ASSERT_TRUE(raster.Create(8, 2));
