@@ -22,6 +22,23 @@ struct Element {
     std::vector<POINT> points;
 };
 
+// The arc or circle of the widest span among the elements, and its span in degrees.
+const VECT_ARC* LongestArc(const std::vector<Element>& elements, double& span) {
+    const VECT_ARC* longest = nullptr;
+    span = 0;
+    for (const Element& e : elements) {
+        if (e.data.nType != 2) continue;
+        const VECT_ARC& arc = e.data.Arc.Arc;
+        double s = arc.nKind == 0 ? 360 : arc.dEndAngle - arc.dStartAngle;
+        if (s < 0) s += 360;
+        if (s > span) {
+            span = s;
+            longest = &arc;
+        }
+    }
+    return longest;
+}
+
 class WholeConversionTest : public VectorizerOptionsTest {
 protected:
     ~WholeConversionTest() override {
@@ -75,18 +92,8 @@ TEST_P(WholeCircleTest, CircleComesBackAsArcsOnItsCircle) {
     const std::vector<Element> elements = Convert(picture, GetParam());
     ASSERT_FALSE(elements.empty());
     // The longest arc lies on the drawn circle.
-    const VECT_ARC* longest = nullptr;
     double longestSpan = 0;
-    for (const Element& e : elements) {
-        if (e.data.nType != 2) continue;
-        const VECT_ARC& arc = e.data.Arc.Arc;
-        double span = arc.nKind == 0 ? 360 : arc.dEndAngle - arc.dStartAngle;
-        if (span < 0) span += 360;
-        if (span > longestSpan) {
-            longestSpan = span;
-            longest = &arc;
-        }
-    }
+    const VECT_ARC* longest = LongestArc(elements, longestSpan);
     ASSERT_NE(longest, nullptr);
     EXPECT_GE(longestSpan, 90);
     EXPECT_NEAR(longest->dCenterX, 150, 1.5);
@@ -165,6 +172,19 @@ TEST_F(WholeConversionTest, AxisParallelCrossMeetsExactly) {
         }
         EXPECT_TRUE(throughCentre);
     }
+}
+
+TEST_F(WholeConversionTest, HalfCircleArcLiesOnItsCircle) {
+    Picture picture(300, 200);
+    picture.DrawArc(150, 60, 80, 0, 180, 4);
+    const std::vector<Element> elements = Convert(picture);
+    double span = 0;
+    const VECT_ARC* arc = LongestArc(elements, span);
+    ASSERT_NE(arc, nullptr);
+    EXPECT_GE(span, 90);
+    EXPECT_NEAR(arc->dCenterX, 150, 2.0);
+    EXPECT_NEAR(arc->dCenterY, 60, 2.0);
+    EXPECT_NEAR(arc->dRadius, 80, 2.0);
 }
 
 }  // namespace
