@@ -706,15 +706,19 @@ bool CRegionOperation::Run(const CRegionPolygon& outlines, UINT options, int ste
     m_clip = {clipX1, clipY1, clipX2, clipY2};
     if (options & kRegionRowHull) return RunRowHull(outlines);
 
+    // Each run of points between separators becomes one outline, copied at once.
     CObListEx<CRegionPolygon> pieces;
-    CRegionPolygon* piece = nullptr;
-    for (const CPoint p : outlines) {
-        if (p.x == kOutlineSeparator) {
-            piece = nullptr;
+    const std::span<const CPoint> points(outlines);
+    for (size_t first = 0; first < points.size();) {
+        if (points[first].x == kOutlineSeparator) {
+            ++first;
             continue;
         }
-        if (!piece && !(piece = pieces.AddTail(NewObject<CRegionPolygon>()))) return false;
-        if (!piece->AddPoint(p.x, p.y)) return false;
+        size_t end = first;
+        while (end < points.size() && points[end].x != kOutlineSeparator) ++end;
+        CRegionPolygon* piece = pieces.AddTail(NewObject<CRegionPolygon>());
+        if (!piece || !piece->Copy(points.subspan(first, end - first))) return false;
+        first = end;
     }
     if (m_checkOutlines) {
         for (const auto& outline : pieces) {
