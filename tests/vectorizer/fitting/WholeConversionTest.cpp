@@ -28,9 +28,10 @@ protected:
     }
 
     // Converts the picture with the settings for real drawings; the elements of the result.
-    std::vector<Element> Convert(const Picture& picture) {
+    std::vector<Element> Convert(const Picture& picture, bool smoothTracedLines = false) {
         m_packed = picture.Pack();
         GetVectorDefaultPara(&m_para);
+        m_para.ParaPart.nSmoothPolyline = smoothTracedLines ? 1 : 0;
         m_para.pImage = m_packed.bits.data();
         m_para.nBytesPerLine = m_packed.bytesPerRow;
         m_para.nLines = m_packed.height;
@@ -64,10 +65,12 @@ protected:
     FILE* m_file = nullptr;
 };
 
-TEST_F(WholeConversionTest, CircleComesBackAsArcsOnItsCircle) {
+class WholeCircleTest : public WholeConversionTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(WholeCircleTest, CircleComesBackAsArcsOnItsCircle) {
     Picture picture(300, 300);
     picture.DrawCircle(150, 140, 60, 4);
-    const std::vector<Element> elements = Convert(picture);
+    const std::vector<Element> elements = Convert(picture, GetParam());
     ASSERT_FALSE(elements.empty());
     // The longest arc lies on the drawn circle.
     const VECT_ARC* longest = nullptr;
@@ -88,6 +91,9 @@ TEST_F(WholeConversionTest, CircleComesBackAsArcsOnItsCircle) {
     EXPECT_NEAR(longest->dCenterY, 140, 1.5);
     EXPECT_NEAR(longest->dRadius, 60, 1.5);
 }
+
+// Without and with the polyline smoother on the traced lines.
+INSTANTIATE_TEST_SUITE_P(Tracing, WholeCircleTest, testing::Bool());
 
 TEST_F(WholeConversionTest, AxisParallelRectangleIsOneClosedLineWithExactCorners) {
     Picture picture(200, 160);
