@@ -26,6 +26,7 @@ public:
                 GetVectorTransferInformationPointer(VECT_TRANSFER_VERSION))) {
             CurrentError().Show(false, true);
         }
+        built = true;
     }
     CVectEngineLink(const CVectEngineLink&) = delete;
     CVectEngineLink& operator=(const CVectEngineLink&) = delete;
