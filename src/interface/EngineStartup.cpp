@@ -22,11 +22,9 @@ static_assert(kVectTransferAnswer == kVectTransferCompatibility,
 class CVectEngineLink {
 public:
     CVectEngineLink() {
-        if (!SetVectorTransferInformation(
-                GetVectorTransferInformationPointer(VECT_TRANSFER_VERSION))) {
-            CurrentError().Show(false, true);
-        }
-        built = true;
+        built = SetVectorTransferInformation(
+            GetVectorTransferInformationPointer(VECT_TRANSFER_VERSION));
+        if (!built) CurrentError().Show(false, true);
     }
     CVectEngineLink(const CVectEngineLink&) = delete;
     CVectEngineLink& operator=(const CVectEngineLink&) = delete;

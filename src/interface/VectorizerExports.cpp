@@ -8,6 +8,7 @@
 #include "vectorizer/VectorResults.h"
 #include "vectorizer/VectorRun.h"
 #include "vectorizer/fitting/VectOnlyLine.h"
+#include "vectorizer/frontend/FrontEndBuffers.h"
 #include "vectorizer/frontend/StandAloneThinning.h"
 #include "vectorizer/postprocess/EraseNotch.h"
 #include "vectorizer/postprocess/NotchDeletionPass.h"
@@ -17,7 +18,8 @@ using namespace qmtrace;
 namespace {
 
 // No exception leaves the library: one that escapes a conversion ends it as out of memory. The
-// stage it left may still hold buffers, so all work memory is released, kept or not.
+// stage it left may still hold buffers, so all work memory is released, kept or not, the front
+// end's planes included.
 template <class Work>
 int VectorCall(Work work) {
     try {
@@ -27,6 +29,7 @@ int VectorCall(Work work) {
     } catch (...) {
         ReportException(std::exception());
     }
+    ReleaseFrontBuffers();
     VectorizeMemoryLastFree();
     return kVectOutOfMemory;
 }

@@ -148,9 +148,8 @@ LineIntersection IntersectLines(int x1, int y1, int x2, int y2, int x3, int y3, 
     constexpr double kVerticalWidth = 0.5;
     const SlopeLine a = MakeSlopeLine(x1, y1, x2, y2, kVerticalWidth);
     const SlopeLine b = MakeSlopeLine(x3, y3, x4, y4, kVerticalWidth);
-    const auto integerHalf = [](double p, double q) {
-        return double((int64_t(p) + int64_t(q)) / 2);
-    };
+    // Integer points halve their sums as integers do, towards zero.
+    const auto integerHalf = [](double p, double q) { return std::trunc((p + q) / 2.0); };
     const Candidate c = FindCandidate(x1, y1, x2, y2, x3, y3, x4, y4, a, b, integerHalf);
     if (!c.found) return {};
     const LineIntersection result = Found(c.x, c.y);

@@ -116,9 +116,9 @@ int RunVectorize(Vect_P* para) {
 
 void VectFree() {
     g_bResultReady = false;
+    ResetVectorRetrieval();  // while the points that it puts back are still there
     ForEachWorkArray([](auto*& array) { ReleaseUnlessRetained(array); });
     FreeResultBuffers();
-    ResetVectorRetrieval();
     g_pDotList.reset();
     CloseVectorWorkFiles();
     ResetVectorRunPointers();

@@ -105,3 +105,16 @@ AT_WORD(VECT_SNAP_PARA, vs_nFilterData, 28);
 AT_WORD(VECT_SNAP_PARA, vs_dResultDistance, 29);
 AT_WORD(VECT_SNAP_PARA, vs_nResultKind, 31);
 AT_WORD(VECT_SNAP_PARA, vs_nRetainMemory, 32);
+
+HAS_WORDS(VECT_SNAP_PARA, 33);
+AT_WORD(VECT_SNAP_PARA, vs_dCornerAngle, 1);
+AT_WORD(VECT_SNAP_PARA, vs_nSnapDistance, 3);
+AT_WORD(VECT_SNAP_PARA, vs_dSharpMag, 8);
+AT_WORD(VECT_SNAP_PARA, vs_nBlackNoise, 14);
+AT_WORD(VECT_SNAP_PARA, vs_dOpenWidth, 17);
+AT_WORD(VECT_SNAP_PARA, vs_nStepParam, 23);
+AT_WORD(VECT_SNAP_PARA, vs_lpfnFilter, 27);
+AT_WORD(VECT_SNAP_PARA, vs_dResultDistance, 29);
+AT_WORD(VECT_SNAP_PARA, vs_nRetainMemory, 32);
+
+HAS_WORDS(VECT_THINNING_PARA, 1);

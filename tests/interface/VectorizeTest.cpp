@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,14 @@ struct Element {
     VECT_ARC arc = {};
 
     bool operator==(const Element& other) const {
+        const VECT_ARC& o = other.arc;
         return type == other.type && line == other.line && first == other.first &&
-               last == other.last && points == other.points &&
-               std::memcmp(&arc, &other.arc, sizeof arc) == 0;
+               last == other.last && points == other.points && arc.nKind == o.nKind &&
+               arc.dCenterX == o.dCenterX && arc.dCenterY == o.dCenterY &&
+               arc.dRadius == o.dRadius && arc.dStartAngle == o.dStartAngle &&
+               arc.dEndAngle == o.dEndAngle && arc.nDirection == o.nDirection && arc.dAX == o.dAX &&
+               arc.dAY == o.dAY && arc.dMX == o.dMX && arc.dMY == o.dMY && arc.dBX == o.dBX &&
+               arc.dBY == o.dBY;
     }
 };
 
@@ -525,6 +531,50 @@ TEST_F(VectorizeTest, RetainedMemoryFollowsTheSizesOfThePreset) {
     Convert(Drawing());
     EXPECT_GE(g_largestBlock, 4u * 6 * 50000);  // the points of a = 50000
     qm_Vectparaset_para_mode(0);
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// The host may give up its block once it has read the result; freeing must not look at it.
+TEST_F(VectorizeTest, FreeingNeedsNotTheHostsBlock) {
+    for (const int retain : {0, 1}) {
+        Prepare(Drawing());  // the image is overwritten by each run
+        auto block = std::make_unique<Vect_P>(m_para);
+        block->nRetainMemory = retain;
+        ASSERT_EQ(qm_Vector(block.get()), 0);
+        block.reset();
+        qm_VectFree();
+    }
+    qm_VectorizeMemoryLastFree();
+}
+
+// A run after a result that was never freed releases that result first.
+TEST_F(VectorizeTest, ARunReleasesTheResultBeforeIt) {
+    const std::vector<Element> reference = Convert(Drawing());
+    const TempFolder folder;
+    const std::string name = folder.File("work1");
+    qm_Vectparaset_work_filename(name.c_str(), nullptr);
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(Convert(Drawing()), reference);
+    EXPECT_EQ(folder.CountFiles(), 1);
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// Coordinates are pixel centres: an even-width stroke's centre line lies half a pixel up.
+TEST_F(VectorizeTest, AnEvenWidthStrokeLiesHalfAPixelUp) {
+    Picture picture(100, 40);
+    picture.DrawLine(10, 19.5, 89, 19.5, 4);  // rows 18 to 21
+    const std::vector<Element> elements = Convert(picture);
+    ASSERT_EQ(elements.size(), 1u);
+    for (const POINT p : elements[0].points) EXPECT_EQ(p.y, 19);
 }
 
 }  // namespace

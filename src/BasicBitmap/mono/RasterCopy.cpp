@@ -77,7 +77,13 @@ bool CCompressRasterMono::CopyRows(int dstRow, CCompressRasterMono* source, int 
     if (!Open(0, -1, -1)) return false;
     if (!source->Open(0, -1, -1)) return CloseOnError(false);
     bool ok = true;
-    for (int y = y1; ok && y <= y2; ++y) ok = CopyRowCode(dstRow + (y - y1), source, y);
+    // Rows moving down inside one raster are copied from the last, so that none is overwritten
+    // before it is read.
+    if (source == this && dstRow > y1) {
+        for (int y = y2; ok && y >= y1; --y) ok = CopyRowCode(dstRow + (y - y1), source, y);
+    } else {
+        for (int y = y1; ok && y <= y2; ++y) ok = CopyRowCode(dstRow + (y - y1), source, y);
+    }
     if (!ok) {
         source->CloseOnError(false);
         return CloseOnError(false);

@@ -10,6 +10,7 @@
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bits/BitRow.h"
 #include "BasicBitmap/bits/SkipLine.h"
+#include "BasicBitmap/bits/StretchScale.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/MonoTexts.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
@@ -114,7 +115,7 @@ int CCompressRasterMono::GetYStep(int x1, int y1, int x2, int y2, int sx1, int s
 bool CCompressRasterMono::ExpandToBits(int x1, int y1, int x2, int y2, int bmpWidth, int bmpHeight,
                                        int rowBytes, BYTE* bits, int sx1, int sy1, int sx2, int sy2,
                                        bool invert, bool clearFirst, int yMode,
-                                       CHoriScaleRecord* scale, bool flip) {
+                                       CStretchScaleRecord* scale, bool flip) {
     if (IsColorRaster() && GetBitCount() > 1) {
         return ReportError("対応していないイメージのタイプです。");
     }
@@ -170,28 +171,34 @@ bool CCompressRasterMono::ExpandToBits(int x1, int y1, int x2, int y2, int bmpWi
 
 bool CCompressRasterMono::ExpandByRunMapping(int x1, int y1, int x2, int y2, int rowBytes,
                                              BYTE* bits, int sx1, int sy1, int sx2, int sy2,
-                                             bool invert, int yMode, CHoriScaleRecord* /*scale*/) {
+                                             bool invert, int yMode, CStretchScaleRecord* scale) {
     const int columns = sx2 - sx1 + 1;
-    std::vector<int> start;
-    std::vector<int> end;
-    std::vector<RASTER_RUN> found;
+    CBitmapS* bitmap = IsColorRaster() ? m_bitmap : nullptr;
+    // The horizontal tables: the caller's prepared record when it covers the columns, else one
+    // of this call's own.
+    CStretchScaleRecord local;
+    CStretchXScale* part = scale ? &scale->GetX() : &local.GetX();
+    if (part->IsBuilt() && part->GetTableSize() < columns) part = &local.GetX();
+    if (!part->IsBuilt()) part->SetBuild16BitTables(x2 <= 65520 && !bitmap);
+    if (!part->Build(this, yMode, x1, x2, sx1, sx2)) return false;
+    const int* start = part->GetStartTable();
+    const int* end = part->GetEndTable();
+    const WORD* start16 = part->GetStartTable16();
+    const WORD* end16 = part->GetEndTable16();
+    const bool narrowTables = start16 && end16 && x2 <= 65520 && !bitmap;
+    RASTER_RUN* found = part->GetRunBuffer();
     std::vector<RASTER_RUN> mapped;
     if (!Guarded([&] {
-            start.resize(static_cast<size_t>(columns) + 8);
-            end.resize(static_cast<size_t>(columns) + 8);
-            found.resize(static_cast<size_t>(std::max(columns, x2 - x1 + 1)) / 2 + 8);
-            mapped.reserve(found.size());
+            mapped.reserve(static_cast<size_t>(part->GetRunCapacity()));
             return true;
         })) {
         return false;
     }
-    BuildPositionTables(start.data(), end.data(), x1, x2, sx1, sx2, columns + 8, nullptr, nullptr);
     CRowMap map;
     map.Set(sy1, sy2, y1, y2);
     const bool narrower = x2 - x1 < sx2 - sx1;
     const int step = GetYStep(x1, y1, x2, y2, sx1, sy1, sx2, sy2, yMode);
     const int spanEnd = std::min(sx2, m_width - 1);
-    CBitmapS* bitmap = IsColorRaster() ? m_bitmap : nullptr;
     std::vector<BYTE> expanded;
     std::vector<RASTER_RUN> gaps;
     int lastRow = -1;
@@ -210,7 +217,7 @@ bool CCompressRasterMono::ExpandByRunMapping(int x1, int y1, int x2, int y2, int
             const RowEntry& row = m_rows[r];
             if (!row.code) return true;
             if (row.kind == RowKind::RunCode) {
-                count = DecodeRunCode(found.data(), row.code, row.length, m_width, sx1, spanEnd, 0);
+                count = DecodeRunCode(found, row.code, row.length, m_width, sx1, spanEnd, 0);
             } else if (row.kind == RowKind::ByteCode) {
                 expanded.assign(static_cast<size_t>(m_width) / 8 + 9, 0);
                 ExpandByteCode(expanded.data(), row.code, row.length, m_width, false);
@@ -219,16 +226,18 @@ bool CCompressRasterMono::ExpandByRunMapping(int x1, int y1, int x2, int y2, int
                 return true;
             }
         }
-        if (source) count = ExtractRowRuns(found.data(), source, sx1, spanEnd, false);
+        if (source) count = ExtractRowRuns(found, source, sx1, spanEnd, false);
         if (bitmap && bitmap->IsReversedPolarity()) {
             // Clear bits are the foreground of this image: its runs are the gaps.
             gaps.resize(static_cast<size_t>(count) + 1);
-            GetGapRuns(&count, gaps.data(), count, found.data(), sx1, spanEnd);
-            std::copy(gaps.begin(), gaps.begin() + count, found.begin());
+            GetGapRuns(&count, gaps.data(), count, found, sx1, spanEnd);
+            std::copy(gaps.begin(), gaps.begin() + count, found);
         }
         for (int i = 0; i < count; ++i) {
-            const int first = start[static_cast<size_t>(found[i].x1 - sx1)];
-            const int last = end[static_cast<size_t>(found[i].x2 - sx1)];
+            const size_t from = static_cast<size_t>(found[i].x1 - sx1);
+            const size_t to = static_cast<size_t>(found[i].x2 - sx1);
+            const int first = narrowTables ? start16[from] : start[from];
+            const int last = narrowTables ? end16[to] : end[to];
             if (narrower && !mapped.empty() && first <= mapped.back().x2 + 1) {
                 mapped.back().x2 = std::max(mapped.back().x2, last);
             } else {

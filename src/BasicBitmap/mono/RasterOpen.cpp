@@ -70,7 +70,8 @@ bool CCompressRasterMono::GetRowForEdit(BYTE** row, int y, bool invert, bool cle
                                         bool decode) {
     *row = m_editRow.GetData();
     if (size) *size = m_editRowSize;
-    if (y < 0 || y >= m_rowCount || !*row) return ReportError(kTextRowsOutOfRange);
+    if (!*row) return ReportError(kTextNotOpenForEdit);
+    if (y < 0 || y >= m_rowCount) return ReportError(kTextRowsOutOfRange);
     if (m_editRowValid) {
         if (m_editRowIndex == y) return true;
         if (!FlushEditRow(invert)) return false;

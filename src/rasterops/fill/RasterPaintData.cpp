@@ -101,7 +101,8 @@ struct CRasterPaintData::CReplayBox {
 
 bool OpenPaintWorkFileForWrite(const char* name, CStdioFileS& file) {
     if (!name || !*name) return ReportError(kTextNoFileName);
-    return file.Open(name, kFileOpenForWriting);
+    // Keeping the name may throw.
+    return Guarded([&] { return file.Open(name, kFileOpenForWriting); });
 }
 
 bool WritePaintWorkFileHeader(CStdioFileS& file, int x0, int y0) {
@@ -320,9 +321,13 @@ bool CRasterPaintData::SetPaintData(const CImageReference& reference, int x, int
     if (m_modeWord == static_cast<int32_t>(PaintDataMode::FillOnly)) return true;
     if (m_modeWord != static_cast<int32_t>(PaintDataMode::WorkFile))
         return ReportError(kTextModeOutOfRange);
+    // Program bitmaps are written pixel by pixel as 1-bit rows.
+    if (reference.GetKind() == ImageKind::Bitmap && !reference.CheckMonochrome(kTextNotMonochrome))
+        return false;
     if (!para.lpszWorkFileName || !*para.lpszWorkFileName) return ReportError(kTextNoFileName);
     CStdioFileS file;
-    if (!file.Open(para.lpszWorkFileName, kFileOpenForReading)) return false;
+    if (!Guarded([&] { return file.Open(para.lpszWorkFileName, kFileOpenForReading); }))
+        return false;
     int32_t version = 0;
     int32_t x0 = 0;
     int32_t y0 = 0;
@@ -392,7 +397,8 @@ BYTE* CRasterPaintData::GetWritableRow(int y) {
     switch (GetKind()) {
         case ImageKind::BitmapRecord: {
             const BITMAP& record = GetImageReference().GetBitmapRecord();
-            row = static_cast<BYTE*>(record.bmBits) + int64_t{record.bmWidthBytes} * y;
+            if (record.bmBits)
+                row = static_cast<BYTE*>(record.bmBits) + int64_t{record.bmWidthBytes} * y;
             break;
         }
         case ImageKind::Raster: {
@@ -437,10 +443,19 @@ bool CRasterPaintData::WriteBlock(int64_t x1, int64_t y1, int64_t x2, int64_t y2
                         value, checkRange);
     }
     // The fill rectangle of the access base leaves program bitmaps alone; their pixels are
-    // written one by one, so that an undo puts a region back into them too.
-    for (int64_t y = std::min(y1, y2); y <= std::max(y1, y2); ++y) {
-        for (int64_t x = x1; x <= x2; ++x) {
-            if (!WritePoint(x, y, value, checkRange)) return false;
+    // written one by one, so that an undo puts a region back into them too. Only the part
+    // inside the clip rectangle is visited, whatever a damaged file says.
+    const RECT clip = GetClip();
+    const int64_t top = std::min(y1, y2);
+    const int64_t bottom = std::max(y1, y2);
+    const bool inside =
+        x1 >= clip.left && x2 <= clip.right && top >= clip.top && bottom <= clip.bottom;
+    if (checkRange && !inside) return ReportError(kTextWriteOutside);
+    for (int64_t y = std::max<int64_t>(top, clip.top); y <= std::min<int64_t>(bottom, clip.bottom);
+         ++y) {
+        for (int64_t x = std::max<int64_t>(x1, clip.left); x <= std::min<int64_t>(x2, clip.right);
+             ++x) {
+            if (!WritePoint(x, y, value, false)) return false;
         }
     }
     return true;

@@ -103,21 +103,32 @@ public:
     // The cursor: one bucket, or every bucket in order.
     void StartBucket(int bucket) {
         m_walkAll = false;
+        m_matching = false;
         m_cursorBucket = bucket;
         m_cursor = m_buckets[bucket].head;
     }
     void StartAll() {
         m_walkAll = true;
+        m_matching = false;
         m_cursorBucket = 0;
         m_cursor = m_buckets.IsEmpty() ? kNone : m_buckets[0].head;
     }
+    // The records of one bucket whose key words all equal those of `key`.
+    void StartMatching(int bucket, const T& key) {
+        StartBucket(bucket);
+        m_key = key;
+        m_matching = true;
+    }
     // The index of the next record, or kNone at the end.
     int Next() {
-        while (m_cursor == kNone && m_walkAll && m_cursorBucket + 1 < m_buckets.GetSize())
-            m_cursor = m_buckets[++m_cursorBucket].head;
-        const int index = m_cursor;
-        if (index != kNone) m_cursor = m_pool[index].next;
-        return index;
+        for (;;) {
+            while (m_cursor == kNone && m_walkAll && m_cursorBucket + 1 < m_buckets.GetSize())
+                m_cursor = m_buckets[++m_cursorBucket].head;
+            const int index = m_cursor;
+            if (index == kNone) return kNone;
+            m_cursor = m_pool[index].next;
+            if (!m_matching || m_pool[index].record == m_key) return index;
+        }
     }
 
 private:
@@ -138,6 +149,8 @@ private:
     int m_cursor = kNone;
     int m_cursorBucket = kNone;
     bool m_walkAll = false;
+    bool m_matching = false;
+    T m_key = {};
 };
 
 }  // namespace qmtrace

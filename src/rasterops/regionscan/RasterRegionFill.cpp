@@ -22,8 +22,8 @@ bool CRasterSpanFill::Span(int x1, int y1, int x2, int /*y2*/) {
     return m_raster->WriteRowSpan(y1, x1, x2, m_value);
 }
 
-CPolygonShape::CPolygonShape(CCompressRasterMono* raster, int count, const POINT* points)
-    : m_raster(raster), m_points(points, static_cast<size_t>(std::max(count, 0))) {}
+CPolygonShape::CPolygonShape(int count, const POINT* points)
+    : m_points(points, static_cast<size_t>(std::max(count, 0))) {}
 
 bool CPolygonShape::GetBox(int* x1, int* y1, int* x2, int* y2) {
     bool found = false;
@@ -54,7 +54,7 @@ bool CPolygonShape::Draw(CCompressRasterMono* raster, int value) {
 // The colour of an 8-bit colour raster becomes a palette index in `DrawShape`, which converts
 // every value without bit 30 the same way.
 bool CCompressRasterMono::FillPolygons(int count, const POINT* points, int colour, int /*flags*/) {
-    CPolygonShape shape(this, count, points);
+    CPolygonShape shape(count, points);
     return DrawShape(&shape, colour, false);
 }
 

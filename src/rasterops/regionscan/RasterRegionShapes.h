@@ -23,14 +23,13 @@ private:
 // Outlines split by separators, filled by the even-odd rule.
 class CPolygonShape : public CRasterShape {
 public:
-    CPolygonShape(CCompressRasterMono* raster, int count, const POINT* points);
+    CPolygonShape(int count, const POINT* points);
 
     // The box of the points; "点がありません。" without any.
     bool GetBox(int* x1, int* y1, int* x2, int* y2) override;
     bool Draw(CCompressRasterMono* raster, int value) override;
 
 private:
-    CCompressRasterMono* m_raster;
     std::span<const POINT> m_points;
 };
 

@@ -1,5 +1,7 @@
 #include "vectorizer/frontend/FrontEndBuffers.h"
 
+#include <cstdint>
+
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorPasses.h"
 #include "vectorizer/VectorizerState.h"
@@ -45,8 +47,12 @@ void ForEachKeptBuffer(Visit visit) {
     for (const KeptBuffer& buffer : kept) visit(buffer);
 }
 
+// Pixel coordinates are ints, so a row may hold no more pixels than an int counts.
+constexpr int kMostBytesPerLine = INT32_MAX / 8 - 1;
+
 bool IsUsableImage(const Vect_P& para) {
-    return para.pImage != nullptr && para.nBytesPerLine >= 1 && para.nLines >= 7;
+    return para.pImage != nullptr && para.nBytesPerLine >= 1 &&
+           para.nBytesPerLine <= kMostBytesPerLine && para.nLines >= 7;
 }
 
 }  // namespace

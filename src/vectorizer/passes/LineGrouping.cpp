@@ -2,6 +2,7 @@
 // ends on the same pixel form a node; at each node the ends pair by the straightest continuation,
 // thin and thick lines apart; each chain of paired lines is written in walking order to work
 // file 1 as a word stream and read back as the new output line table.
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "vectorizer/VectorProgress.h"
 #include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkFile.h"
+#include "vectorizer/WorkMemory.h"
 #include "vectorizer/frontend/FrontEndState.h"
 #include "vectorizer/passes/LineFlags.h"
 
@@ -59,6 +61,55 @@ struct PixelKeyHash {
     }
 };
 
+// One bit per element, most significant bit first.
+class BitView {
+public:
+    explicit BitView(BYTE* bits) : m_bits(bits) {}
+    bool operator[](int i) const { return m_bits[i >> 3] & (0x80 >> (i & 7)); }
+    void Set(int i) { m_bits[i >> 3] |= static_cast<BYTE>(0x80 >> (i & 7)); }
+
+private:
+    BYTE* m_bits;
+};
+
+// The buffers that may be kept between runs with the work arrays.
+struct GroupingBuffers {
+    BYTE* written = nullptr;        // per output line: 255 not yet, 0 forward, 1 reversed
+    int32_t* entryNext = nullptr;   // per end entry: the next entry of its node, -1 at the end
+    int32_t* entryLine = nullptr;   // per end entry: its output line
+    BYTE* entryAtEnd = nullptr;     // per end entry, a bit: the entry is its line's end
+    int32_t* startLink = nullptr;   // per output line: the line joined at its start, or -1
+    int32_t* endLink = nullptr;     // per output line: the line joined at its end, or -1
+    BYTE* startReversed = nullptr;  // per output line, a bit: the line joined there runs back
+    BYTE* endReversed = nullptr;
+};
+GroupingBuffers g_GroupingBuffers;
+
+bool ObtainGroupingBuffers() {
+    GroupingBuffers& b = g_GroupingBuffers;
+    const int64_t a = g_nArgPoints;
+    return RetainOrAllocate(b.written, 2 * a + 10) &&
+           RetainOrAllocate(b.entryNext, 4 * (4 * a + 8)) &&
+           RetainOrAllocate(b.entryLine, 4 * (4 * a + 8)) &&
+           RetainOrAllocate(b.entryAtEnd, (4 * a + 8) / 8 + 8) &&
+           RetainOrAllocate(b.startLink, 4 * (2 * a + 8)) &&
+           RetainOrAllocate(b.endLink, 4 * (2 * a + 8)) &&
+           RetainOrAllocate(b.startReversed, (2 * a + 8) / 8 + 8) &&
+           RetainOrAllocate(b.endReversed, (2 * a + 8) / 8 + 8);
+}
+
+void ReleaseGroupingBuffers() {
+    GroupingBuffers& b = g_GroupingBuffers;
+    ReleaseUnlessRetained(b.written);
+    ReleaseUnlessRetained(b.entryNext);
+    ReleaseUnlessRetained(b.entryLine);
+    ReleaseUnlessRetained(b.entryAtEnd);
+    ReleaseUnlessRetained(b.startLink);
+    ReleaseUnlessRetained(b.endLink);
+    ReleaseUnlessRetained(b.startReversed);
+    ReleaseUnlessRetained(b.endReversed);
+}
+
 int64_t DoubledArea(POINT a, POINT b, POINT c) {
     const POINT ring[4] = {a, b, c, a};
     int64_t sum = 0;
@@ -70,7 +121,20 @@ int64_t DoubledArea(POINT a, POINT b, POINT c) {
 
 class LineGrouper {
 public:
-    LineGrouper() : m_file(g_fpWork1), m_lines(g_nOutputLineCount) {}
+    LineGrouper()
+        : m_file(g_fpWork1),
+          m_lines(g_nOutputLineCount),
+          m_written(g_GroupingBuffers.written),
+          m_entryNext(g_GroupingBuffers.entryNext),
+          m_entryLine(g_GroupingBuffers.entryLine),
+          m_entryAtEnd(g_GroupingBuffers.entryAtEnd),
+          m_startLink(g_GroupingBuffers.startLink),
+          m_endLink(g_GroupingBuffers.endLink),
+          m_startReversed(g_GroupingBuffers.startReversed),
+          m_endReversed(g_GroupingBuffers.endReversed) {}
+    LineGrouper(const LineGrouper&) = delete;
+    LineGrouper& operator=(const LineGrouper&) = delete;
+    ~LineGrouper() { FreeWorkBuffer(m_nodeLists); }
 
     void Run() {
         if (!SeekWorkFile(m_file, g_WorkFilePositions.nextFree)) {
@@ -79,13 +143,11 @@ public:
         }
         m_streamStart = g_WorkFilePositions.nextFree;
         g_WorkFilePositions.outputSection.start = m_streamStart;
-        m_written.assign(static_cast<size_t>(m_lines), kNotWritten);
+        std::fill(m_written, m_written + m_lines, kNotWritten);
         if (!FindPixelNodes()) return;
-        ListNodeEntries();
-        m_startLink.assign(static_cast<size_t>(m_lines), -1);
-        m_endLink.assign(static_cast<size_t>(m_lines), -1);
-        m_startReversed.assign(static_cast<size_t>(m_lines), false);
-        m_endReversed.assign(static_cast<size_t>(m_lines), false);
+        if (!ListNodeEntries()) return;
+        std::fill(m_startLink, m_startLink + m_lines, -1);
+        std::fill(m_endLink, m_endLink + m_lines, -1);
         PairEnds();
         if (!WriteChains()) return;
         FinishStream();
@@ -118,23 +180,30 @@ private:
         return true;
     }
 
-    void ListNodeEntries() {
-        m_head.assign(static_cast<size_t>(m_nodeCount), -1);
-        m_tail.assign(static_cast<size_t>(m_nodeCount), -1);
-        m_entryNext.clear();
-        m_entryLine.clear();
-        m_entryAtEnd.clear();
+    bool ListNodeEntries() {
+        // Per node the head and the tail of its list of end entries.
+        m_nodeLists = static_cast<int32_t*>(AllocWorkBuffer(2 * (int64_t{m_nodeCount} + 8), 4));
+        if (!m_nodeLists) {
+            g_nVectError = kVectOutOfMemory;
+            return false;
+        }
+        m_head = m_nodeLists;
+        m_tail = m_nodeLists + m_nodeCount + 8;
+        std::fill(m_head, m_head + m_nodeCount, -1);
+        std::fill(m_tail, m_tail + m_nodeCount, -1);
+        m_entries = 0;
         for (int k = 0; k < m_lines; ++k) {
             AddNodeEntry(k, false, g_ChainStartNode[k]);
             AddNodeEntry(k, true, g_ChainEndNode[k]);
         }
+        return true;
     }
 
     void AddNodeEntry(int line, bool atEnd, int node) {
-        const int entry = static_cast<int>(m_entryLine.size());
-        m_entryLine.push_back(line);
-        m_entryAtEnd.push_back(atEnd);
-        m_entryNext.push_back(-1);
+        const int entry = m_entries++;
+        m_entryLine[entry] = line;
+        if (atEnd) m_entryAtEnd.Set(entry);
+        m_entryNext[entry] = -1;
         if (m_tail[node] >= 0) {
             m_entryNext[m_tail[node]] = entry;
         } else {
@@ -258,10 +327,10 @@ private:
     void LinkOneWay(const LineEnd& from, const LineEnd& to) {
         if (from.atEnd) {
             m_endLink[from.line] = to.line;
-            if (to.atEnd) m_endReversed[from.line] = true;
+            if (to.atEnd) m_endReversed.Set(from.line);
         } else {
             m_startLink[from.line] = to.line;
-            if (to.atEnd) m_startReversed[from.line] = true;
+            if (to.atEnd) m_startReversed.Set(from.line);
         }
     }
 
@@ -409,13 +478,20 @@ private:
     FILE* m_file;
     int m_lines;
     int64_t m_streamStart = 0;
-    std::vector<BYTE> m_written;
+    BYTE* m_written;
+    int32_t* m_entryNext;
+    int32_t* m_entryLine;
+    BitView m_entryAtEnd;
+    int32_t* m_startLink;
+    int32_t* m_endLink;
+    BitView m_startReversed;
+    BitView m_endReversed;
     std::unordered_map<PixelKey, int, PixelKeyHash> m_nodeOf;
     int m_nodeCount = 0;
-    std::vector<int> m_head, m_tail, m_entryNext, m_entryLine;
-    std::vector<bool> m_entryAtEnd;
-    std::vector<int> m_startLink, m_endLink;
-    std::vector<bool> m_startReversed, m_endReversed;
+    int32_t* m_nodeLists = nullptr;
+    int32_t* m_head = nullptr;
+    int32_t* m_tail = nullptr;
+    int m_entries = 0;
 };
 
 }  // namespace
@@ -423,6 +499,11 @@ private:
 void OutputResultChains() {
     if (g_bRasterMode || g_VectOptions.groupingType == 0) return;
     if (g_pVectPara && g_pVectPara->nTraceMethod == static_cast<int>(TraceMethod::Contour)) return;
+    if (!ObtainGroupingBuffers()) {
+        ReleaseGroupingBuffers();
+        g_nVectError = kVectOutOfMemory;
+        return;
+    }
     if (!Guarded([] {
             LineGrouper().Run();
             return true;
@@ -430,10 +511,19 @@ void OutputResultChains() {
         ResetError();
         g_nVectError = kVectOutOfMemory;
     }
+    ReleaseGroupingBuffers();
 }
 
 void FreeResultOutputBuffers() {
-    // The pass keeps nothing between runs.
+    GroupingBuffers& b = g_GroupingBuffers;
+    FreeWorkBuffer(b.written);
+    FreeWorkBuffer(b.entryNext);
+    FreeWorkBuffer(b.entryLine);
+    FreeWorkBuffer(b.entryAtEnd);
+    FreeWorkBuffer(b.startLink);
+    FreeWorkBuffer(b.endLink);
+    FreeWorkBuffer(b.startReversed);
+    FreeWorkBuffer(b.endReversed);
 }
 
 }  // namespace qmtrace

@@ -254,20 +254,27 @@ bool CEraseNotch::DeletePass(CDeleteNotchPointArray* out, const CDeleteNotchPoin
         i = next;
     }
 
-    // Marking: the inner vertices of every notch go.
+    MarkNotchVertices();
+    return Rebuild(out, in->bClosed);
+}
+
+void CEraseNotch::MarkNotchVertices() {
     for (int i = 0; i < m_n; ++i) m_work[i].dp_bInNotch = 0;
     for (int k = 0; k < m_notches.GetSize(); ++k) {
         const DELETE_NOTCH_ITEM& notch = m_notches[k];
+        // The range's first and last vertex stay.
         for (int j = notch.ni_nStart + 1; j <= notch.ni_nStart + notch.ni_nCount - 1; ++j) {
             RASTER_DELETE_NOTCH_POINT& v = m_work[WrapIndex(j)];
             v.dp_bInNotch = 1;
             v.dp_nNotch = k;
         }
     }
+}
 
-    // Rebuild: kept vertices in order, a restored corner once in place of its notch.
+// The kept vertices in order, a restored corner once in place of its notch's inner vertices.
+bool CEraseNotch::Rebuild(CDeleteNotchPointArray* out, bool closedFlag) {
     out->RemoveAll();
-    out->bClosed = in->bClosed;
+    out->bClosed = closedFlag;
     auto append = [&](const RASTER_DELETE_NOTCH_POINT& v) {
         if (!out->IsEmpty() &&
             IsSamePoint(CDPoint(out->Last().dp_dX, out->Last().dp_dY), CDPoint(v.dp_dX, v.dp_dY))) {
@@ -282,8 +289,9 @@ bool CEraseNotch::DeletePass(CDeleteNotchPointArray* out, const CDeleteNotchPoin
             continue;
         }
         const DELETE_NOTCH_ITEM& notch = m_notches[v.dp_nNotch];
-        if (m_each.de_bRestore && notch.ni_bCorner) {
-            if (!append(MakeNotchPoint(notch.ni_ptCorner.x, notch.ni_ptCorner.y))) return false;
+        if (m_each.de_bRestore && notch.ni_bCorner &&
+            !append(MakeNotchPoint(notch.ni_ptCorner.x, notch.ni_ptCorner.y))) {
+            return false;
         }
     }
     if (m_bClosed && out->GetSize() >= 2) {

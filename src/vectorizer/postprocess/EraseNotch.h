@@ -93,16 +93,29 @@ public:
 
 protected:
     // ---- The stages of a pass (the notch search) ----
+    struct NotchFrame;
+
     bool ClassifyVertex(int i);
+    int CandidateWindow(int i);
+    bool CandidateSurroundings(const CDPoint& start, const CDPoint& end, const CDPoint& before,
+                               const CDPoint& after, bool& corner, CDPoint& cornerPoint);
     bool FindNotchAt(int i, int& next);
+    bool FindHighestCandidate(int i, NotchFrame& frame);
+    bool MeasureRises(NotchFrame& frame);
+    bool IsTrimmedAway(const NotchFrame& frame, bool& trimmed);
+    void FindCorner(NotchFrame& frame);
+    void DescribeNotch(const NotchFrame& frame, DELETE_NOTCH_ITEM& item);
+    int KindOf(const NotchFrame& frame);
+    bool IsAccepted(RASTER_DELETE_NOTCH_RESULT_LINE& line);
     CDPoint PointAlongPolyline(int start, double length, int direction);
     double SearchRise(int v, int direction, int window, int apex, double threshold, bool withFoot,
                       int& foot, int& rangeEnd, bool& found);
     bool GetRiseAngle(int v, int direction, int window, int apex, double& angle, int& foot,
                       int& rangeEnd);
     bool CountSideTrim(int end, int direction, int rangeEdges, int apex, int& count);
-    bool BuildRestoration(DELETE_NOTCH_ITEM& item, int s, int e, int r0, int r1, bool corner,
-                          const CDPoint& cornerPoint);
+    bool BuildRestoration(DELETE_NOTCH_ITEM& item, const NotchFrame& frame);
+    void MarkNotchVertices();
+    bool Rebuild(CDeleteNotchPointArray* out, bool closedFlag);
 
     CDPoint P(int i) const;
     void ReleaseVertexLists() { m_ownsLists = false; }

@@ -88,52 +88,65 @@ CDPoint CEraseNotch::PointAlongPolyline(int start, double length, int direction)
     return current;
 }
 
+// The window of vertex i: the following vertices within reach, cut back to the largest width.
+// 0 when there is no window of at least two.
+int CEraseNotch::CandidateWindow(int i) {
+    const double maxWidth = m_each.de_dMaxWidth;
+    const double maxHeight = m_each.de_dMaxHeight;
+    const double overhangWidth = maxWidth + (m_each.de_bAllowOverhang ? m_each.de_dMaxOverhang : 0);
+    const double radius = std::sqrt(maxHeight * maxHeight + overhangWidth * overhangWidth);
+    const CDPoint start = P(i);
+    int k = 0;
+    for (int j = i + 1;; ++j) {
+        if (!m_bClosed && j >= m_n - 1) break;
+        if (GetPointDistance(start, P(j)) > radius) break;
+        if (++k >= m_n) return 0;
+    }
+    while (k >= 2 && GetPointDistance(start, P(i + k)) >= maxWidth) --k;
+    return k >= 2 ? k : 0;
+}
+
+// The outline beyond the candidate's ends: false when it turns too sharply or steps too far;
+// otherwise whether its two directions meet in a corner behind both ends.
+bool CEraseNotch::CandidateSurroundings(const CDPoint& start, const CDPoint& end,
+                                        const CDPoint& before, const CDPoint& after, bool& corner,
+                                        CDPoint& cornerPoint) {
+    corner = false;
+    if (IsSamePoint(before, start) || IsSamePoint(after, end)) return true;  // an open end
+    if (VectorAngle(start, before, end, after) < m_each.de_dCornerAngle) return false;
+    bool behind = false;
+    if (!IntersectSegments(behind, cornerPoint, start, before, end, after)) {
+        ResetError();
+        return true;
+    }
+    if (behind) {
+        corner = true;
+        return true;
+    }
+    const double step =
+        std::min(DistanceToLine(end, start, before), DistanceToLine(start, end, after));
+    return step <= m_each.de_dRiseStep;
+}
+
 bool CEraseNotch::ClassifyVertex(int i) {
     RASTER_DELETE_NOTCH_POINT& vertex = m_work[WrapIndex(i)];
     vertex.dp_nWindow = -1;
     vertex.dp_dHeight = 0;
     vertex.dp_dHeight2 = 0;
 
-    const double maxWidth = m_each.de_dMaxWidth;
-    const double maxHeight = m_each.de_dMaxHeight;
-    const double overhangWidth = maxWidth + (m_each.de_bAllowOverhang ? m_each.de_dMaxOverhang : 0);
-    const double radius = std::sqrt(maxHeight * maxHeight + overhangWidth * overhangWidth);
-
-    // The window: the vertices that follow within the radius.
+    const int k = CandidateWindow(i);
+    if (k == 0) return true;
     const CDPoint start = P(i);
-    int k = 0;
-    for (int j = i + 1;; ++j) {
-        if (!m_bClosed && j >= m_n - 1) break;
-        if (GetPointDistance(start, P(j)) > radius) break;
-        if (++k >= m_n) return true;
-    }
-    if (k < 2) return true;
-    while (k >= 2 && GetPointDistance(start, P(i + k)) >= maxWidth) --k;
-    if (k < 2) return true;
-    const int e = i + k;
-    const CDPoint end = P(e);
+    const CDPoint end = P(i + k);
     if (IsSamePoint(start, end)) return true;
-
-    // The surroundings: straight, cornered, or offset by too large a step.
     const CDPoint before = PointAlongPolyline(i, m_each.de_dReferenceLength, -1);
-    const CDPoint after = PointAlongPolyline(e, m_each.de_dReferenceLength, 1);
+    const CDPoint after = PointAlongPolyline(i + k, m_each.de_dReferenceLength, 1);
     bool corner = false;
     CDPoint cornerPoint;
-    if (!IsSamePoint(before, start) && !IsSamePoint(after, end)) {
-        if (VectorAngle(start, before, end, after) < m_each.de_dCornerAngle) return true;
-        bool behind = false;
-        if (!IntersectSegments(behind, cornerPoint, start, before, end, after)) {
-            ResetError();
-        } else if (behind) {
-            corner = true;
-        } else {
-            const double step =
-                std::min(DistanceToLine(end, start, before), DistanceToLine(start, end, after));
-            if (step > m_each.de_dRiseStep) return true;
-        }
-    }
+    if (!CandidateSurroundings(start, end, before, after, corner, cornerPoint)) return true;
 
-    // The heights on either side of the chord.
+    // The heights on either side of the chord, from the base: the chord, or with a corner the
+    // triangle it closes, whose inside is left out.
     double positive = -1;
     double other = -1;
     int positiveVertex = -1;
@@ -149,8 +162,7 @@ bool CEraseNotch::ClassifyVertex(int i) {
         auto distance = [&](const CDPoint& a, const CDPoint& b) {
             return m_each.de_bAllowOverhang ? DistanceToSegment(p, a, b) : DistanceToLine(p, a, b);
         };
-        double d = kNoDistance;
-        d = std::min(d, distance(start, end));
+        double d = std::min(kNoDistance, distance(start, end));
         if (corner) d = std::min({d, distance(end, cornerPoint), distance(cornerPoint, start)});
         int side = 0;
         if (!GetSideOfPoint(side, p, start, end)) ResetError();
@@ -165,10 +177,10 @@ bool CEraseNotch::ClassifyVertex(int i) {
         }
     }
     const bool positiveWins = positive > other;
-    const double height = positiveWins ? positive : other;
     const int apex = positiveWins ? positiveVertex : otherVertex;
     if (apex < 0) return true;
 
+    // A candidate's apex lies beyond the outline on both sides.
     int s1 = 0;
     int s2 = 0;
     if (!GetSideOfPoint(s1, P(apex), start, before) || !GetSideOfPoint(s2, P(apex), end, after)) {
@@ -177,7 +189,7 @@ bool CEraseNotch::ClassifyVertex(int i) {
     }
     if ((s1 == 1 && s2 == -1) || (s1 == -1 && s2 == 1)) {
         vertex.dp_nWindow = k;
-        vertex.dp_dHeight = height;
+        vertex.dp_dHeight = positiveWins ? positive : other;
         vertex.dp_dHeight2 = std::max(positiveWins ? other : positive, 0.0);
     }
     return true;
@@ -236,6 +248,9 @@ bool CEraseNotch::CountSideTrim(int end, int direction, int rangeEdges, int apex
     const CDPoint e = P(end);
     const CDPoint f = PointAlongPolyline(end, kTrimWalk, -direction);
     const int walked = m_nWalked;
+    // Where the walk cannot leave the end (a repeated vertex at an open end) nothing is trimmed;
+    // only a failed allocation fails the search.
+    if (IsSamePoint(e, f)) return true;
     CStraightLine outline;
     if (!outline.SetFromTwoPoints(e, f)) return false;
     int apexSide = 0;
@@ -257,14 +272,29 @@ bool CEraseNotch::CountSideTrim(int end, int direction, int rangeEdges, int apex
     return true;
 }
 
-bool CEraseNotch::FindNotchAt(int i, int& next) {
-    next = i + 1;
-    m_bRestorationLine = false;
-    m_restoration[0] = m_restoration[1] = CDPoint();
-    if ((m_bClosed || i != 0) && m_work[WrapIndex(i - 1)].dp_nWindow >= 0) return true;
+// What the search has found out about the notch at one index.
+struct CEraseNotch::NotchFrame {
+    int b = -1;    // the highest candidate of the run
+    int k = 0;     // its window
+    int apex = 0;  // the vertex farthest from its chord
+    int s = 0;     // the range
+    int e = 0;
+    int r0 = 0;  // the feet
+    int r1 = 0;
+    int riseStart = 0;  // the range ends of the rise analysis
+    int riseEnd = 0;
+    int heightVertex = -1;
+    double width = 0;
+    double height = 0;
+    bool corner = false;
+    CDPoint cornerPoint;
+    CDPoint outStart;  // the outline beyond the range's ends
+    CDPoint outEnd;
+};
 
-    // The highest candidate of the run that starts here.
-    int b = -1;
+bool CEraseNotch::FindHighestCandidate(int i, NotchFrame& f) {
+    // A run of candidates is searched from its first vertex only.
+    if ((m_bClosed || i != 0) && m_work[WrapIndex(i - 1)].dp_nWindow >= 0) return false;
     double bestHeight = -1.01;
     for (int j = i; j < i + m_n; ++j) {
         if (!m_bClosed && j > m_n - 1) break;
@@ -272,82 +302,88 @@ bool CEraseNotch::FindNotchAt(int i, int& next) {
         if (v.dp_nWindow < 0) break;
         if (v.dp_dHeight > bestHeight + kHeightStep) {
             bestHeight = v.dp_dHeight;
-            b = j;
+            f.b = j;
         }
     }
-    if (b < 0 || bestHeight < m_each.de_dMinHeight) return true;
-    const int k = m_work[WrapIndex(b)].dp_nWindow;
-
-    int apex = b + 1;
+    if (f.b < 0 || bestHeight < m_each.de_dMinHeight) return false;
+    f.k = m_work[WrapIndex(f.b)].dp_nWindow;
+    f.apex = f.b + 1;
     double farthest = -1;
-    for (int j = b + 1; j <= b + k - 1; ++j) {
-        const double d = DistanceToLine(P(j), P(b), P(b + k));
+    for (int j = f.b + 1; j <= f.b + f.k - 1; ++j) {
+        const double d = DistanceToLine(P(j), P(f.b), P(f.b + f.k));
         if (d > farthest) {
             farthest = d;
-            apex = j;
+            f.apex = j;
         }
     }
+    return true;
+}
 
-    double a0 = 0, a1 = 0;
-    int r0 = b, r1 = b + k, s = b, e = b + k;
-    if (!GetRiseAngle(b, 1, k, apex, a0, r0, s)) return true;
-    if (!GetRiseAngle(b + k, -1, k, apex, a1, r1, e)) return true;
-    if (a0 + a1 < m_each.de_dMinRiseAngleSum) return true;
+bool CEraseNotch::MeasureRises(NotchFrame& f) {
+    double a0 = 0;
+    double a1 = 0;
+    if (!GetRiseAngle(f.b, 1, f.k, f.apex, a0, f.r0, f.s)) return false;
+    if (!GetRiseAngle(f.b + f.k, -1, f.k, f.apex, a1, f.r1, f.e)) return false;
+    if (a0 + a1 < m_each.de_dMinRiseAngleSum) return false;
 
-    const double width = GetPointDistance(P(r0), P(r1));
-    double height = 0;
-    int heightVertex = -1;
-    for (int j = s + 1; j <= e - 1; ++j) {
-        const double d = DistanceToLine(P(j), P(s), P(e));
-        if (d > height) {
-            height = d;
-            heightVertex = j;
+    f.width = GetPointDistance(P(f.r0), P(f.r1));
+    for (int j = f.s + 1; j <= f.e - 1; ++j) {
+        const double d = DistanceToLine(P(j), P(f.s), P(f.e));
+        if (d > f.height) {
+            f.height = d;
+            f.heightVertex = j;
         }
     }
-    if (width >= kLeastWidth) {
-        if (width < m_each.de_dMinWidth) return true;
-        if (height >= kLeastWidth) {
-            const double aspect = height / width;
-            if (aspect < m_each.de_dMinAspect || aspect > m_each.de_dMaxAspect) return true;
+    // Feet that nearly meet leave width and aspect open.
+    if (f.width >= kLeastWidth) {
+        if (f.width < m_each.de_dMinWidth) return false;
+        if (f.height >= kLeastWidth) {
+            const double aspect = f.height / f.width;
+            if (aspect < m_each.de_dMinAspect || aspect > m_each.de_dMaxAspect) return false;
         }
     }
-    const int riseStart = s;
-    const int riseEnd = e;
-    if (e - s < 2) {
-        s = b;
-        e = b + k;
+    f.riseStart = f.s;
+    f.riseEnd = f.e;
+    if (f.e - f.s < 2) {
+        f.s = f.b;
+        f.e = f.b + f.k;
     }
-    const int edges = e - s;
+    return true;
+}
 
-    int trimStart = 0, trimEnd = 0;
-    if (!CountSideTrim(s, 1, edges, apex, trimStart) ||
-        !CountSideTrim(e, -1, edges, apex, trimEnd)) {
+bool CEraseNotch::IsTrimmedAway(const NotchFrame& f, bool& trimmed) {
+    const int edges = f.e - f.s;
+    int fromStart = 0;
+    int fromEnd = 0;
+    if (!CountSideTrim(f.s, 1, edges, f.apex, fromStart) ||
+        !CountSideTrim(f.e, -1, edges, f.apex, fromEnd)) {
         return false;
     }
-    if (trimStart + trimEnd > edges) return true;
+    trimmed = fromStart + fromEnd > edges;
+    return true;
+}
 
-    // The corner where the outline beyond both ends meets.
-    bool corner = false;
-    CDPoint cornerPoint;
-    const CDPoint outStart = PointAlongPolyline(s, m_each.de_dReferenceLength, -1);
-    const CDPoint outEnd = PointAlongPolyline(e, m_each.de_dReferenceLength, 1);
-    if (!IntersectSegments(corner, cornerPoint, P(s), outStart, P(e), outEnd)) {
+void CEraseNotch::FindCorner(NotchFrame& f) {
+    f.outStart = PointAlongPolyline(f.s, m_each.de_dReferenceLength, -1);
+    f.outEnd = PointAlongPolyline(f.e, m_each.de_dReferenceLength, 1);
+    if (!IntersectSegments(f.corner, f.cornerPoint, P(f.s), f.outStart, P(f.e), f.outEnd)) {
         ResetError();
-        corner = false;
+        f.corner = false;
     }
+}
 
-    DELETE_NOTCH_ITEM item;
+void CEraseNotch::DescribeNotch(const NotchFrame& f, DELETE_NOTCH_ITEM& item) {
     RASTER_DELETE_NOTCH_RESULT_LINE& line = item.ni_Line;
-    item.ni_nStart = WrapIndex(s);
-    item.ni_nCount = edges;
-    item.ni_bCorner = corner;
-    if (corner) item.ni_ptCorner = cornerPoint;
+    item.ni_nStart = WrapIndex(f.s);
+    item.ni_nCount = f.e - f.s;
+    item.ni_bCorner = f.corner;
+    if (f.corner) item.ni_ptCorner = f.cornerPoint;
 
     // Area and centre of the notch polygon.
     std::vector<CDPoint> polygon;
-    for (int j = s; j <= e; ++j) polygon.push_back(P(j));
-    if (m_each.de_bRestore && corner) polygon.push_back(cornerPoint);
-    polygon.push_back(P(s));
+    for (int j = f.s; j <= f.e; ++j) polygon.push_back(P(j));
+    if (m_each.de_bRestore && f.corner) polygon.push_back(f.cornerPoint);
+    polygon.push_back(P(f.s));
     double area2 = 0, sx = 0, sy = 0, wx = 0, wy = 0;
     for (size_t j = 0; j + 1 < polygon.size(); ++j) {
         const CDPoint& p = polygon[j];
@@ -365,67 +401,80 @@ bool CEraseNotch::FindNotchAt(int i, int& next) {
     line.dl_ptCentre.y = std::fabs(wy) < kTinySum ? polygon.back().y : sy / wy;
 
     // Side angles: each side's direction against the outline beyond it.
-    const CDPoint inStart = PointAlongPolyline(s, m_each.de_dSideProbeLength, 1);
-    const CDPoint inEnd = PointAlongPolyline(e, m_each.de_dSideProbeLength, -1);
-    line.dl_dSideAngle0 = VectorAngle(P(s), outStart, P(s), inStart);
-    line.dl_dSideAngle1 = VectorAngle(P(e), outEnd, P(e), inEnd);
+    const CDPoint inStart = PointAlongPolyline(f.s, m_each.de_dSideProbeLength, 1);
+    const CDPoint inEnd = PointAlongPolyline(f.e, m_each.de_dSideProbeLength, -1);
+    line.dl_dSideAngle0 = VectorAngle(P(f.s), f.outStart, P(f.s), inStart);
+    line.dl_dSideAngle1 = VectorAngle(P(f.e), f.outEnd, P(f.e), inEnd);
     const double wider = std::max(line.dl_dSideAngle0, line.dl_dSideAngle1);
     const double narrower = std::min(line.dl_dSideAngle0, line.dl_dSideAngle1);
     line.dl_dMeanAngle = ((180 - wider) + narrower) / 2;
 
-    // Kind: on which side of the range's ends the notch rises.
+    line.dl_nKind = KindOf(f);
+    line.dl_dWidth = f.width;
+    line.dl_dHeight = f.height;
+    line.dl_dValue = m_work[WrapIndex(f.b)].dp_dHeight2;
+    line.dl_ptCorner.x = f.corner ? f.cornerPoint.x : kUnsetCoordinate;
+    line.dl_ptCorner.y = f.corner ? f.cornerPoint.y : kUnsetCoordinate;
+    line.dl_nLineIndex = m_nLineIndex;
+    const int ends[4] = {f.s, f.e, f.r0, f.r1};
+    for (int j = 0; j < 4; ++j) RoundToPoint(line.dl_ptInt[j], P(ends[j]));
+}
+
+// On which side of the range's ends the notch rises: 0 or 1 on a closed polyline (1 on the
+// figure's inner side), 2 or 3 on an open one.
+int CEraseNotch::KindOf(const NotchFrame& f) {
     int sigma = 1;
-    const CDPoint rs = P(riseStart);
-    const CDPoint re = P(riseEnd);
-    const double dx = rs.x - re.x, dy = rs.y - re.y;
-    if (dx * dx + dy * dy >= 0.0001 && heightVertex >= 0) {
-        if (!GetSideOfPoint(sigma, P(heightVertex), rs, re)) {
-            ResetError();
-            sigma = 1;
-        }
-    } else if (!GetSideOfPoint(sigma, P(apex), P(s - 1), P(e + 1))) {
+    const CDPoint rs = P(f.riseStart);
+    const CDPoint re = P(f.riseEnd);
+    const double dx = rs.x - re.x;
+    const double dy = rs.y - re.y;
+    const bool sideOk = dx * dx + dy * dy >= 0.0001 && f.heightVertex >= 0
+                            ? GetSideOfPoint(sigma, P(f.heightVertex), rs, re)
+                            : GetSideOfPoint(sigma, P(f.apex), P(f.s - 1), P(f.e + 1));
+    if (!sideOk) {
         ResetError();
         sigma = 1;
     }
-    if (m_bClosed) {
-        line.dl_nKind = (sigma == 1) == (m_dArea2 > 0) ? 1 : 0;
-    } else {
-        line.dl_nKind = sigma == 1 ? 3 : 2;
-    }
+    if (m_bClosed) return (sigma == 1) == (m_dArea2 > 0) ? 1 : 0;
+    return sigma == 1 ? 3 : 2;
+}
 
-    line.dl_dWidth = width;
-    line.dl_dHeight = height;
-    line.dl_dValue = m_work[WrapIndex(b)].dp_dHeight2;
-    line.dl_ptCorner.x = corner ? cornerPoint.x : kUnsetCoordinate;
-    line.dl_ptCorner.y = corner ? cornerPoint.y : kUnsetCoordinate;
-    line.dl_nLineIndex = m_nLineIndex;
-    const int ends[4] = {s, e, r0, r1};
-    for (int j = 0; j < 4; ++j) {
-        CPoint rounded;
-        RoundToPoint(rounded, P(ends[j]));
-        line.dl_ptInt[j] = rounded;
-    }
-    if (!BuildRestoration(item, s, e, r0, r1, corner, cornerPoint)) return false;
-
-    if (!AcceptNotch(m_nEachIndex, &line) ||
-        (m_pfnAccept && !m_pfnAccept(m_nEachIndex, &line, m_pUserData))) {
-        FreeList(line.dl_pList0);
-        FreeList(line.dl_pList1);
+bool CEraseNotch::IsAccepted(RASTER_DELETE_NOTCH_RESULT_LINE& line) {
+    if (AcceptNotch(m_nEachIndex, &line) &&
+        (!m_pfnAccept || m_pfnAccept(m_nEachIndex, &line, m_pUserData))) {
         return true;
     }
+    FreeList(line.dl_pList0);
+    FreeList(line.dl_pList1);
+    return false;
+}
+
+bool CEraseNotch::FindNotchAt(int i, int& next) {
+    next = i + 1;
+    m_bRestorationLine = false;
+    m_restoration[0] = m_restoration[1] = CDPoint();
+    NotchFrame f;
+    if (!FindHighestCandidate(i, f) || !MeasureRises(f)) return true;
+    bool trimmed = false;
+    if (!IsTrimmedAway(f, trimmed)) return false;
+    if (trimmed) return true;
+    FindCorner(f);
+    DELETE_NOTCH_ITEM item;
+    DescribeNotch(f, item);
+    if (!BuildRestoration(item, f)) return false;
+    if (!IsAccepted(item.ni_Line)) return true;
     if (!m_notches.Add(item)) return false;
-    next = b + k + 1;
+    next = f.b + f.k + 1;
     return true;
 }
 
 // The rebuilt outline of a notch: its range's first vertex, the restored corner, its last vertex.
 // The base point and the two side points are placed on it.
-bool CEraseNotch::BuildRestoration(DELETE_NOTCH_ITEM& item, int s, int e, int r0, int r1,
-                                   bool corner, const CDPoint& cornerPoint) {
+bool CEraseNotch::BuildRestoration(DELETE_NOTCH_ITEM& item, const NotchFrame& f) {
     RASTER_DELETE_NOTCH_RESULT_LINE& line = item.ni_Line;
-    std::vector<CDPoint> outline{P(s)};
-    if (m_each.de_bRestore && corner) outline.push_back(cornerPoint);
-    outline.push_back(P(e));
+    std::vector<CDPoint> outline{P(f.s)};
+    if (m_each.de_bRestore && f.corner) outline.push_back(f.cornerPoint);
+    outline.push_back(P(f.e));
 
     CMallocMemoryBlock<RASTER_DELETE_NOTCH_POINT> block(Release::Never);
     if (!block.Alloc(static_cast<int64_t>(outline.size()), Fill::Zero)) return false;
@@ -465,14 +514,14 @@ bool CEraseNotch::BuildRestoration(DELETE_NOTCH_ITEM& item, int s, int e, int r0
         }
         return best;
     };
-    const CDPoint foot0 = P(r0);
-    const CDPoint foot1 = P(r1);
+    const CDPoint foot0 = P(f.r0);
+    const CDPoint foot1 = P(f.r1);
     CDPoint base = foot0;
     if (!IsSamePoint(foot0, foot1)) {
         base = onOutline(CDPoint((foot0.x + foot1.x) / 2, (foot0.y + foot1.y) / 2));
     }
-    const CDPoint side0 = onOutline(PointAlongPolyline(r0, kSidePointWalk, -1));
-    const CDPoint side1 = onOutline(PointAlongPolyline(r1, kSidePointWalk, 1));
+    const CDPoint side0 = onOutline(PointAlongPolyline(f.r0, kSidePointWalk, -1));
+    const CDPoint side1 = onOutline(PointAlongPolyline(f.r1, kSidePointWalk, 1));
     line.dl_ptBase = {base.x, base.y};
     line.dl_ptSide0 = {side0.x, side0.y};
     line.dl_ptSide1 = {side1.x, side1.y};

@@ -148,7 +148,7 @@ TEST_P(CompressRasterWidths, PagedEditsAndBorrowedBandsEqualTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, CompressRasterWidths,
-                         testing::Values(1, 7, 8, 9, 127, 128, 129, 16383, 16385));
+                         testing::Values(1, 7, 8, 9, 127, 128, 129, 16383, 16385, 70000));
 
 TEST(CompressRaster, CompressInfoCountsTheMeasuredCodes) {
     CCompressRasterMono raster;

@@ -4,6 +4,7 @@
 
 #include "BasicBitmap/bits/BitRow.h"
 #include "BasicBitmap/bits/SkipLine.h"
+#include "BasicBitmap/bits/StretchScale.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "foundation/io/WorkFile.h"
 #include "support/Errors.h"
@@ -178,6 +179,29 @@ TEST(ExpandToBits, OneDestinationRowTakesEverySourceRow) {
                                         0, nullptr, false));
         EXPECT_EQ(out[0], 0x20) << method;
         EXPECT_EQ(out[1], 0x48) << method;
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(ExpandToBits, APreparedScaleRecordServesRepeatedCalls) {
+    const Picture picture = Picture::Random(90, 40, 0.3, 31);
+    CCompressRasterMono raster;
+    Fill(raster, picture);
+    PackedPicture once = Picture(30, 20).Pack();
+    ASSERT_TRUE(raster.ExpandToBits(0, 0, 29, 19, 30, 20, once.bytesPerRow, once.bits.data(), 0, 0,
+                                    89, 39, false, true, 0, nullptr, false));
+    CStretchScaleRecord record;
+    for (int call = 0; call < 2; ++call) {
+        PackedPicture again = Picture(30, 20).Pack();
+        ASSERT_TRUE(raster.ExpandToBits(0, 0, 29, 19, 30, 20, again.bytesPerRow, again.bits.data(),
+                                        0, 0, 89, 39, false, true, 0, &record, false));
+        EXPECT_EQ(again.bits, once.bits);
+        EXPECT_TRUE(record.GetX().IsBuilt());
     }
 }
 

@@ -1,3 +1,5 @@
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,19 @@ TEST(RasterCopy, RowsAndRectanglesCopyBetweenRasters) {
     EXPECT_EQ(ReadBack(target), expected);
     EXPECT_FALSE(target.CopyRows(10, &source, 0, 4));
     EXPECT_EQ(TakeError(), "縦方向の指定で、範囲外が指定されました。");
+
+    // Inside one raster, rows moving down or up overlap their sources.
+    for (const int to : {2, 0}) {
+        CCompressRasterMono same;
+        Fill(same, picture);
+        const int from = 2 - to;
+        ASSERT_TRUE(same.CopyRows(to, &same, from, from + 6));
+        Picture moved = picture;
+        for (int y = 0; y <= 6; ++y) {
+            for (int x = 0; x < 100; ++x) moved.Set(x, to + y, picture.At(x, from + y));
+        }
+        EXPECT_EQ(ReadBack(same), moved) << to;
+    }
 
     CCompressRasterMono narrower;
     ASSERT_TRUE(narrower.Create(101, 12));
@@ -237,6 +252,23 @@ TEST(RasterPagingBand, SavingAnOpenPagedRasterKeepsItsEdits) {
     CCompressRasterMono loaded;
     ASSERT_TRUE(loaded.LoadFile(path.c_str(), nullptr));
     EXPECT_EQ(ReadBack(loaded), expected);
+    SetWorkFolder("");
+}
+
+TEST(RasterPagingBand, AnUnchangedRasterIsNotWrittenAgain) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    CCompressRasterMono raster;
+    Fill(raster, Picture::Random(30, 6, 0.4, 7));
+    ASSERT_TRUE(raster.SetLockDataFile(true));
+    const std::filesystem::path file(raster.GetName());
+    const auto old = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+    std::filesystem::last_write_time(file, old);
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    ASSERT_TRUE(raster.Close(true, false));
+    EXPECT_EQ(std::filesystem::last_write_time(file), old);
+    ASSERT_TRUE(raster.SetPixel(1, 1, 1, true));
+    EXPECT_NE(std::filesystem::last_write_time(file), old);
     SetWorkFolder("");
 }
 

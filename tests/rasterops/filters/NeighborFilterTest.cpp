@@ -95,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(Tables, KernelTest,
                          testing::Values(KernelCase{TableKind::ClearStaysClear, 75, 21, 0.2},
                                          KernelCase{TableKind::SetStaysSet, 61, 17, 0.7},
                                          KernelCase{TableKind::General, 90, 13, 0.4},
-                                         KernelCase{TableKind::ClearStaysClear, 200, 9, 0.02}));
+                                         KernelCase{TableKind::ClearStaysClear, 200, 9, 0.02},
+                                         // Ranges shorter than the skipped words.
+                                         KernelCase{TableKind::SetStaysSet, 5, 1, 0.8},
+                                         KernelCase{TableKind::ClearStaysClear, 9, 2, 0.5},
+                                         KernelCase{TableKind::General, 30, 3, 0.5}));
 
 TEST(KernelTest, AnIdentityTableChangesNoByteAndAnEmptyRangeWritesNothing) {
     Table identity;

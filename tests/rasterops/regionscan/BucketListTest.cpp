@@ -42,6 +42,18 @@ TEST(BucketListTest, SortedBucketsKeepEqualKeysInArrivalOrderAndDropDuplicates) 
     EXPECT_THAT(all, ElementsAre(7, 6, 2, 4, 1, 3, 5));
 }
 
+TEST(BucketListTest, AMatchingWalkGivesTheEqualRecordsOfItsBucket) {
+    CBucketList<Cell> list;
+    ASSERT_TRUE(list.Create(2, 0));
+    for (const Cell cell : {Cell{1, 1}, Cell{2, 2}, Cell{1, 1}, Cell{1, 3}})
+        ASSERT_TRUE(list.Insert(0, cell));
+    ASSERT_TRUE(list.Insert(1, {1, 1}));
+    list.StartMatching(0, {1, 1});
+    EXPECT_EQ(list.Next(), 0);
+    EXPECT_EQ(list.Next(), 2);
+    EXPECT_EQ(list.Next(), CBucketList<Cell>::kNone);
+}
+
 TEST(BucketListTest, WalkingEmptyBucketsEndsAtOnce) {
     CBucketList<Cell> list;
     ASSERT_TRUE(list.Create(5, 0));

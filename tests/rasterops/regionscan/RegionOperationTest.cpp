@@ -1,13 +1,16 @@
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
 
 #include "rasterops/regionscan/RegionOperation.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 
 namespace qmtrace {
@@ -255,6 +258,92 @@ TEST(RegionOperationTest, SimplePolygonsCoverTheirInteriorAndStayNearIt) {
             }
         }
     }
+}
+
+TEST(RegionOperationTest, ColumnsAreTheRowsOfTheTransposedOutline) {
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 30; ++trial) {
+        const std::vector<POINT> star = RandomStar(random, 6 + trial % 7, 25 + trial % 13);
+        std::vector<POINT> transposed;
+        for (const POINT p : star) transposed.push_back({p.y, p.x});
+        RecordingOperation columns;
+        RecordingOperation rows;
+        columns.SetCheckOutlines(false);
+        rows.SetCheckOutlines(false);
+        ASSERT_TRUE(columns.Run(CRegionPolygon(star), 11));
+        ASSERT_TRUE(rows.Run(CRegionPolygon(transposed), 3));
+        std::vector<std::tuple<int, int, int>> fromColumns;
+        std::vector<std::tuple<int, int, int>> fromRows;
+        for (const RECT& s : columns.spans) {
+            ASSERT_EQ(s.left, s.right);
+            fromColumns.emplace_back(s.left, s.top, s.bottom);
+        }
+        for (const RECT& s : rows.spans) fromRows.emplace_back(s.top, s.left, s.right);
+        std::sort(fromColumns.begin(), fromColumns.end());
+        std::sort(fromRows.begin(), fromRows.end());
+        EXPECT_EQ(fromColumns, fromRows) << "trial " << trial;
+    }
+}
+
+TEST(RegionOperationTest, AStepScansEveryOtherLineOfItsGrid) {
+    const CRegionPolygon rectangle = Outline({{0, 1}, {3, 1}, {3, 6}, {0, 6}, {0, 1}});
+    RecordingOperation fromZero;
+    ASSERT_TRUE(fromZero.Run(rectangle, 39, 2, 0, 0, kRegionClipLow, kRegionClipLow,
+                             kRegionClipHigh, kRegionClipHigh));
+    EXPECT_THAT(fromZero.calls,
+                ElementsAre("B 2", "0,2-3,2", "E", "B 4", "0,4-3,4", "E", "B 6", "0,6-3,6", "E"));
+    RecordingOperation fromFirst;
+    ASSERT_TRUE(fromFirst.Run(rectangle, 39 | kRegionStepFromFirst, 2, 0, 0, kRegionClipLow,
+                              kRegionClipLow, kRegionClipHigh, kRegionClipHigh));
+    EXPECT_THAT(fromFirst.calls,
+                ElementsAre("B 1", "0,1-3,1", "E", "B 3", "0,3-3,3", "E", "B 5", "0,5-3,5", "E"));
+}
+
+// Counts spans without allocating, so that only the scan's own allocations fail.
+class CountingOperation : public CRegionOperation {
+public:
+    bool Span(int x1, int, int x2, int) override {
+        pixels += x2 - x1 + 1;
+        return true;
+    }
+    int64_t pixels = 0;
+};
+
+TEST(RegionOperationTest, AFailedAllocationFailsTheRunOrChangesNothing) {
+    const CRegionPolygon outlines = Outline({{0, 0},
+                                             {40, 0},
+                                             {40, 30},
+                                             {0, 30},
+                                             {0, 0},
+                                             {kOutlineSeparator, 0},
+                                             {10, 5},
+                                             {30, 5},
+                                             {20, 25},
+                                             {10, 5}});
+    CountingOperation whole;
+    ASSERT_TRUE(whole.Run(outlines, 39));
+    struct Outcome {
+        bool ran;
+        bool recorded;
+        int64_t pixels;
+    };
+    const auto runs = ForEachFailingAllocation(
+        [&] {
+            CountingOperation operation;
+            const bool ran = operation.Run(outlines, 39);
+            return Outcome{ran, IsErrorPending(), operation.pixels};
+        },
+        [&](const Outcome& outcome) {
+            // A sort that cannot have its buffer sorts in place.
+            if (outcome.ran) {
+                EXPECT_FALSE(outcome.recorded);
+                EXPECT_EQ(outcome.pixels, whole.pixels);
+            } else {
+                EXPECT_TRUE(outcome.recorded);
+            }
+            ResetError();
+        });
+    EXPECT_GT(runs, 5);
 }
 
 }  // namespace

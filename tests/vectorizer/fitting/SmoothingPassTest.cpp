@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,24 @@ TEST_F(SmoothingPassTest, DeletesNotchesWithoutSmoothing) {
     m_para.pDeleteNotchPara = nullptr;
     FitResultLines();
     EXPECT_EQ(info->dr_nCount, 0);
+}
+
+TEST_F(SmoothingPassTest, RoughPointVariantsReduceToo) {
+    for (int rough : {1, 2}) {
+        g_VectOptions.smoothMode = 2;
+        g_VectOptions.roughPoint = rough;
+        std::vector<POINT> bent;
+        for (int x = 0; x <= 200; x += 10) bent.push_back({x, x < 100 ? 0 : x - 100});
+        SetLines({bent});
+        FitResultLines();
+        ASSERT_EQ(g_nVectError, 0);
+        const std::vector<POINT> line = m_run.OutputLines()[0];
+        EXPECT_LE(line.size(), 4u) << rough;
+        EXPECT_EQ(line.front(), (POINT{0, 0})) << rough;
+        EXPECT_EQ(line.back(), (POINT{200, 100})) << rough;
+        // The bend stays.
+        EXPECT_NE(std::find(line.begin(), line.end(), POINT{100, 0}), line.end()) << rough;
+    }
 }
 
 TEST(SmoothingRowTest, ModesOutsideTheTableTakeItsEdges) {

@@ -218,6 +218,12 @@ TEST(FrontEndTest, ReportsWhatCannotBeTraced) {
         EXPECT_EQ(run.Run(), 11);
     }
     {
+        // Rows whose pixels an int cannot count are refused before anything is touched.
+        FrontEndRun run(Picture(64, 32));
+        run.para.nBytesPerLine = 0x10000000;
+        EXPECT_EQ(run.Run(), 11);
+    }
+    {
         Picture picture(64, 32);
         picture.DrawLine(5, 16, 60, 16, 3);
         FrontEndRun run(picture);

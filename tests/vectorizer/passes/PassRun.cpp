@@ -44,6 +44,7 @@ PassRun::PassRun(int points) {
     g_WorkFilePositions = {};
     g_nVectError = 0;
     g_nPassCounter = 0;
+    g_pVectPara = nullptr;
 }
 
 PassRun::~PassRun() {
