@@ -175,6 +175,15 @@ TEST_F(VectorizeTest, FailuresBeforeTheImageIsRead) {
     EXPECT_EQ(qm_Vector(&noWorkFile), 7);
     qm_Vectparaset_work_filename("/nonexistent-folder/a", "/nonexistent-folder/b");
     EXPECT_EQ(qm_Vector(&noWorkFile), 7);
+    qm_Vectparaset_work_filename(nullptr, nullptr);
+
+    // Work-array sizes that leave no room for any data.
+    for (const int points : {10, 0, -5}) {
+        qm_VectArgSize(points, 160000);
+        EXPECT_EQ(qm_Vector(&m_para), 4) << points;
+        qm_VectArgSize(16000, points);
+        EXPECT_EQ(qm_Vector(&m_para), 5) << points;
+    }
 }
 
 TEST_F(VectorizeTest, AnImageWithoutInkHasNoVectorData) {
