@@ -15,6 +15,8 @@
 #include "vectorizer/WorkMemory.h"
 #include "vectorizer/fitting/LineSources.h"
 #include "vectorizer/frontend/FrontEndBuffers.h"
+#include "vectorizer/passes/LineWidthClass.h"
+#include "vectorizer/passes/LineWidthProbe.h"
 
 namespace qmtrace {
 
@@ -156,6 +158,8 @@ void VectorPassSequence(const Vect_P& para) {
     if (!g_bRasterMode) {
         TraceLineChains();
         if (Failed()) return;
+        if (g_bPixelSearch) SearchChainPixels();
+        if (Failed()) return;
         JoinLineEnds();
         if (Failed()) return;
         StraightenLines();
@@ -180,6 +184,8 @@ void VectorPassSequence(const Vect_P& para) {
         if (Failed()) return;
     }
     FitResultLines();
+    if (Failed()) return;
+    ProbeLineWidths();
 }
 
 int RunVectorPasses(Vect_P* para) {

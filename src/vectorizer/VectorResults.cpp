@@ -185,7 +185,7 @@ int BuildNextElement(Element& element) {
     end = std::clamp(end, std::min(position + 1, line.count - 1), line.count - 1);
 
     record.bThick = (line.flag & kLineFlagThick) != 0;
-    record.dWidth = record.dWidth2 = kNoWidth;
+    record.dWidth = record.dWidth2 = LineWidthOf(line.index);
     record.nLine = line.index;
     record.bFirstPiece = position == 0;
     record.bLastPiece = end == line.count - 1;

@@ -14,6 +14,7 @@
 #include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkMemory.h"
 #include "vectorizer/frontend/FrontEndBuffers.h"
+#include "vectorizer/passes/LineWidthProbe.h"
 
 namespace qmtrace {
 
@@ -119,6 +120,7 @@ void VectFree() {
     ResetVectorRetrieval();  // while the points that it puts back are still there
     ForEachWorkArray([](auto*& array) { ReleaseUnlessRetained(array); });
     FreeResultBuffers();
+    FreeLineWidths();
     g_pDotList.reset();
     CloseVectorWorkFiles();
     ResetVectorRunPointers();
