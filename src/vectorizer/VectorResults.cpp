@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "vectorizer/RasterStream.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorPasses.h"
 #include "vectorizer/VectorizerState.h"
@@ -77,6 +78,7 @@ struct Retrieval {
     int dotCursor = 0;
     int lineCount = 0;
     bool restorePending = false;  // the points of `line` are put back before the next element
+    int orientation = 0;          // raster mode: of the contour being handed out
     CurrentLine line;
     ShortLineState shortLine;
     ResultSmoothing smoothing;
@@ -134,9 +136,22 @@ void RestoreLine() {
     std::memcpy(g_PointY + line.first, g_ResultBuffers.backupY, sizeof(int32_t) * line.count);
 }
 
+// Raster mode: the next contour record, into the raster buffers. False after the last one or
+// with the error code set.
+bool LoadNextContour() {
+    Retrieval& r = g_Retrieval;
+    if (r.lineCursor >= r.lineCount) return false;
+    int count = 0, orientation = 0;
+    if (!ReadRasterRecord(count, orientation)) return false;
+    r.line = {r.lineCursor, 0, count, 0, {}, {}};
+    r.orientation = orientation;
+    return true;
+}
+
 // Takes the next line of the table; false after the last one.
 bool LoadNextLine() {
     Retrieval& r = g_Retrieval;
+    if (g_bRasterMode) return LoadNextContour();
     while (r.lineCursor < r.lineCount) {
         const int index = r.lineCursor;
         const int first = g_LineStart[index];
@@ -163,11 +178,11 @@ int BuildNextElement(Element& element) {
     g_nVectError = kVectOk;
     if (r.piecePosition == 0) {
         RestoreLine();
-        if (!LoadNextLine()) return kEndOfData;
+        if (!LoadNextLine()) return g_nVectError != kVectOk ? g_nVectError : kEndOfData;
     }
     const CurrentLine& line = r.line;
-    int32_t* const xs = g_PointX + line.first;
-    int32_t* const ys = g_PointY + line.first;
+    int32_t* const xs = g_bRasterMode ? g_ResultBuffers.rasterX : g_PointX + line.first;
+    int32_t* const ys = g_bRasterMode ? g_ResultBuffers.rasterY : g_PointY + line.first;
     const int position = r.piecePosition;
 
     VECT_DATA& record = r.record;
@@ -193,6 +208,12 @@ int BuildNextElement(Element& element) {
     record.nStartY = line.start.y;
     record.nEndX = line.end.x;
     record.nEndY = line.end.y;
+    if (g_bRasterMode) {
+        // An outline is no line of the table: it has its orientation and nothing else.
+        record.nOrientation = r.orientation;
+        record.nLine = -1;
+        record.bThick = record.bFirstPiece = record.bLastPiece = 0;
+    }
 
     element.record = &record;
     if (record.nType == kArc) {
@@ -313,6 +334,7 @@ void RewindVectorData() {
     r.lineCount = g_VectParaCopy.nOutCount;
     r.smoothing = SmoothingFor(g_VectParaCopy);
     r.shortLine = {};
+    if (g_bRasterMode) RewindRasterStream();
 }
 
 }  // namespace
