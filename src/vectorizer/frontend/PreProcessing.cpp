@@ -7,6 +7,7 @@
 #include "vectorizer/VectorProgress.h"
 #include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkMemory.h"
+#include "vectorizer/frontend/DotExtraction.h"
 #include "vectorizer/frontend/FrontEndState.h"
 #include "vectorizer/frontend/WidthStage.h"
 
@@ -353,6 +354,8 @@ void RunPreProcessing() {
     if (g_VectOptions.blackNoiseN > 0) RemoveSmallComponents(g_VectOptions.blackNoiseN);
     if (front.Failed() || !front.para) return;
     const Vect_P& para = *front.para;
+    if (para.nDotMode != 0) ExtractDots();
+    if (front.Failed()) return;
     if (para.nNoiseRemoval == 1 && para.nNoiseSizeA >= 1 && para.nNoiseSizeB >= 1) {
         RemoveRasterNoise(para.nNoiseSizeA, para.nNoiseSizeB);
     }
