@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "qmtrace/qmtrace.h"
+#include "support/MessageCapture.h"
 #include "support/Picture.h"
+#include "support/TempFolder.h"
 #include "vectorizer/VectorTestSupport.h"
 
 namespace qmtrace {
@@ -18,6 +20,7 @@ struct Outline {
 
 class ContourTest : public VectorizerOptionsTest {
 protected:
+    ContourTest() { qm_GetVectorDefaultPara(&m_para); }
     ~ContourTest() override {
         qm_VectFree();
         if (m_file) std::fclose(m_file);
@@ -27,7 +30,9 @@ protected:
         qm_VectFree();
         if (m_file) std::fclose(m_file);
         m_image = picture.Pack();
+        const VECT_ERASE_INNER_LINE_PARA erase = m_para.EraseInnerLinePara;
         qm_GetVectorDefaultPara(&m_para);
+        if (m_keepErase) m_para.EraseInnerLinePara = erase;
         m_para.pImage = m_image.bits.data();
         m_para.nBytesPerLine = m_image.bytesPerRow;
         m_para.nLines = m_image.height;
@@ -58,7 +63,8 @@ protected:
         return outlines;
     }
 
-    Vect_P m_para;
+    Vect_P m_para{};
+    bool m_keepErase = false;
     PackedPicture m_image;
     FILE* m_file = nullptr;
 };
@@ -116,6 +122,70 @@ TEST_F(ContourTest, CornerOutlinesInRasterModeKeepTheAreaAndTellHolesByOrientati
         EXPECT_EQ(outlines[0].points.front().y, 10);
         EXPECT_EQ(outlines[1].orientation, 1);
         EXPECT_EQ(TwiceArea(outlines[1].points), -2 * 6 * 6);
+    }
+}
+
+// A ring round a square, and a figure that touches the image border.
+Picture RingAroundSquare() {
+    Picture picture(120, 100);
+    picture.FillRect(20, 20, 80, 80);
+    picture.FillRect(30, 30, 70, 70, false);
+    picture.FillRect(45, 45, 55, 55);
+    picture.FillRect(95, 0, 110, 40);
+    return picture;
+}
+
+TEST_F(ContourTest, ErasingInnerFiguresLeavesOnlyTheOuterOutlineClearOfTheBorder) {
+    const Picture picture = RingAroundSquare();
+    qm_Vectparaset_raster_type(0);
+    EXPECT_EQ(Outlines(picture).size(), 4u) << "ring, hole, square and the figure at the edge";
+    m_keepErase = true;
+    m_para.EraseInnerLinePara.bEraseInnerLine = 1;
+    m_para.EraseInnerLinePara.nEraseValue1 = 1;  // black figures on white
+    m_para.nTraceMethod = 0;                     // the step makes it trace contours
+    const std::vector<Outline> outlines = Outlines(picture);
+    ASSERT_EQ(outlines.size(), 1u);
+    for (const POINT p : outlines[0].points) {
+        EXPECT_TRUE(p.x == 20 || p.x == 80 || p.y == 20 || p.y == 80 || std::abs(p.x - p.y) <= 1 ||
+                    std::abs(p.x + p.y - 100) <= 1)
+            << p.x << "," << p.y;
+    }
+}
+
+TEST_F(ContourTest, ABorderFillWithoutAWorkFileIsSkippedWithAMessage) {
+    MessageCapture messages;
+    m_keepErase = true;
+    m_para.EraseInnerLinePara.bEraseInnerLine = 1;
+    m_para.EraseInnerLinePara.nEraseValue1 = 1;
+    m_para.EraseInnerLinePara.nEraseValue11 = 1;
+    qm_Vectparaset_raster_type(0);
+    EXPECT_EQ(Outlines(RingAroundSquare()).size(), 1u);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("lpszPaintOuterWorkFileName"), std::string::npos);
+}
+
+TEST_F(ContourTest, TheBorderFillPaintsOutWhatTouchesTheFrame) {
+    TempFolder folder;
+    const std::string name = folder.File("paint.tmp");
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        m_keepErase = true;
+        VECT_ERASE_INNER_LINE_PARA& erase = m_para.EraseInnerLinePara;
+        erase.bEraseInnerLine = 1;
+        erase.nEraseValue1 = mode == 0 ? 0 : 1;
+        erase.nEraseValue8 = mode;
+        erase.nEraseValue11 = 1;
+        erase.lpszPaintOuterWorkFileName = name.c_str();
+        erase.nEraseValue6 = 0;
+        qm_Vectparaset_raster_type(0);
+        if (mode == 1) {
+            // The figure at the edge joins the frame and goes with it; the ring stays.
+            EXPECT_EQ(Outlines(RingAroundSquare()).size(), 1u);
+        } else {
+            const int r = Run(RingAroundSquare());
+            EXPECT_TRUE(r == 0 || r == 11) << r;
+        }
+        EXPECT_EQ(folder.CountFiles(), 0) << "the paint work file is deleted";
     }
 }
 
