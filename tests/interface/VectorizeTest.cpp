@@ -588,3 +588,26 @@ TEST_F(VectorizeTest, AnEvenWidthStrokeLiesHalfAPixelUp) {
 
 }  // namespace
 }  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// The gentle-arc piece finder cuts lines into polyline pieces only; the pieces of a line follow
+// each other point to point.
+TEST_F(VectorizeTest, GentleArcPiecesAreConsecutivePolylines) {
+    m_para.nArcPieceMode = 1;
+    const std::vector<Element> elements = Convert(Drawing());
+    ASSERT_FALSE(elements.empty());
+    for (size_t e = 0; e < elements.size(); ++e) {
+        EXPECT_TRUE(elements[e].type == 0 || elements[e].type == 1) << e;
+        ASSERT_GE(elements[e].points.size(), 2u);
+        if (!elements[e].first) {
+            ASSERT_GT(e, 0u);
+            EXPECT_EQ(elements[e].line, elements[e - 1].line);
+            EXPECT_EQ(elements[e].points.front(), elements[e - 1].points.back());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace
