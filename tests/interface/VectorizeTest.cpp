@@ -611,3 +611,31 @@ TEST_F(VectorizeTest, GentleArcPiecesAreConsecutivePolylines) {
 
 }  // namespace
 }  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+int g_largeBlocks = 0;
+
+void* CountingMalloc(size_t bytes) {
+    if (bytes >= 4u * 6 * 16000) ++g_largeBlocks;  // the point arrays of a = 16000
+    return std::malloc(bytes);
+}
+
+TEST_F(VectorizeTest, ARetainingRunOfTheSameSizesReusesTheArrays) {
+    qm_Vectparaset_malloc_func(CountingMalloc);
+    qm_Vectparaset_free_func(std::free);
+    m_para.nRetainMemory = 1;
+    g_largeBlocks = 0;
+    const std::vector<Element> first = Convert(Drawing());
+    EXPECT_GE(g_largeBlocks, 2);  // x and y
+    g_largeBlocks = 0;
+    EXPECT_EQ(Convert(Drawing()), first);
+    EXPECT_EQ(g_largeBlocks, 0);
+    qm_VectArgSize(20000, 160000);  // larger: everything is obtained afresh
+    EXPECT_EQ(Convert(Drawing()), first);
+    EXPECT_GE(g_largeBlocks, 2);
+}
+
+}  // namespace
+}  // namespace qmtrace
