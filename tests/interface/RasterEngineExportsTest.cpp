@@ -9,7 +9,9 @@
 #include "interface/EngineStartup.h"
 #include "platform/Text.h"
 #include "qmtrace/qmtrace.h"
+#include "rasterops/fill/RasterPaintData.h"
 #include "support/Picture.h"
+#include "support/TempFolder.h"
 
 namespace qmtrace {
 namespace {
@@ -73,6 +75,21 @@ TEST(RasterEngineExports, AnEdgeTraceRoundTripsThroughTheHostRecords) {
     qm_FreeAutoTraceResult(&result);
     EXPECT_EQ(result, nullptr);
     qm_FreeAutoTraceResult(&result);
+}
+
+TEST(RasterEngineExports, PaintDataReachesTheHostsBitmap) {
+    TempFolder folder;
+    const std::string empty = folder.File("empty.pnt");
+    ASSERT_TRUE(CreateEmptyPaintWorkFile(empty.c_str()));
+    PackedPicture packed = Picture(16, 16).DrawLine(2, 8, 13, 8, 2).Pack();
+    const std::vector<BYTE> before = packed.bits;
+    BITMAP bitmap = packed.Bitmap();
+    EXPECT_EQ(qm_SetPaintDataToBitmap(&bitmap, empty.c_str(), 0, 0, 1), 1) << ErrorText();
+    EXPECT_EQ(packed.bits, before);
+    const std::string missing = folder.File("missing.pnt");
+    EXPECT_EQ(qm_SetPaintDataToBitmap(&bitmap, missing.c_str(), 0, 0, 1), 0);
+    EXPECT_FALSE(ErrorText().empty());
+    EXPECT_EQ(packed.bits, before);
 }
 
 TEST(RasterEngineExports, StopTypesAndTheirRecord) {
