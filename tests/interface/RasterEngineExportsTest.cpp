@@ -9,7 +9,9 @@
 #include "interface/EngineStartup.h"
 #include "platform/Text.h"
 #include "qmtrace/qmtrace.h"
+#include "rasterengine/RasterEngine.h"
 #include "rasterops/fill/RasterPaintData.h"
+#include "support/MessageCapture.h"
 #include "support/Picture.h"
 #include "support/TempFolder.h"
 
@@ -22,6 +24,28 @@ std::string ErrorText() {
 
 TEST(RasterEngineExports, TheEngineLinkWasBuiltAtLoad) {
     EXPECT_TRUE(IsEngineLinkBuilt());
+}
+
+TEST(RasterEngineExports, AResultStillHeldIsReportedWithTheCounts) {
+    PackedPicture packed = Picture(20, 20).FillRect(5, 5, 9, 8).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    ASSERT_EQ(qm_TraceBitmapEdge(&result, &bitmap, 0, 2, 6, nullptr), 1);
+    const RASTER_RESULT_COUNTS counts = GetResultCounts();
+    MessageCapture boxes;
+    WarnOfHeldResults();
+    qm_FreeAutoTraceResult(&result);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind("【警告】", 0), 0u);
+    EXPECT_NE(boxes.texts[0].find("StoreResult() の回数：" + std::to_string(counts.handedOut)),
+              std::string::npos);
+    EXPECT_NE(boxes.texts[0].find("FreeResult()  の回数：" + std::to_string(counts.freed)),
+              std::string::npos);
+    boxes.texts.clear();
+    if (GetResultCounts().outstanding == 0) {
+        WarnOfHeldResults();
+        EXPECT_TRUE(boxes.texts.empty());
+    }
 }
 
 TEST(RasterEngineExports, TheErrorStringIsTheLastFailureInCodePage932) {
