@@ -9,6 +9,9 @@
 //   TraceProgress.cpp     the automatic-trace entry, callbacks, timer, the kinds 1-3 pass
 //   TraceResult.cpp       results, notices and their release
 //   TracedLines.cpp       storing a given outline, emptying the traced-line lists
+//   HostImage.cpp         the check of the host's bitmap, the colour bitmap behind a raster
+//   PointStopTypes.cpp    the stop types of the point stop
+//   PendingStages.cpp     weak stand-ins of the later trace kinds until they are built
 //   segment/              the line-segment trace, work window, start search, line following
 //                         and the near-centre search
 //   probes/               the snap window and the edge trace
