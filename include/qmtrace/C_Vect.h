@@ -286,7 +286,7 @@ typedef struct RASTER_DELETE_NOTCH_DPOINT {
     double y;
 } RASTER_DELETE_NOTCH_DPOINT;
 
-/* One deleted notch (47 words). */
+/* One deleted notch (47 words). Lengths are pixels, angles degrees. */
 typedef struct RASTER_DELETE_NOTCH_RESULT_LINE {
     RASTER_DELETE_NOTCH_DPOINT dl_ptBase;   /* 0: rebuilt outline opposite the base's middle */
     RASTER_DELETE_NOTCH_DPOINT dl_ptSide0;  /* 4: rebuilt outline, start side */

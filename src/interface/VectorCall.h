@@ -6,11 +6,13 @@
 #include "foundation/ErrorRecord.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorRun.h"
+#include "vectorizer/frontend/FrontEndBuffers.h"
 
 namespace qmtrace {
 
 // No exception leaves the library: one that escapes a conversion ends it as out of memory. The
-// stage it left may still hold buffers, so all work memory is released, kept or not.
+// stage it left may still hold buffers, so all work memory is released, kept or not, the front
+// end's planes included.
 template <class Work>
 int VectorCall(Work work) {
     try {
@@ -20,6 +22,7 @@ int VectorCall(Work work) {
     } catch (...) {
         ReportException(std::exception());
     }
+    ReleaseFrontBuffers();
     VectorizeMemoryLastFree();
     return kVectOutOfMemory;
 }

@@ -9,6 +9,7 @@
 #include "vectorizer/VectorResults.h"
 #include "vectorizer/VectorRun.h"
 #include "vectorizer/fitting/VectOnlyLine.h"
+#include "vectorizer/frontend/FrontEndBuffers.h"
 #include "vectorizer/frontend/StandAloneThinning.h"
 #include "vectorizer/postprocess/EraseNotch.h"
 #include "vectorizer/postprocess/NotchDeletionPass.h"

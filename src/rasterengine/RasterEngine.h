@@ -8,8 +8,13 @@
 //   RasterEngine.cpp      life cycle, parameters, dispatch, scope objects
 //   TraceProgress.cpp     the automatic-trace entry, callbacks, timer, the kinds 1-3 pass
 //   TraceResult.cpp       results, notices and their release
+//   TracedLines.cpp       storing a given outline, emptying the traced-line lists
+//   HostImage.cpp         the check of the host's bitmap, the colour bitmap behind a raster
+//   PointStopTypes.cpp    the stop types of the point stop
+//   PendingStages.cpp     weak stand-ins of the later trace kinds until they are built
 //   segment/              the line-segment trace, work window, start search, line following
-//   probes/               the snap window, the near-centre search and the edge trace
+//                         and the near-centre search
+//   probes/               the snap window and the edge trace
 // and the folders of the later trace kinds (follow/, figure/, pointstop/, erase/).
 #pragma once
 
@@ -96,6 +101,13 @@ struct RASTER_WORK_WINDOW {
     int32_t halfHeight = -1;
 
     bool operator==(const RASTER_WORK_WINDOW&) const = default;
+};
+
+// A range of the points of traced line `line`.
+struct RASTER_LINE_RANGE {
+    int32_t line = 0;
+    int32_t first = 0;
+    int32_t last = 0;
 };
 
 // The progress task of a trace on a grey or colour image: the data word of the default callbacks.
@@ -200,7 +212,6 @@ public:
     void DeleteSubEngines();
     // Cleans a work bitmap after it has been refilled: small dots and holes.
     bool PrepareWorkBitmap(int index) override;
-    bool TestPixel(int x, int y) override;
 
     // The block must not be null here.
     bool Trace(const CImageReference& image, int x, int y, const RASTER_OPTIONAL_POINT& startSide,
@@ -264,13 +275,13 @@ public:
     void OrientFromStartSide(CTracePointList& line);
     bool OrientTowardsDirectionPoint(CTracePointList& line);
     void ReverseTracePointList(CTracePointList& line);
-    // Makes `line` the engine's only traced line, with both ends of `kind`.
+    // Makes `line` the engine's only traced line, with both ends of `kind` (TracedLines.cpp).
     bool SetTracedOutline(std::unique_ptr<CTracePointList> line, int kind, double width);
     bool ExtractBranchLists(CPointListList& out, CTraceBranchSet* info, CPoint areaPoint,
                             CPoint arrival);
     int FindBranchListOfPoint(CPoint point) const;
     bool BranchListHoldsTrace(const RASTER_HALF_TRACE& half, const CTracePointListEx& area) const;
-    void DeleteTraceLists();
+    void DeleteTraceLists();  // TracedLines.cpp
 
     // Work window and start search.
     void GetWindowHalfSize(int width, int* half, int* effectiveWidth) const;
@@ -294,6 +305,35 @@ public:
     bool PrepareSmallDotEraser();
     void FreeSmallDotEraser();
     bool PrepareSpurFilter();
+    // Keeps the work memory of a trace: a block already held stays.
+    bool EnsureWorkMemory(int bytes);
+    // Whether image point (x, y) lies in the work window and is set in the current plane.
+    bool TestWorkPlanePixel(int x, int y) const;
+    bool IsInWorkWindow(int x, int y) const;
+    bool ThinWorkWindow();
+    bool RemoveWorkWindowSpurs();
+
+    // The follower and its junction handling (segment/).
+    bool FollowSkeleton(CTracePointList& line, int* closed, CPoint direction, CPoint start,
+                        int pointLimit, bool traceBranches, bool freshWindow, int junctionIndex,
+                        CLineWidthHistogram* histogram, int startWidth, int windowInterval,
+                        RASTER_FOLLOW_RESULT* follow, int depth);
+    bool ResolveJunction(RASTER_JUNCTION_RECORD& record, int depth);
+    bool TraceJunctionArea(int* flag, CPoint current, CPoint previous, CPixelPairArray& pairs);
+    // `previous` may be null; `collectExits` lists the exits into `pairs` instead of tracing.
+    bool CollectJunctionArea(int* flag, CTracePointListEx& area, CPoint current,
+                             const CPoint* previous, CPixelPairArray& pairs, bool collectExits);
+    bool TraceJunctionBranches(CTracePointListEx& area, const CPoint* previous, int index,
+                               CPixelPairArray& pairs, bool collectExits);
+    enum class ReturnCheck { AreaStays, Returned, DropArea };
+    ReturnCheck CheckReturnToOrigin(CPoint current, CPoint previous);
+    // A point on a branch of the junction at (x, y) and a background pixel beside it, where a
+    // closed-figure trace retries its start (figure/).
+    bool FindIntersectionNear(int* outX, int* outY, int* outRefX, int* outRefY, int reserved1,
+                              int reserved2, int x, int y);
+    // The stop points and stop targets of the point stop (pointstop/).
+    bool IsStopPoint(CPoint point);
+    bool IsNearStopTarget(CPoint point);
 
     // Line following and junction areas.
     bool TraceTowardsEnd(CTracePointList& line, int* closed, CPoint direction, CPoint start,
@@ -308,8 +348,35 @@ public:
     bool MeasureWidthAtListPoint(int* width, const CPointList& line, int index);
     bool MeasureWidthAcross(int* width, CPoint p, CPoint a, CPoint b);
 
-    // ---- The snap window, near-centre search and edge trace (probes/) ------------------------
-    // (the probes are classes of their own; see probes/)
+    // ---- The later trace kinds (follow/, figure/, pointstop/, erase/) ------------------------
+
+    bool TraceOuterContour(const CImageReference& image, int x, int y,
+                           const RASTER_OPTIONAL_POINT& startSide,
+                           const RASTER_OPTIONAL_POINT& direction,
+                           RASTER_AUTO_TRACE_CALC_PARA* block);
+    bool SearchClosedFigure(const CImageReference& image, int x, int y,
+                            const RASTER_OPTIONAL_POINT& startSide,
+                            const RASTER_OPTIONAL_POINT& direction,
+                            RASTER_AUTO_TRACE_CALC_PARA* block);
+    // One pass of the kinds 1 to 3; for kinds 2 and 3 `retry` asks for a second pass.
+    bool TraceKinds123(const CImageReference& image, int x, int y,
+                       const RASTER_OPTIONAL_POINT& startSide,
+                       const RASTER_OPTIONAL_POINT& direction, RASTER_AUTO_TRACE_CALC_PARA* block,
+                       int pass, int* retry);
+    bool PrepareEraseStage();
+    bool RunEraseStage();
+    bool PointStopAtStart(bool* reached, CRasterEngine* tracing, int x, int y,
+                          RASTER_AUTO_TRACE_CALC_PARA* block);
+    bool PointStopOutput(const CImageReference& image, int x, int y,
+                         const RASTER_OPTIONAL_POINT& startSide,
+                         const RASTER_OPTIONAL_POINT& direction,
+                         RASTER_AUTO_TRACE_CALC_PARA* block);
+    bool AllStopPointsReached() const;
+    bool ApplyErasedPixels(int paintMode);
+    // The ranges of a figure's outline between the places where other lines cross it.
+    bool AssembleTraceLines(CArrayEx<RASTER_LINE_RANGE>& ranges, int* closed);
+    // Releases the work of the point stop, the follow trace and the gap bridging.
+    void FreeLaterStageWork();
 
     // ---- Settings ------------------------------------------------------------------------------
 
@@ -407,7 +474,6 @@ public:
     RASTER_AUTO_TRACE_RESULT** m_pStopOutput = nullptr;
     int32_t m_nReportedCandidates = 0;
     CArrayEx<RASTER_POINT_STOP_CANDIDATE>* m_pCandidates = nullptr;
-    bool AllStopPointsReached() const;
 
 protected:
     bool OnTimerStart() override;
@@ -427,7 +493,8 @@ void InitTraceSnapPara(RASTER_TRACE_PARA* para);
 void InitAutoTraceCallback(RASTER_AUTO_TRACE_CALLBACK* callback);
 void InitPointStopPara(RASTER_POINT_STOP_PARA* para);
 void InitRasterSnapPara(RASTER_SNAP_PARA* para);
-void InitColorToMonoPara(RASTER_COLOR_TO_MONO_PARA* para);
+// The public settings; the monochrome raster has its own record of the same name.
+void InitColorToMonoPara(::RASTER_COLOR_TO_MONO_PARA* para);
 
 // ---- Bodies of the exports ------------------------------------------------------------------
 
@@ -444,6 +511,17 @@ bool GetAutoTraceInnerResult(RASTER_AUTO_TRACE_INNER_RESULT** inner,
                              RASTER_AUTO_TRACE_RESULT* result);
 void FreeAutoTraceResult(RASTER_AUTO_TRACE_RESULT** result);
 void FreeAutoTraceResultRecord(RASTER_AUTO_TRACE_RESULT* record);
+
+// The stop types of the point stop (PointStopTypes.cpp).
+int ConvPointStopTypeFromSnapType(int snapType);
+int ConvStopTypeToSnapRequest(int stopType);
+void InitPointStopPtInfo(RASTER_POINT_STOP_PT_INFO* info);
+void GetDefaultPointStopPtInfo(RASTER_POINT_STOP_PT_INFO* info);
+
+// The near-centre search.
+void GetSearchNearCenterPointDefaultPara(RASTER_SEARCH_NEAR_CENTER_POINT_PARA* para);
+bool SearchNearBitmapCenterPoint(int* outX, int* outY, const BITMAP* bitmap, int invert, int x,
+                                 int y, const RASTER_SEARCH_NEAR_CENTER_POINT_PARA* para);
 
 // The result counters of the process.
 struct RASTER_RESULT_COUNTS {

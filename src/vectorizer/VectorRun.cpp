@@ -56,7 +56,8 @@ void FreeResultBuffers() {
     FreeWorkBuffer(r.backupY);
 }
 
-// Forgets what the last run left behind, keeping only the arrays that are retained.
+// Releases what the last run left behind, keeping only the arrays that are retained, and closes
+// the work files that it opened.
 void ResetVectorRunPointers() {
     ForEachWorkArray([](auto*& array) { ReleaseUnlessRetained(array); });
     FreeResultBuffers();
@@ -118,11 +119,8 @@ int RunVectorize(Vect_P* para, bool band, VECT_AUTO_TRACE_PARA* bandBlock) {
 void VectFree() {
     g_bResultReady = false;
     ResetVectorRetrieval();  // while the points that it puts back are still there
-    ForEachWorkArray([](auto*& array) { ReleaseUnlessRetained(array); });
-    FreeResultBuffers();
     FreeLineWidths();
     g_pDotList.reset();
-    CloseVectorWorkFiles();
     ResetVectorRunPointers();
 }
 

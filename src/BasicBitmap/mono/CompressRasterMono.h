@@ -481,8 +481,6 @@ public:
     void SetCachedThreshold(int threshold) { m_cachedThreshold = threshold; }
 
 private:
-    friend class CRasterContents;
-
     bool IsColorRaster() const { return m_bitmap != nullptr; }
     int PaletteValueOf(int value);
     bool RefuseColor() const;
@@ -508,7 +506,7 @@ private:
                         int sx1, int sy1, int sx2, int sy2, bool fromTemp, int offsetX,
                         int offsetY);
 
-    // 1. Buffer sizes.
+    // Buffer sizes.
     int32_t m_scratchSize = 0;
     int32_t m_workRowSize = 0;
     int32_t m_twoRowSize = 0;
@@ -516,13 +514,13 @@ private:
     int32_t m_rowCount = 0;
     int32_t m_rowPointerCount = 0;
     int32_t m_runCapacity = 0;
-    // 2. Storage.
+    // Storage.
     StorePlace m_storePlace = StorePlace::Memory;
     bool m_keepInFile = false;
     RasterStorageRecord m_storage;
-    // 3. Name.
+    // Name.
     CString m_name;
-    // 4. Paging state.
+    // Paging state.
     bool m_dataInWorkFile = false;
     bool m_changedSinceLoad = false;
     bool m_loaded = false;
@@ -530,31 +528,31 @@ private:
     bool m_phaseCreated = false;
     bool m_workFileWritten = false;
     bool m_nameIsWorkFile = false;
-    // 5. Attached colour bitmap.
+    // Attached colour bitmap.
     CRasterBitmapS* m_bitmap = nullptr;
-    // 6. Has content.
+    // Has content.
     bool m_hasContent = false;
-    // 7. Methods.
+    // Methods.
     int32_t m_compressionMethod = 1;
     int32_t m_expansionMethod = 1;
-    // 8. Row table.
+    // Row table.
     CNewMemoryBlock<RowEntry> m_rows;
-    // 9. Total-data buffers.
+    // Total-data buffers.
     std::unique_ptr<CArrayEx<TotalDataBuffer>> m_totalData;
-    // 10. Size.
+    // Size.
     int32_t m_width = 0;
     int32_t m_height = 0;
-    // 11. Work buffers, allocated and freed together.
+    // Work buffers, allocated and freed together.
     CNewMemoryBlock<BYTE> m_workRow;
     CNewMemoryBlock<BYTE> m_twoRows;
     CNewMemoryBlock<BYTE> m_editRow;
-    // 12. Row-pointer table of an edit.
+    // Row-pointer table of an edit.
     bool m_hasRowPointers = false;
     std::vector<CNewMemoryBlock<BYTE>> m_rowPointers;
-    // 13. Row-code scratch buffer.
+    // Row-code scratch buffer.
     CNewMemoryBlock<BYTE> m_scratch;
     CNewMemoryBlock<RASTER_RUN> m_scratchRuns;  // the runs of the row being coded
-    // 14. Saved-form reading state.
+    // Saved-form reading state.
     UINT m_formStart = 0;
     int32_t m_loadFirstRow = -1;
     int32_t m_loadLastRow = -1;
@@ -562,34 +560,34 @@ private:
     bool m_loadSeekEnd = false;
     int32_t m_savedHeader[6] = {};
     std::vector<SavedRowEntry> m_savedEntries;  // rows loadFirstRow..loadLastRow + 1
-    // 15. Resolution.
+    // Resolution.
     int32_t m_resolutionX = 400;
     int32_t m_resolutionY = 400;
-    // 16. Borrowed rows.
+    // Borrowed rows.
     BorrowedRows m_borrowed[kBorrowSlots];
-    // 17. Open state.
+    // Open state.
     bool m_openedForWork = false;
     bool m_editRowValid = false;
     int32_t m_editRowIndex = -1;
     int32_t m_openCount = -1;
     UINT m_openFlags = 0;
-    // 18. Run cache.
+    // Run cache.
     CNewMemoryBlock<RASTER_RUN> m_runs;
     int32_t m_runCount = 0;
     int32_t m_runKeyRow = -1;
     int32_t m_runKeyX1 = -1;
     int32_t m_runKeyX2 = -1;
     int32_t m_runKeyOffset = kNoRunOffset;
-    // 19. Colour conversion: the colour-to-monochrome threshold.
+    // Colour conversion: the colour-to-monochrome threshold.
     int32_t m_monoThreshold = 128;
-    // 20. Y-step selection.
+    // Y-step selection.
     int32_t m_yStepTable = 0;
     int32_t m_yStepArgument = 0;
-    // 21. Owns the attached bitmap.
+    // Owns the attached bitmap.
     bool m_ownsBitmap = true;
-    // 22. Work-file holder.
+    // Work-file holder.
     std::unique_ptr<CWorkFile> m_workFile;
-    // 23. Colour settings of the attached bitmap.
+    // Colour settings of the attached bitmap.
     RASTER_BITMAP_CREATE_PARA* m_createPara = nullptr;
     COLORREF m_foregroundColor = 0x000000;
     COLORREF m_backgroundColor = 0xFFFFFF;
@@ -597,20 +595,20 @@ private:
     int32_t m_backgroundIndex = -1;
     CBitmapS* m_openBitmap = nullptr;
     bool m_openBitmapIsCopy = false;
-    // 24. Attach count.
+    // Attach count.
     int32_t m_attachCount = 0;
-    // 25. Process session.
+    // Process session.
     CRasterSessionLink* m_processSession = nullptr;
-    // 26. Threshold of the cached rows.
+    // Threshold of the cached rows.
     int32_t m_cachedThreshold = -1;
-    // 27. Line-position tables.
+    // Line-position tables.
     std::vector<POINT> m_linePositions[2];
     bool m_linePositionsSet[2] = {};
-    // 28. Load-buffer fill offset.
+    // Load-buffer fill offset.
     uint32_t m_loadFillOffset = 0;
-    // 29. Raster file, open while rows are read on demand.
+    // Raster file, open while rows are read on demand.
     std::unique_ptr<CStdioFileS> m_rasterFile;
-    // 30, 31. Process kind and step name.
+    // Process kind and step name.
     int32_t m_processKind = 0;
     const char* m_stepName = kDefaultStepName;
     // The runs and gaps of the source row of a transformed copy.
@@ -619,9 +617,12 @@ private:
     std::vector<BYTE*> m_copyColumnRows;  // the borrowed rows a rotated copy writes
     int32_t m_copyColumnFirst = 0;
     bool m_copyColumnsPrefilled = false;  // the whole destination was pre-filled at once
-    // 32. Parent.
+    // Parent.
     CCompressRasterMono* m_parent = nullptr;
 };
+
+// Shows each paging step of a raster in a message box when not 0. Nothing in the library sets it.
+extern int g_RasterPagingTrace;
 
 // Process-wide settings of raster work.
 int SetProgressInterval(int milliseconds);

@@ -13,7 +13,6 @@
 
 namespace qmtrace {
 
-// Shows each paging step in a message box when not 0. Nothing in the library sets it.
 int g_RasterPagingTrace = 0;
 
 namespace {

@@ -101,7 +101,8 @@ struct CRasterPaintData::CReplayBox {
 
 bool OpenPaintWorkFileForWrite(const char* name, CStdioFileS& file) {
     if (!name || !*name) return ReportError(kTextNoFileName);
-    return file.Open(name, kFileOpenForWriting);
+    // Keeping the name may throw.
+    return Guarded([&] { return file.Open(name, kFileOpenForWriting); });
 }
 
 bool WritePaintWorkFileHeader(CStdioFileS& file, int x0, int y0) {
@@ -325,7 +326,8 @@ bool CRasterPaintData::SetPaintData(const CImageReference& reference, int x, int
         return false;
     if (!para.lpszWorkFileName || !*para.lpszWorkFileName) return ReportError(kTextNoFileName);
     CStdioFileS file;
-    if (!file.Open(para.lpszWorkFileName, kFileOpenForReading)) return false;
+    if (!Guarded([&] { return file.Open(para.lpszWorkFileName, kFileOpenForReading); }))
+        return false;
     int32_t version = 0;
     int32_t x0 = 0;
     int32_t y0 = 0;

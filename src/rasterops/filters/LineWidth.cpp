@@ -54,8 +54,8 @@ void CLineWidthHistogram::Add(int width) {
 
 double CLineWidthHistogram::GetTrimmedMeanWidth() const {
     const int n = m_sampleCount;
-    int lowRank = RoundToInt(kLowTrim * n);
-    int highRank = RoundToInt(kHighTrim * n);
+    int lowRank = RoundToInt(lowTrim * n);
+    int highRank = RoundToInt(highTrim * n);
     if (lowRank == 0) lowRank = 1;
     if (highRank < lowRank) highRank = lowRank;
     if (n == 0) return -1.0;

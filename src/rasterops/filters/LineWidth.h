@@ -49,8 +49,8 @@ struct RASTER_LINE_WIDTH_PARA {
 
 void GetLineWidthDefaultPara(RASTER_LINE_WIDTH_PARA* para);
 
-// Integer widths and their trimmed mean: the mean of the samples ranked from a third to two
-// thirds of the way up.
+// Integer widths and their trimmed mean: the mean of the samples ranked between the two trim
+// fractions, a third and two thirds of the way up unless the owner sets others.
 class CLineWidthHistogram {
 public:
     static constexpr double kLowTrim = 0.3333333;
@@ -71,6 +71,10 @@ public:
 
     int GetSampleCount() const { return m_sampleCount; }
     int GetMaxWidth() const { return m_largest; }
+
+    // The rank fractions between which the mean is taken.
+    double lowTrim = kLowTrim;
+    double highTrim = kHighTrim;
 
 private:
     int m_largest = -1;

@@ -10,6 +10,7 @@
 #include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkFile.h"
 #include "vectorizer/WorkFileCodec.h"
+#include "vectorizer/fitting/LineApproximation.h"
 #include "vectorizer/frontend/FrontEndState.h"
 #include "vectorizer/frontend/RulePass.h"
 
@@ -72,7 +73,7 @@ bool ForEachInkInRow(const BYTE* plane, const PlaneGeometry& geometry, int y, Vi
 
 class SkeletonTracer {
 public:
-    SkeletonTracer(FILE* file) : m_front(g_RasterFront), m_file(file) {}
+    explicit SkeletonTracer(FILE* file) : m_front(g_RasterFront), m_file(file) {}
 
     void Run() {
         if (!PrepareFeaturePlane()) return;
@@ -88,7 +89,7 @@ public:
 private:
     struct Chain {
         int count = 0;
-        int kind = 0;
+        uint32_t kind = 0;
         int startLabel = -1;
         int endLabel = -1;
         bool followed = false;
@@ -149,7 +150,7 @@ private:
                                   chain.count >= 2 * m_front.settings.curvatureStep + 4;
                 ++m_front.chainCount;
                 WriteWorkInt(chain.count, m_file);
-                WriteWorkInt(chain.kind, m_file);
+                WriteWorkInt(static_cast<int32_t>(chain.kind), m_file);
                 if (loop) {
                     WriteClosedChain(m_file, chain.startLabel, chain.endLabel, chain.count, start);
                 } else {
@@ -171,7 +172,7 @@ private:
         xs[1] = startX;
         ys[1] = startY;
         chain.startLabel = m_front.features.LookupLabel(startX, startY);
-        chain.kind = chain.startLabel == -1 ? ChainKind::FreeStart : ChainKind::BothAtFeatures;
+        chain.kind = chain.startLabel == -1 ? LineFlag::FreeStart : 0;
         int x = startX, y = startY;
         for (;;) {
             bool moved = false;
@@ -220,7 +221,7 @@ private:
             ys[chain.count] = end.y;
             chain.endLabel = m_front.features.LookupLabel(end.x, end.y);
         }
-        if (chain.endLabel == -1) chain.kind += ChainKind::FreeEnd;
+        if (chain.endLabel == -1) chain.kind += LineFlag::FreeEnd;
         return true;
     }
 
@@ -229,7 +230,7 @@ private:
         const int32_t* ys = m_front.chainY;
         bool traced = chain.followed;
         if (!traced && m_front.settings.thinningOptions != 0 && chain.count == 2 &&
-            chain.kind == ChainKind::BothFree) {
+            chain.kind == LineFlag::BothFree) {
             // The two-pixel segments that mending made are taken once, from their upper or
             // left end.
             const int dx = xs[2] - xs[1], dy = ys[2] - ys[1];
@@ -237,10 +238,10 @@ private:
                      (dx == 1 && dy == 1);
         }
         if (!traced || chain.count < 2) return false;
-        if (chain.kind == ChainKind::BothFree && chain.count <= m_front.settings.minFreeChain) {
+        if (chain.kind == LineFlag::BothFree && chain.count <= m_front.settings.minFreeChain) {
             return false;
         }
-        if ((chain.kind == ChainKind::FreeStart || chain.kind == ChainKind::FreeEnd) &&
+        if ((chain.kind == LineFlag::FreeStart || chain.kind == LineFlag::FreeEnd) &&
             chain.count <= m_front.settings.minEndChain) {
             return false;
         }

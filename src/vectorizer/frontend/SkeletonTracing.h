@@ -9,13 +9,8 @@
 
 namespace qmtrace {
 
-// Chain kind word: which ends of a chain lie at no labelled feature.
-namespace ChainKind {
-inline constexpr int BothAtFeatures = 0;
-inline constexpr int FreeStart = 16;
-inline constexpr int FreeEnd = 32;
-inline constexpr int BothFree = 48;
-}  // namespace ChainKind
+// The kind word of a chain is the line flags that the approximation reads (LineFlag): which
+// of its ends lie at no labelled feature.
 
 // End label of a loop that has no corner to start at.
 inline constexpr int kNoCornerLabel = -2;

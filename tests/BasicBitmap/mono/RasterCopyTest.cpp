@@ -1,3 +1,5 @@
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,23 @@ TEST(RasterPagingBand, SavingAnOpenPagedRasterKeepsItsEdits) {
     CCompressRasterMono loaded;
     ASSERT_TRUE(loaded.LoadFile(path.c_str(), nullptr));
     EXPECT_EQ(ReadBack(loaded), expected);
+    SetWorkFolder("");
+}
+
+TEST(RasterPagingBand, AnUnchangedRasterIsNotWrittenAgain) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    CCompressRasterMono raster;
+    Fill(raster, Picture::Random(30, 6, 0.4, 7));
+    ASSERT_TRUE(raster.SetLockDataFile(true));
+    const std::filesystem::path file(raster.GetName());
+    const auto old = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+    std::filesystem::last_write_time(file, old);
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    ASSERT_TRUE(raster.Close(true, false));
+    EXPECT_EQ(std::filesystem::last_write_time(file), old);
+    ASSERT_TRUE(raster.SetPixel(1, 1, 1, true));
+    EXPECT_NE(std::filesystem::last_write_time(file), old);
     SetWorkFolder("");
 }
 

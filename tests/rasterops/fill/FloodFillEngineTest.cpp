@@ -7,6 +7,7 @@
 #include "foundation/task/Progress.h"
 #include "rasterops/fill/FloodFillEngine.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 
 namespace qmtrace {
@@ -308,6 +309,52 @@ TEST(FloodFillEngineTest, CancellingOrARefusedBatchStopsTheFill) {
     ASSERT_TRUE(refusing.Setup());
     EXPECT_FALSE(refusing.Fill(150, 150, false, nullptr));
     EXPECT_EQ(refusing.batches.size(), 1u);
+}
+
+// Counts what it is given without allocating.
+class CountingFill : public CFloodFillEngine {
+public:
+    explicit CountingFill(PackedPicture& packed) : m_packed(packed) {}
+    bool StorePoints(std::span<const POINT> records, bool) override {
+        stored += static_cast<int64_t>(records.size());
+        return true;
+    }
+    void GetWindowBounds(RECT& window) override {
+        window = {0, 0, m_packed.width - 1, m_packed.height - 1};
+    }
+    BYTE* GetRowAddress(int y) override { return m_packed.Row(y); }
+    bool IsInverted() override { return false; }
+    int64_t stored = 0;
+
+private:
+    PackedPicture& m_packed;
+};
+
+TEST(FloodFillEngineTest, AFailedAllocationFailsWithItsRecord) {
+    const Picture picture = Blobs(300, 200, 8);
+    const std::vector<POINT> region =
+        LargestRegion(picture, WholeWindow(picture), Connectivity::Four);
+    const POINT seed = region[region.size() / 2];
+    struct Outcome {
+        bool filled;
+        bool recorded;
+        double area;
+    };
+    const PackedPicture original = picture.Pack();
+    PackedPicture image = original;
+    const auto runs = ForEachFailingAllocation(
+        [&] {
+            std::copy(original.bits.begin(), original.bits.end(), image.bits.begin());
+            CountingFill fill(image);
+            const bool filled = fill.Setup() && fill.Fill(seed.x, seed.y, false, nullptr);
+            return Outcome{filled, IsErrorPending(), fill.GetArea()};
+        },
+        [&](const Outcome& outcome) {
+            EXPECT_FALSE(outcome.filled);
+            EXPECT_TRUE(outcome.recorded);
+            ResetError();
+        });
+    EXPECT_GT(runs, 3);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "foundation/task/Progress.h"
 #include "rasterops/fill/RasterPaintData.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "support/TempFolder.h"
 
@@ -303,6 +304,29 @@ TEST_F(PaintDataTest, TheHostBitmapMustBeMonochrome) {
     EXPECT_EQ(image.Current(), Picture(16, 4).FillRect(4, 1, 6, 2));
     ASSERT_TRUE(SetPaintDataToBitmapWorker(&image.bitmap, fileName.c_str(), 1, 0, 0));
     EXPECT_EQ(image.Current().CountInk(), 0);
+}
+
+TEST_F(PaintDataTest, AFailedAllocationFailsWithItsRecord) {
+    const Picture picture = Blot();
+    HostImage image(picture);
+    const std::vector<BYTE> original = image.packed.bits;
+    RASTER_PAINT_DATA_PARA para = Para();
+    const auto runs = ForEachFailingAllocation(
+        [&] {
+            std::copy(original.begin(), original.end(), image.packed.bits.begin());
+            const auto take = NewObject<CRasterPaintData>();
+            const bool taken = take && take->GetPaintData(image.reference, 70, 30, 0, 0, false,
+                                                          para, nullptr, true);
+            return std::pair{taken, IsErrorPending()};
+        },
+        [&](std::pair<bool, bool> outcome) {
+            EXPECT_FALSE(outcome.first);
+            EXPECT_TRUE(outcome.second);
+            ResetError();
+        });
+    EXPECT_GT(runs, 3);
+    // Only the last run, which no failure reached, keeps its file.
+    EXPECT_EQ(folder.CountFiles(), 1);
 }
 
 }  // namespace

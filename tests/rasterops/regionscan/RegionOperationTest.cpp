@@ -10,6 +10,7 @@
 
 #include "rasterops/regionscan/RegionOperation.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 
 namespace qmtrace {
@@ -296,6 +297,53 @@ TEST(RegionOperationTest, AStepScansEveryOtherLineOfItsGrid) {
                               kRegionClipLow, kRegionClipHigh, kRegionClipHigh));
     EXPECT_THAT(fromFirst.calls,
                 ElementsAre("B 1", "0,1-3,1", "E", "B 3", "0,3-3,3", "E", "B 5", "0,5-3,5", "E"));
+}
+
+// Counts spans without allocating, so that only the scan's own allocations fail.
+class CountingOperation : public CRegionOperation {
+public:
+    bool Span(int x1, int, int x2, int) override {
+        pixels += x2 - x1 + 1;
+        return true;
+    }
+    int64_t pixels = 0;
+};
+
+TEST(RegionOperationTest, AFailedAllocationFailsTheRunOrChangesNothing) {
+    const CRegionPolygon outlines = Outline({{0, 0},
+                                             {40, 0},
+                                             {40, 30},
+                                             {0, 30},
+                                             {0, 0},
+                                             {kOutlineSeparator, 0},
+                                             {10, 5},
+                                             {30, 5},
+                                             {20, 25},
+                                             {10, 5}});
+    CountingOperation whole;
+    ASSERT_TRUE(whole.Run(outlines, 39));
+    struct Outcome {
+        bool ran;
+        bool recorded;
+        int64_t pixels;
+    };
+    const auto runs = ForEachFailingAllocation(
+        [&] {
+            CountingOperation operation;
+            const bool ran = operation.Run(outlines, 39);
+            return Outcome{ran, IsErrorPending(), operation.pixels};
+        },
+        [&](const Outcome& outcome) {
+            // A sort that cannot have its buffer sorts in place.
+            if (outcome.ran) {
+                EXPECT_FALSE(outcome.recorded);
+                EXPECT_EQ(outcome.pixels, whole.pixels);
+            } else {
+                EXPECT_TRUE(outcome.recorded);
+            }
+            ResetError();
+        });
+    EXPECT_GT(runs, 5);
 }
 
 }  // namespace

@@ -23,10 +23,11 @@ protected:
         qm_VectorizeMemoryLastFree();
     }
 
-    std::vector<Polyline> Convert(const Picture& picture, int grouping) {
+    std::vector<Polyline> Convert(const Picture& picture, int grouping, bool retain = false) {
         qm_Vectparaset_grouping_type(grouping);
         Vect_P para;
         qm_GetVectorDefaultPara(&para);
+        para.nRetainMemory = retain;
         PackedPicture image = picture.Pack();
         para.pImage = image.bits.data();
         para.nBytesPerLine = image.bytesPerRow;
@@ -109,6 +110,41 @@ TEST_F(JunctionTest, RotatedCrossesMeetNearTheirCentre) {
         EXPECT_LE(DistanceToNearestVertex(joined, 70, 70), 2.0) << degrees;
         for (const Polyline& line : joined) EXPECT_LE(line.size(), 4u) << degrees;
     }
+}
+
+TEST_F(JunctionTest, ARotatedRectangleIsOneClosedLineThroughItsCorners) {
+    for (double degrees : {10.0, 25.0, 40.0}) {
+        const double c = std::cos(degrees * 3.141592653589793 / 180);
+        const double s = std::sin(degrees * 3.141592653589793 / 180);
+        std::vector<std::pair<double, double>> corners;
+        for (const auto& [u, v] :
+             {std::pair{-45.0, -25.0}, {45.0, -25.0}, {45.0, 25.0}, {-45.0, 25.0}}) {
+            corners.push_back({80 + u * c - v * s, 80 + u * s + v * c});
+        }
+        Picture picture(160, 160);
+        for (int i = 0; i < 4; ++i) {
+            const auto& [x1, y1] = corners[i];
+            const auto& [x2, y2] = corners[(i + 1) % 4];
+            picture.DrawLine(x1, y1, x2, y2, 3);
+        }
+        const std::vector<Polyline> lines = Convert(picture, 2);
+        ASSERT_EQ(lines.size(), 1u) << degrees;
+        const Polyline& line = lines[0];
+        EXPECT_EQ(line.front(), line.back()) << degrees;
+        EXPECT_LE(line.size(), 6u) << degrees;
+        for (const auto& [x, y] : corners) {
+            EXPECT_LE(DistanceToNearestVertex(lines, x, y), 2.5) << degrees;
+        }
+    }
+}
+
+TEST_F(JunctionTest, RetainedMemoryGivesWhatFreshMemoryGives) {
+    Picture first(140, 140), second(140, 140);
+    first.DrawLine(10, 70, 130, 70, 3).DrawLine(70, 10, 70, 130, 3).DrawCircle(100, 100, 20, 3);
+    second.DrawLine(20, 20, 120, 120, 3).DrawLine(20, 120, 120, 20, 3).DrawLine(20, 70, 120, 70, 3);
+    const std::vector<Polyline> fresh = Convert(second, 2);
+    Convert(first, 2, true);
+    EXPECT_EQ(Convert(second, 2, true), fresh);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,76 @@ TEST_F(EraseNotchTest, UninitialisedRequestIsReportedAndRun) {
     EXPECT_EQ(Run(Tooth(15)).size(), 5u);
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_NE(messages.texts[0].find("RASTER_DELETE_NOTCH_PARA"), std::string::npos);
+}
+
+TEST_F(EraseNotchTest, EmptyResultIsStoredAndFreedLikeAnyOther) {
+    Run(Tooth(8));
+    const int stores = CEraseNotch::StoreCount();
+    const int frees = CEraseNotch::FreeCount();
+    RASTER_DELETE_NOTCH_RESULT* result = nullptr;
+    ASSERT_TRUE(m_eraser.StoreResult(&result));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->dr_nCount, 0);
+    EXPECT_EQ(CEraseNotch::StoreCount(), stores + 1);
+    CEraseNotch::FreeResult(&result, true);
+    CEraseNotch::FreeResult(&result, true);  // already freed: nothing happens
+    CEraseNotch::FreeResult(nullptr, true);
+    EXPECT_EQ(CEraseNotch::FreeCount(), frees + 1);
+}
+
+TEST_F(EraseNotchTest, ClosedOutlineLosesItsToothAndStaysClosed) {
+    // A square of side 100 with a tooth of 20 x 15 rising out of its bottom edge.
+    const std::vector<CDPoint> out = Run(Polyline(
+        {{0, 0}, {40, 0}, {40, -15}, {60, -15}, {60, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}));
+    ASSERT_EQ(m_eraser.GetNotches().GetSize(), 1);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_DOUBLE_EQ(out.front().x, out.back().x);
+    EXPECT_DOUBLE_EQ(out.front().y, out.back().y);
+    for (const CDPoint& p : out) EXPECT_GE(p.y, 0.0);
+    // The tooth lies outside the figure: kind 0 on a closed polyline.
+    EXPECT_EQ(m_eraser.GetNotches()[0].ni_Line.dl_nKind, 0);
+}
+
+// Random outlines, open and closed, under the defaults and a few variants: every pass succeeds,
+// no polyline grows, and closed ones stay closed (the sanitizers watch the wrapped indices).
+TEST_F(EraseNotchTest, RandomOutlinesNeverGrow) {
+    std::mt19937 random(4711);
+    int found = 0;
+    for (int variant = 0; variant < 4; ++variant) {
+        GetDeleteNotchEachDefaultPara(&m_each);
+        m_each.de_bAllowOverhang = variant != 1;
+        m_each.de_bRestore = variant != 2;
+        if (variant == 3) {
+            m_each.de_dCornerAngle = 10;
+            m_each.de_dMinRiseAngle = 5;
+            m_each.de_dMinRiseAngleSum = 10;
+            m_each.de_dMinHeight = 2;
+            m_each.de_dMinWidth = 2;
+        }
+        for (int trial = 0; trial < 80; ++trial) {
+            CDeleteNotchPointArray input;
+            const int n = 3 + static_cast<int>(random() % 60);
+            double x = 0, y = 0;
+            for (int i = 0; i < n; ++i) {
+                input.Add(MakeNotchPoint(x, y));
+                x += static_cast<double>(random() % 41) - 10;
+                y += static_cast<double>(random() % 31) - 15;
+            }
+            const bool closed = trial % 2 == 0;
+            if (closed) input.Add(input.First());
+            CDeleteNotchPointArray output;
+            CEraseNotch eraser;
+            ASSERT_TRUE(eraser.DeleteNotch(&output, &input, &m_request));
+            found += eraser.GetNotches().GetSize();
+            EXPECT_LE(output.GetSize(), input.GetSize());
+            if (closed && output.GetSize() >= 2) {
+                EXPECT_TRUE(
+                    CEraseNotch::IsSamePoint(CDPoint(output.First().dp_dX, output.First().dp_dY),
+                                             CDPoint(output.Last().dp_dX, output.Last().dp_dY)));
+            }
+        }
+    }
+    EXPECT_GT(found, 0);  // the outlines do have notches to delete
 }
 
 }  // namespace

@@ -29,10 +29,12 @@ void ExpectPoints(const std::vector<CDPoint>& actual, std::initializer_list<CDPo
     }
 }
 
-TEST(PolylineSmootherTest, OneOrTwoPointsComeBackUnchanged) {
+TEST(PolylineSmootherTest, TwoPointsKeepTheirEnds) {
     ExpectPoints(Smoothed(Points({{4, 5}})), {{4, 5}});
     ExpectPoints(Smoothed(Points({{4, 5}, {9, 5}})), {{4, 5}, {9, 5}});
     ExpectPoints(Smoothed(Points({{4, 5}, {5, 6}})), {{4, 5}, {5, 6}});
+    // A long diagonal step gains a point next to each end.
+    ExpectPoints(Smoothed(Points({{0, 0}, {10, 7}})), {{0, 0}, {1, 1}, {9, 6}, {10, 7}});
 }
 
 TEST(PolylineSmootherTest, StraightRunKeepsOnlyItsEnds) {

@@ -1,0 +1,399 @@
+// The engine object: the transfer binding, the parameter block, the host's callbacks and timer,
+// and the dispatch by trace kind.
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rasterengine/RasterEngine.h"
+#include "rasterengine/TraceProgressTask.h"
+#include "rasterengine/VectorTransfer.h"
+#include "support/Errors.h"
+#include "support/FakeClock.h"
+#include "support/MessageCapture.h"
+#include "support/Picture.h"
+#include "vectorizer/TransferTable.h"
+
+namespace qmtrace {
+namespace {
+
+// ---- Transfer binding -------------------------------------------------------------------------
+
+uint32_t WrongAnswer() {
+    return kVectTransferAnswer + 1;
+}
+
+class TransferBinding : public ::testing::Test {
+protected:
+    // Whatever a test binds, the library's own table is bound again afterwards.
+    ~TransferBinding() override {
+        SetVectorTransferInformation(GetVectorTransferInformationPointer(VECT_TRANSFER_VERSION));
+        ResetError();
+    }
+    VECT_TRANSFER_INFORMATION table = *GetVectorTransferInformationPointer(VECT_TRANSFER_VERSION);
+};
+
+TEST_F(TransferBinding, TheLibraryBindsItsOwnTableAtLoad) {
+    EXPECT_TRUE(IsVectorTransferInformationSet());
+    EXPECT_TRUE(CheckVectorTransferLink());
+}
+
+TEST_F(TransferBinding, ANullTableBindsNothingAndTheLinkCheckFails) {
+    EXPECT_TRUE(SetVectorTransferInformation(nullptr));
+    EXPECT_FALSE(IsVectorTransferInformationSet());
+    EXPECT_FALSE(CheckVectorTransferLink());
+    EXPECT_EQ(TakeError(), "ベクトル変換のモジュール（DLL）が、正しくリンクされていません。");
+}
+
+TEST_F(TransferBinding, AnotherVersionIsRefusedWithBothNumbers) {
+    table.nVersion = 85;
+    EXPECT_FALSE(SetVectorTransferInformation(&table));
+    EXPECT_FALSE(IsVectorTransferInformationSet());
+    EXPECT_EQ(TakeError(),
+              "ベクトル変換のＤＬＬとラスタエンジンのＤＬＬとのバージョンが、一致しません。\n"
+              "（ラスターエンジン ： 86 ，ベクター変換 ： 85）");
+}
+
+TEST_F(TransferBinding, AnotherCompatibilityAnswerIsRefused) {
+    table.Compatibility = WrongAnswer;
+    EXPECT_FALSE(SetVectorTransferInformation(&table));
+    EXPECT_FALSE(IsVectorTransferInformationSet());
+    EXPECT_EQ(TakeError(),
+              "ベクトル変換のＤＬＬとラスタエンジンのＤＬＬとの内容が、一致しません。");
+}
+
+TEST_F(TransferBinding, ANullEntryIsShownOnceAndTheRestIsBound) {
+    // Every entry set, then one taken away.
+    using Entry = void (*)();
+    auto* entries = reinterpret_cast<Entry*>(&table.InitVectorizeSnapPara);
+    for (int i = 0; i < 57; ++i) {
+        if (!entries[i]) entries[i] = [] {};
+    }
+    table.Vector = nullptr;
+    MessageCapture boxes;
+    EXPECT_TRUE(SetVectorTransferInformation(&table));
+    EXPECT_TRUE(IsVectorTransferInformationSet());
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Vectorize の function の取得で、NULL が、ありました。");
+}
+
+// ---- Parameters -------------------------------------------------------------------------------
+
+TEST(TraceParameters, DefaultsFillEveryPart) {
+    RASTER_AUTO_TRACE_CALC_PARA p;
+    InitAutoTraceCalcPara(&p);
+    EXPECT_EQ(p.at_MaxLineWidth, 60);
+    EXPECT_EQ(p.at_MaxWindowSize, 120);
+    EXPECT_DOUBLE_EQ(p.at_WindowMarginRatio, 3.0);
+    EXPECT_EQ(p.at_PointLimit, -1);
+    EXPECT_EQ(p.at_ColorToMonoPara.cm_Threshold, 128);
+    EXPECT_EQ(p.at_Version, 2);
+    EXPECT_EQ(p.at_TracePara.at_RasterSnapPara2.rs_WindowSize, 200);
+    EXPECT_EQ(p.at_TracePara.at_ExtentColumnX, INT32_MIN);
+    EXPECT_EQ(p.at_PointStopPara.ps_CandidateOffset, 15);
+    EXPECT_DOUBLE_EQ(p.at_PointStopPara.ps_SnapDistance, 30.0);
+    EXPECT_EQ(p.at_Callback.cb_Step, -1);
+    EXPECT_EQ(p.at_Callback.cb_Delay, 2000);
+    EXPECT_EQ(p.at_SkipStartSearch, 0);
+}
+
+TEST(TraceParameters, WithoutTheVectoriserTheVectoriserSnapsKeepTheirWords) {
+    RASTER_AUTO_TRACE_CALC_PARA p = {};
+    p.at_TracePara.at_VectSnapPara1.vs_nDpi = 77;
+    p.at_TracePara.at_VectSnapPara2.vs_nDpi = 78;
+    ASSERT_TRUE(SetVectorTransferInformation(nullptr));
+    InitAutoTraceCalcPara(&p);
+    SetVectorTransferInformation(GetVectorTransferInformationPointer(VECT_TRANSFER_VERSION));
+    EXPECT_EQ(p.at_TracePara.at_VectSnapPara1.vs_nDpi, 77);
+    EXPECT_EQ(p.at_TracePara.at_VectSnapPara2.vs_nDpi, 78);
+    EXPECT_EQ(p.at_TracePara.at_CrossPrecision, 3);
+}
+
+TEST(TraceParameters, AnotherVersionIsRefusedBeforeAnythingIsCopied) {
+    CRasterEngine engine;
+    RASTER_AUTO_TRACE_CALC_PARA p;
+    InitAutoTraceCalcPara(&p);
+    p.at_MaxLineWidth = 9;
+    p.at_Version = 1;
+    EXPECT_FALSE(engine.LoadCalcPara(&p));
+    EXPECT_EQ(TakeError(), "自動トレースのパラメータのバージョンが、違います。");
+    EXPECT_EQ(engine.Para().at_MaxLineWidth, 60);
+}
+
+TEST(TraceParameters, ANullBlockLoadsTheDefaultsAndKeepsTheCallbacks) {
+    CRasterEngine engine;
+    RASTER_AUTO_TRACE_CALC_PARA p;
+    InitAutoTraceCalcPara(&p);
+    p.at_MaxLineWidth = 9;
+    p.at_Callback.cb_Period = 55;
+    ASSERT_TRUE(engine.LoadCalcPara(&p));
+    EXPECT_EQ(engine.CalcPara(), &p);
+    ASSERT_TRUE(engine.LoadCalcPara(nullptr));
+    EXPECT_EQ(engine.Para().at_MaxLineWidth, 60);
+    EXPECT_EQ(engine.Callback().cb_Period, 55);
+    // The block the engine reads through is its own, and outlives the call.
+    ASSERT_NE(engine.CalcPara(), nullptr);
+    EXPECT_EQ(engine.CalcPara()->at_Callback.cb_Period, 55);
+}
+
+TEST(TraceParameters, LineErasingIsAskedForOnlyInKindsZeroAndOne) {
+    CRasterEngine engine;
+    RASTER_AUTO_TRACE_CALC_PARA p;
+    InitAutoTraceCalcPara(&p);
+    p.at_EraseLines = 1;
+    for (int kind : {0, 1, 2, 3}) {
+        p.at_TraceKind = kind;
+        ASSERT_TRUE(engine.LoadCalcPara(&p));
+        EXPECT_EQ(engine.IsEraseLinesRequested(), kind < 2) << kind;
+    }
+}
+
+// ---- Dispatch ---------------------------------------------------------------------------------
+
+struct TraceImage {
+    Picture picture = Picture(40, 30).DrawLine(5, 15, 35, 15, 3);
+    PackedPicture packed = picture.Pack();
+    BITMAP bitmap = packed.Bitmap();
+    CImageReference reference;
+
+    TraceImage() { reference.SetBitmapRecord(&bitmap, 0, 0, 39, 29, false); }
+};
+
+TEST(TraceDispatch, AnUnknownKindTracesNothingAndStoringSaysSo) {
+    TraceImage image;
+    CRasterEngine engine;
+    RASTER_AUTO_TRACE_CALC_PARA p;
+    InitAutoTraceCalcPara(&p);
+    p.at_TraceKind = 7;
+    ASSERT_TRUE(engine.Trace(image.reference, 20, 15, {}, {}, &p));
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    const RASTER_RESULT_COUNTS before = GetResultCounts();
+    EXPECT_FALSE(engine.StoreResult(&result));
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(TakeError(), "トレースされたラインが、ありません。");
+    EXPECT_EQ(GetResultCounts().handedOut, before.handedOut);
+    EXPECT_EQ(GetResultCounts().outstanding, before.outstanding);
+}
+
+TEST(TraceDispatch, ErasingInKindZeroNeedsTheMixedMode) {
+    TraceImage image;
+    CRasterEngine engine;
+    RASTER_AUTO_TRACE_CALC_PARA p;
+    InitAutoTraceCalcPara(&p);
+    p.at_EraseLines = 1;
+    EXPECT_FALSE(engine.Trace(image.reference, 20, 15, {}, {}, &p));
+    EXPECT_EQ(TakeError(),
+              "線を消す場合には、ミックスモード（線と面の混在モード）になっていないと、実行できま"
+              "せん。");
+}
+
+TEST(TraceDispatch, AWorkBitmapLosesItsSmallDotsAndHoles) {
+    // A dot of 2 pixels, and a block of ink with a hole of 2 pixels.
+    PackedPicture packed = Picture(40, 40)
+                               .FillRect(5, 5, 6, 5)
+                               .FillRect(20, 20, 30, 30)
+                               .FillRect(24, 25, 25, 25, false)
+                               .Pack();
+    BITMAP bitmap = packed.Bitmap();
+    CImageReference reference;
+    reference.SetBitmapRecord(&bitmap, 0, 0, 39, 39, false);
+    for (int size : {0, 2}) {
+        CRasterEngine engine;
+        RASTER_AUTO_TRACE_CALC_PARA p;
+        InitAutoTraceCalcPara(&p);
+        p.at_SmallDotSize = size;
+        p.at_SmallHoleSize = size;
+        ASSERT_TRUE(engine.LoadCalcPara(&p));
+        engine.AttachImage(reference);
+        ASSERT_TRUE(engine.CreateWorkBitmap(0, 40, 40, 2, 2, false)) << TakeError();
+        engine.SelectWorkBitmap(0);
+        EXPECT_EQ(engine.TestPixel(5, 5), size == 0) << size;
+        EXPECT_EQ(engine.TestPixel(24, 25), size != 0) << size;
+        EXPECT_TRUE(engine.TestPixel(22, 22));
+        EXPECT_FALSE(IsErrorPending()) << TakeError();
+    }
+}
+
+// ---- Callbacks and timer ----------------------------------------------------------------------
+
+struct CallbackLog {
+    std::vector<std::string> calls;
+    std::vector<int> values;
+    int answer = 1;
+    int cancel = 0;
+
+    static CallbackLog& Of(void* data) { return *static_cast<CallbackLog*>(data); }
+    static int Begin(void* data) {
+        Of(data).calls.push_back("Begin");
+        return Of(data).answer;
+    }
+    static int End(void* data) {
+        Of(data).calls.push_back("End");
+        return 1;
+    }
+    static int Progress(int value, void* data) {
+        Of(data).values.push_back(value);
+        return 1;
+    }
+    static int CheckCancel(void* data) {
+        Of(data).calls.push_back("CheckCancel");
+        return Of(data).cancel;
+    }
+};
+
+// An engine whose timer a test can drive.
+class TimedEngine : public CRasterEngine {
+public:
+    explicit TimedEngine(CallbackLog& log, int step) {
+        m_Callback.cb_Data = &log;
+        m_Callback.cb_Begin = CallbackLog::Begin;
+        m_Callback.cb_End = CallbackLog::End;
+        m_Callback.cb_Progress = CallbackLog::Progress;
+        m_Callback.cb_CheckCancel = CallbackLog::CheckCancel;
+        m_Callback.cb_Step = step;
+        m_Callback.cb_Period = 200;
+        m_Callback.cb_Delay = 2000;
+    }
+};
+
+TEST(TraceCallbacks, ATraceShorterThanTheDelayCallsNothing) {
+    FakeClock clock;
+    CallbackLog log;
+    TimedEngine engine(log, 3);
+    ASSERT_TRUE(engine.StartTimer());
+    clock.Advance(1999);
+    ASSERT_TRUE(engine.ProcessMessages());
+    EXPECT_TRUE(engine.StepProgress());
+    EXPECT_TRUE(engine.StopTimer());
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_TRUE(log.values.empty());
+}
+
+TEST(TraceCallbacks, TheStepCounterWrapsAndEndsOnTheStep) {
+    FakeClock clock;
+    CallbackLog log;
+    TimedEngine engine(log, 3);
+    ASSERT_TRUE(engine.StartTimer());
+    clock.Advance(2000);
+    ASSERT_TRUE(engine.ProcessMessages());
+    clock.Advance(200);
+    ASSERT_TRUE(engine.ProcessMessages());
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(engine.StepProgress());
+    EXPECT_TRUE(engine.StopTimer());
+    EXPECT_EQ(log.values, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    ASSERT_GE(log.calls.size(), 2u);
+    EXPECT_EQ(log.calls.front(), "Begin");
+    EXPECT_EQ(log.calls.back(), "End");
+}
+
+TEST(TraceCallbacks, CancelAtATickIsRemembered) {
+    FakeClock clock;
+    CallbackLog log;
+    log.cancel = 1;
+    TimedEngine engine(log, -1);
+    ASSERT_TRUE(engine.StartTimer());
+    clock.Advance(2000);
+    ASSERT_TRUE(engine.ProcessMessages());
+    clock.Advance(200);
+    ASSERT_TRUE(engine.ProcessMessages());
+    EXPECT_TRUE(engine.m_bCancelRequested);
+    EXPECT_TRUE(engine.StopTimer());
+}
+
+TEST(TraceCallbacks, ABeginThatAnswersZeroFailsWithAMessage) {
+    FakeClock clock;
+    CallbackLog log;
+    log.answer = 0;
+    TimedEngine engine(log, -1);
+    ASSERT_TRUE(engine.StartTimer());
+    clock.Advance(2000);
+    clock.Advance(200);
+    EXPECT_FALSE(engine.ProcessMessages());
+    EXPECT_FALSE(TakeError().empty());
+    engine.StopTimer();
+}
+
+TEST(TraceCallbacks, TheColourPathInstallsItsTaskOnlyForAnEmptyBlock) {
+    RASTER_TASK_PROGRESS task;
+    RASTER_AUTO_TRACE_CALLBACK empty;
+    InitAutoTraceCallback(&empty);
+    ASSERT_TRUE(CheckAutoTraceCallback(&empty, &task));
+    EXPECT_EQ(empty.cb_Begin, RasterTaskBegin);
+    EXPECT_EQ(empty.cb_CheckCancel, RasterTaskCheckCancel);
+    EXPECT_EQ(empty.cb_Data, &task);
+    EXPECT_EQ(empty.cb_Step, 100);
+
+    // With the host's Begin, the host's data word never reaches the task's functions.
+    CallbackLog log;
+    RASTER_AUTO_TRACE_CALLBACK own;
+    InitAutoTraceCallback(&own);
+    own.cb_Begin = CallbackLog::Begin;
+    own.cb_Data = &log;
+    ASSERT_TRUE(CheckAutoTraceCallback(&own, &task));
+    EXPECT_EQ(own.cb_End, nullptr);
+    EXPECT_EQ(own.cb_Progress, nullptr);
+    EXPECT_EQ(own.cb_Data, &log);
+
+    RASTER_AUTO_TRACE_CALLBACK wrong;
+    InitAutoTraceCallback(&wrong);
+    wrong.cb_Data = &log;
+    EXPECT_FALSE(CheckAutoTraceCallback(&wrong, &task));
+    EXPECT_EQ(TakeError(),
+              "AutoTrace() の CALLBACK 関数の指定が、間違っています。\n\n"
+              "CALLBACK 関数を使用しない場合は、全てが、NULL でないといけません。");
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// ---- The colour path ------------------------------------------------------------------------
+
+struct ColourImage {
+    explicit ColourImage(const Picture& picture)
+        : width(picture.Width()),
+          height(picture.Height()),
+          rowBytes((width * 3 + 3) / 4 * 4),
+          pixels(static_cast<size_t>(rowBytes) * height, 0xFF) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (picture.At(x, y)) std::memset(&pixels[y * rowBytes + 3 * x], 30, 3);
+            }
+        }
+    }
+    BITMAP Bitmap() { return {0, width, height, rowBytes, 1, 24, pixels.data()}; }
+
+    int width, height, rowBytes;
+    std::vector<BYTE> pixels;
+};
+
+TEST(ColourTrace, TheHostsCallbacksAndPixelsLeaveAsTheyCame) {
+    ColourImage image(Picture(60, 40).DrawLine(5, 20, 55, 20, 3));
+    const std::vector<BYTE> before = image.pixels;
+    BITMAP bitmap = image.Bitmap();
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    InitAutoTraceCalcPara(&para);
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    AutoBitmapTrace(&result, &bitmap, 0, 30, 20, {}, {}, &para);
+    ResetError();
+    FreeAutoTraceResult(&result);
+    EXPECT_EQ(para.at_Callback.cb_Begin, nullptr);
+    EXPECT_EQ(para.at_Callback.cb_Data, nullptr);
+    EXPECT_EQ(para.at_Callback.cb_Step, -1);
+    EXPECT_EQ(image.pixels, before);
+
+    CallbackLog log;
+    para.at_Callback.cb_Data = &log;
+    EXPECT_FALSE(AutoBitmapTrace(&result, &bitmap, 0, 30, 20, {}, {}, &para));
+    EXPECT_EQ(TakeError(),
+              "AutoTrace() の CALLBACK 関数の指定が、間違っています。\n\n"
+              "CALLBACK 関数を使用しない場合は、全てが、NULL でないといけません。");
+    EXPECT_EQ(para.at_Callback.cb_Data, &log);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_TRUE(log.calls.empty());
+}
+
+}  // namespace
+}  // namespace qmtrace
