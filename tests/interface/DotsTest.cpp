@@ -18,10 +18,11 @@ protected:
         if (m_file) std::fclose(m_file);
     }
 
-    std::vector<VECT_DATA> Convert(const Picture& picture, int dotMode) {
+    std::vector<VECT_DATA> Convert(const Picture& picture, int dotMode, int smallFigureMode = 0) {
         m_image = picture.Pack();
         Vect_P para;
         qm_GetVectorDefaultPara(&para);
+        para.ParaPart.nSmallFigureMode = smallFigureMode;
         para.pImage = m_image.bits.data();
         para.nBytesPerLine = m_image.bytesPerRow;
         para.nLines = m_image.height;
@@ -68,6 +69,19 @@ TEST_F(DotsTest, APictureOfDotsAloneSkipsThePasses) {
     const std::vector<VECT_DATA> elements = Convert(picture, 1);
     ASSERT_EQ(elements.size(), 2u);
     for (const VECT_DATA& e : elements) EXPECT_EQ(e.nType, 2);
+}
+
+TEST_F(DotsTest, SmallFigureModeConvertsCrossingStrokes) {
+    Picture picture(160, 120);
+    picture.DrawLine(10, 60, 150, 60, 3);
+    picture.DrawLine(80, 10, 80, 110, 3);
+    picture.DrawLine(20, 20, 140, 100, 3);
+    const std::vector<VECT_DATA> plain = Convert(picture, 0);
+    qm_VectFree();
+    std::fclose(m_file);
+    m_file = nullptr;
+    const std::vector<VECT_DATA> cut = Convert(picture, 0, 1);
+    EXPECT_GE(cut.size(), plain.size());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "vectorizer/frontend/FrontEndState.h"
 #include "vectorizer/frontend/PreProcessing.h"
 #include "vectorizer/frontend/SkeletonTracing.h"
+#include "vectorizer/frontend/SmallFigures.h"
 #include "vectorizer/frontend/WidthStage.h"
 
 namespace qmtrace {
@@ -27,6 +28,7 @@ void BindRun(Vect_P* para) {
     front.spare = g_FrontBuffers.sparePlane;
     front.work1 = para->fpWork1;
     front.work2 = para->fpWork2;
+    g_SmallFigures.RemoveAll();
 }
 
 void BindTables() {

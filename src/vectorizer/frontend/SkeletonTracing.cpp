@@ -13,6 +13,7 @@
 #include "vectorizer/fitting/LineApproximation.h"
 #include "vectorizer/frontend/FrontEndState.h"
 #include "vectorizer/frontend/RulePass.h"
+#include "vectorizer/frontend/SmallFigures.h"
 
 namespace qmtrace {
 namespace {
@@ -81,6 +82,7 @@ public:
         if (!Sweep(1)) return;
         ClearPixelsSetIn(m_front.image, m_front.work, m_front.geometry);
         if (!Sweep(2)) return;
+        if (m_front.settings.smallFigureMode == 1) WriteSmallFigures(m_file);
         WriteWorkInt(-1, m_file);
         WriteFeatureTableSection(m_file);
         SettleEmptyTrace();
@@ -100,6 +102,7 @@ private:
         BuildFeaturePointTable(features);
         RulePass(RuleDirection::ImageToWork, features);
         if (m_front.Failed()) return false;
+        if (m_front.settings.smallFigureMode == 1) ClearSmallFigurePixels();
         ClearPlaneBorder(m_front.image, m_front.geometry);
         ClearPlaneBorder(m_front.work, m_front.geometry);
         return true;
@@ -275,6 +278,10 @@ void LabelFeaturePoints() {
     if (front.Failed()) return;
     ClearPlaneBorder(front.work, geometry);
     if (front.settings.traceMethod == TraceMethod::Contour) return;
+    if (front.settings.smallFigureMode == 1) {
+        FindSmallFigures();
+        if (front.Failed()) return;
+    }
     StepProgress progress(ReportFrontProgress, ++front.passCounter);
     for (int y = 2; y <= geometry.rows - 2; ++y) {
         if (!progress.Item(y, geometry.rows)) {
