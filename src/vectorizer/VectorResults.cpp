@@ -23,6 +23,7 @@ enum ElementType : int32_t { kPolyline = 0, kGentleArcPolyline = 1, kArc = 2, kD
 // Bits of a line's flag byte.
 constexpr BYTE kLineFlagGentle = 1;
 constexpr BYTE kLineFlagThick = 2;
+constexpr BYTE kLineFlagSpecial = 4;  // the traced line of a band run
 
 constexpr double kNoWidth = -1.0;
 constexpr double kInchesPerMillimetre = 0.03937007874015748;
@@ -160,6 +161,12 @@ bool LoadNextLine() {
             ++r.lineCursor;
             continue;
         }
+        // A band run hands out the traced line alone unless its block asks for every line.
+        const bool special = (g_LineFlag[index] & kLineFlagSpecial) != 0;
+        if (g_bBandMode && g_pBandTracePara && g_pBandTracePara->va_bAllLines == 0 && !special) {
+            ++r.lineCursor;
+            continue;
+        }
         CurrentLine& line = r.line;
         line = {index, first, static_cast<int>(count), g_LineFlag[index], {}, {}};
         line.start = {g_PointX[first], g_PointY[first]};
@@ -167,6 +174,10 @@ bool LoadNextLine() {
         std::memcpy(g_ResultBuffers.backupX, g_PointX + first, sizeof(int32_t) * line.count);
         std::memcpy(g_ResultBuffers.backupY, g_PointY + first, sizeof(int32_t) * line.count);
         r.restorePending = true;
+        if (g_bBandMode && special && g_bSpecialLinesReversed) {
+            std::reverse(g_PointX + first, g_PointX + first + line.count);
+            std::reverse(g_PointY + first, g_PointY + first + line.count);
+        }
         return true;
     }
     return false;

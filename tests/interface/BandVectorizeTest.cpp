@@ -239,6 +239,39 @@ TEST_F(AutoTraceTest, VectorisesATracedLineAndHandsBackItsEndValues) {
     EXPECT_EQ(qm_GetVectorData(&count, &element, &xs, &ys), -2);
 }
 
+int CountElements() {
+    EXPECT_EQ(qm_StartGetVectorData(), 0);
+    int count = 0, elements = 0;
+    VECT_DATA* element = nullptr;
+    int *xs = nullptr, *ys = nullptr;
+    while (qm_GetVectorData(&count, &element, &xs, &ys) == 0) ++elements;
+    return elements;
+}
+
+TEST_F(AutoTraceTest, OnlyTheTracedLineComesOutUnlessEveryLineIsAsked) {
+    std::vector<POINT> main, branch;
+    for (int x = 10; x <= 90; ++x) main.push_back({x, 50});
+    for (int y = 60; y <= 120; ++y) branch.push_back({40, y});
+    RASTER_AUTO_TRACE_LINE lines[2] = {};
+    for (RASTER_AUTO_TRACE_LINE& line : lines) {
+        line.tl_Start.ae_Kind = line.tl_End.ae_Kind = RE_TRACE_END_OPEN;
+    }
+    lines[0].tl_Main = 1;
+    lines[0].tl_PointCount = static_cast<int32_t>(main.size());
+    lines[0].tl_Points = main.data();
+    lines[1].tl_PointCount = static_cast<int32_t>(branch.size());
+    lines[1].tl_Points = branch.data();
+    RASTER_AUTO_TRACE_RESULT set{};
+    set.tr_PlainLines = 1;
+    set.tr_LineCount = 2;
+    set.tr_Lines = lines;
+    ASSERT_EQ(qm_VectorizeAutoTrace(&set, &m_para), 0);
+    EXPECT_EQ(CountElements(), 1);
+    m_para.va_bAllLines = 1;
+    ASSERT_EQ(qm_VectorizeAutoTrace(&set, &m_para), 0);
+    EXPECT_EQ(CountElements(), 2);
+}
+
 TEST_F(AutoTraceTest, NeedsAWorkFileName) {
     RASTER_AUTO_TRACE_RESULT set{};
     m_para.va_lpszWorkFileName = nullptr;
