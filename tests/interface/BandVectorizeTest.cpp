@@ -91,6 +91,20 @@ TEST_F(SnapTest, FindsCrossingsCornersAndLineEndsInImageCoordinates) {
     }
 }
 
+TEST_F(SnapTest, FindsDotsAndIsolatedPoints) {
+    Picture picture = TShape();
+    picture.FillDisc(30, 70, 3);
+    POINT found{};
+    ASSERT_EQ(Snap(picture, {32, 72}, SnapKind::Dot, found), 0);
+    EXPECT_EQ(found.x, 30);
+    EXPECT_EQ(found.y, 70);
+    Picture speck = TShape();
+    speck.FillRect(29, 69, 31, 71);
+    ASSERT_EQ(Snap(speck, {32, 72}, SnapKind::IsolatedPoint, found), 0);
+    EXPECT_LE(Distance(found, {30, 70}), 1.5);
+    EXPECT_EQ(m_para.vs_nResultKind, SnapKind::IsolatedPoint);
+}
+
 TEST_F(SnapTest, NothingToSnapToGivesEighteen) {
     POINT found{};
     EXPECT_EQ(Snap(TShape(), {60, 30}, 0, found), 18) << "no kind searched";
