@@ -98,6 +98,15 @@ TEST_F(ContourTest, OneOutlineForEveryFigureAndEveryHoleInBothConnectivities) {
     }
 }
 
+TEST_F(ContourTest, ContourTypeTwoTracesTheWhiteFigures) {
+    const Picture picture = Figures();
+    const int expected = static_cast<int>(picture.Components(Connectivity::Eight).size()) +
+                         picture.CountHoles();
+    qm_Vectparaset_contour_type(2);
+    qm_Vectparaset_raster_type(1);
+    EXPECT_EQ(static_cast<int>(Outlines(picture.Inverted()).size()), expected);
+}
+
 int64_t TwiceArea(const std::vector<POINT>& points) {
     int64_t sum = 0;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
