@@ -108,14 +108,7 @@ bool CRasterEngine::PrepareWorkWindow(int x, int y, int halfWidth, int halfHeigh
     const auto row = [rowBytes](BYTE* bits, int y) { return bits + ptrdiff_t{y} * rowBytes; };
 
     if (m_Para.at_MixedImageMode) {
-        for (int px = 0; px < width; ++px) {
-            ClearBit(row(scratch, 0), px);
-            ClearBit(row(scratch, height - 1), px);
-        }
-        for (int py = 0; py < height; ++py) {
-            ClearBit(row(scratch, py), 0);
-            ClearBit(row(scratch, py), width - 1);
-        }
+        // The removal works on its own copy of the plane in the scratch plane.
         if (!RemoveThickParts(plane, scratch, m_Para.at_AreaFrameWidth)) return false;
         // The removal cannot tell an area cut by the window's edge from a line: a band along the
         // edges goes.

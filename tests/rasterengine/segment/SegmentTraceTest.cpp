@@ -415,6 +415,34 @@ TEST(SegmentTrace, EndsOnNoiseAndHalftone) {
     }
 }
 
+TEST(SegmentTrace, AClosedFigureStartsOneStepInsideAFreeEnd) {
+    Picture picture(300, 100);
+    picture.DrawLine(20, 50, 280, 50, 1);
+    SegmentTrace trace(picture);
+    trace.para.at_TraceKind = RE_TRACE_KIND_CLOSED_FIGURE;
+    trace.engine = std::make_unique<CRasterEngine>();
+    RASTER_TRACE_SEED seed;
+    RASTER_FOLLOW_RESULT follow;
+    ASSERT_TRUE(
+        trace.engine->TraceLineSegment(trace.Image(), 20, 50, {}, {}, &trace.para, &seed, &follow))
+        << TakeError();
+    EXPECT_EQ(trace.engine->m_StartPoint, (CPoint{21, 50}));
+    ExpectFollowsAxis(trace.Segment(), picture, 20, 50, 280, 50, 0.5);
+    EXPECT_EQ(trace.Segment().GetSize(), 261);
+
+    // A piece of two pixels has no inside step.
+    Picture pair(100, 100);
+    pair.Set(50, 50);
+    pair.Set(51, 50);
+    SegmentTrace tiny(pair);
+    tiny.para.at_TraceKind = RE_TRACE_KIND_CLOSED_FIGURE;
+    tiny.engine = std::make_unique<CRasterEngine>();
+    EXPECT_FALSE(
+        tiny.engine->TraceLineSegment(tiny.Image(), 50, 50, {}, {}, &tiny.para, &seed, &follow));
+    EXPECT_EQ(TakeError(), "近くに、線分がありません。");
+    EXPECT_TRUE(tiny.engine->m_bIsolatedPoint);
+}
+
 // ---- The start search --------------------------------------------------------------------------
 
 TEST(SegmentTrace, FindsALineWithinTheSearchRadiusOnly) {

@@ -41,6 +41,8 @@ const VECT_ARC* LongestArc(const std::vector<Element>& elements, double& span) {
 
 class WholeConversionTest : public VectorizerOptionsTest {
 protected:
+    // Each conversion starts without buffers that earlier tests left to the passes.
+    WholeConversionTest() { VectorizeMemoryLastFree(); }
     ~WholeConversionTest() override {
         VectFree();
         if (m_file) std::fclose(m_file);
