@@ -123,6 +123,26 @@ TEST(AutoTrace, TheColourOfALineIsRecordedOnRequest) {
     FreeAutoTraceResult(&result);
 }
 
+int g_beginCalls = 0;
+int CountBegin(void*) {
+    return ++g_beginCalls;
+}
+
+TEST(AutoTrace, KindZeroNeverStartsTheTimer) {
+    PackedPicture packed = Stroke(110, 70, 0, 0).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    InitAutoTraceCalcPara(&para);
+    para.at_Callback.cb_Begin = CountBegin;
+    para.at_Callback.cb_Delay = 0;
+    para.at_Callback.cb_Period = 1;
+    g_beginCalls = 0;
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    ASSERT_TRUE(AutoBitmapTrace(&result, &bitmap, 0, 50, 37, {}, {}, &para)) << TakeError();
+    FreeAutoTraceResult(&result);
+    EXPECT_EQ(g_beginCalls, 0);
+}
+
 TEST(AutoTrace, BlankAndSolidImagesFailWithAMessage) {
     PackedPicture blank = Picture(50, 50).Pack();
     BITMAP b = blank.Bitmap();
