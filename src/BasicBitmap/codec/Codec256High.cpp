@@ -196,8 +196,8 @@ bool CCodec256High::DecodeRow(int, const BYTE*, BYTE* out, CODED_ROW_RECORD* rec
     if (!m_subCoders[0]) return ReportError(kTextBadFormat);
     CBitReader reader;
     if (!OpenRowReader(record, reader)) return false;
-    const bool decoded =
-        HasContextTable() ? DecodeWithTable(reader, out, width) : DecodeBySymbols(reader, out, width);
+    const bool decoded = HasContextTable() ? DecodeWithTable(reader, out, width)
+                                           : DecodeBySymbols(reader, out, width);
     if (!decoded) return false;
     SetSavedPosition(reader);
     return true;

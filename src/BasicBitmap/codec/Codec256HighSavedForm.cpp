@@ -35,7 +35,8 @@ bool CCodec256High::SaveSubCoder(int context, const BYTE (*specials)[2]) {
     LiteralRecord scratch[256];
     int count = 0;
     for (int literal = 0; literal < 256; ++literal) {
-        if (lengths[literal] > 0) listed[count++] = {static_cast<BYTE>(literal), 0, lengths[literal], 0};
+        if (lengths[literal] > 0)
+            listed[count++] = {static_cast<BYTE>(literal), 0, lengths[literal], 0};
     }
     ElementSort(std::span(listed, count), std::span(scratch, count),
                 [](const LiteralRecord& a, const LiteralRecord& b) { return a.length < b.length; });

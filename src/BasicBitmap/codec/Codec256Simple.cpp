@@ -62,8 +62,9 @@ bool CCodec256Simple::DecodeRow(int, const BYTE*, BYTE* out, CODED_ROW_RECORD* r
     CBitReader reader;
     if (!OpenRowReader(record, reader)) return false;
     CRowBuilder row(out, width);
-    const bool decoded = DecodeTableRow(m_table.GetEntries(), *this, reader, row,
-                                        [](uint32_t item, BYTE) { return static_cast<BYTE>(item); });
+    const bool decoded =
+        DecodeTableRow(m_table.GetEntries(), *this, reader, row,
+                       [](uint32_t item, BYTE) { return static_cast<BYTE>(item); });
     if (!decoded) return false;
     SetSavedPosition(reader);
     return true;

@@ -23,8 +23,8 @@ bool CCodec256Standard::BeginPass() {
     if (!m_pairs.Alloc(kPairs)) return false;
     for (int left = 0; left < kColours; ++left) {
         for (int colour = 0; colour < kColours; ++colour) {
-            m_pairs[left * kColours + colour] = {0, static_cast<BYTE>(left),
-                                                 static_cast<BYTE>(colour), {0, 0}};
+            m_pairs[left * kColours + colour] = {
+                0, static_cast<BYTE>(left), static_cast<BYTE>(colour), {0, 0}};
         }
     }
     return true;
@@ -49,8 +49,8 @@ bool CCodec256Standard::CountRow(const BYTE* row, int width) {
 }
 
 bool CCodec256Standard::EncodeRow(int, int, const BYTE*, const BYTE* row, int width) {
-    if (GetMode() == CoderMode::Counting) return m_pairs.IsEmpty() ? ReportError(kTextWrongMode)
-                                                                   : CountRow(row, width);
+    if (GetMode() == CoderMode::Counting)
+        return m_pairs.IsEmpty() ? ReportError(kTextWrongMode) : CountRow(row, width);
     if (GetMode() != CoderMode::Coding) return true;
     if (m_ranks.IsEmpty()) return ReportError(kTextWrongMode);
     CRowOutput output;
@@ -155,8 +155,8 @@ bool CCodec256Standard::Load() {
         BYTE colours[kColours];
         if (!ReadBytes(&used, 1) || (used > 0 && !ReadBytes(colours, used))) return false;
         for (int rank = 0; rank < kColours; ++rank) {
-            m_inverseRanks[rank * kColours + left] = rank < used ? colours[rank]
-                                                                 : static_cast<BYTE>(left);
+            m_inverseRanks[rank * kColours + left] =
+                rank < used ? colours[rank] : static_cast<BYTE>(left);
         }
     }
     return FinishLoad();

@@ -92,8 +92,8 @@ int64_t CRasterCodec::GetCodedSize(int yFirst, int yLast) const {
     if (yLast == -1) yLast = m_rectangle.lastRow;
     if (yFirst > yLast || !m_rowRecords) return 0;
     const int64_t first = std::max<int64_t>(int64_t{yFirst} - m_rectangle.firstRow, 0);
-    const int64_t last = std::min<int64_t>(int64_t{yLast} - m_rectangle.firstRow,
-                                           m_rowRecordCount - 1);
+    const int64_t last =
+        std::min<int64_t>(int64_t{yLast} - m_rectangle.firstRow, m_rowRecordCount - 1);
     int64_t sum = 0;
     for (int64_t i = first; i <= last; ++i) sum += m_rowRecords[i].byteCount;
     return sum;

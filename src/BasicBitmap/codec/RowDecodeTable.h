@@ -17,8 +17,8 @@ enum Escape : uint32_t { kEscapeLong = 0, kEscapeLongRun = 1, kEscapeEnd = 2 };
 inline constexpr int kKindItemCount[10] = {1, 2, 3, 3, 3, 3, 3, 2, 2, 1};
 inline constexpr uint8_t kKindRunMask[10] = {0, 0, 0, 4, 1, 2, 5, 1, 2, 1};
 
-inline constexpr uint32_t MakeEntry(uint32_t kind, uint32_t bits, uint32_t item0, uint32_t item1 = 0,
-                                    uint32_t item2 = 0) {
+inline constexpr uint32_t MakeEntry(uint32_t kind, uint32_t bits, uint32_t item0,
+                                    uint32_t item1 = 0, uint32_t item2 = 0) {
     return item0 | item1 << 8 | item2 << 16 | bits << 24 | kind << 28;
 }
 
@@ -61,7 +61,8 @@ uint32_t BuildTableEntry(uint32_t index, int indexBits, CoderFor coderFor, int c
             continue;
         }
         if (symbol == kEndOfRow) {
-            if (offset == 0) return MakeEntry(kEscapeKind, static_cast<uint32_t>(length), kEscapeEnd);
+            if (offset == 0)
+                return MakeEntry(kEscapeKind, static_cast<uint32_t>(length), kEscapeEnd);
             break;
         }
         if (symbol > kEndOfRow) break;
@@ -112,8 +113,8 @@ uint32_t BuildTableEntry(uint32_t index, int indexBits, CoderFor coderFor, int c
         }
         return MakeEntry(kEscapeKind, 0, kEscapeLong);
     }
-    const uint8_t runs = static_cast<uint8_t>((isRun[0] ? 1 : 0) | (isRun[1] ? 2 : 0) |
-                                              (isRun[2] ? 4 : 0));
+    const uint8_t runs =
+        static_cast<uint8_t>((isRun[0] ? 1 : 0) | (isRun[1] ? 2 : 0) | (isRun[2] ? 4 : 0));
     for (uint32_t kind = 0; kind < 10; ++kind) {
         if (kKindItemCount[kind] == items && kKindRunMask[kind] == runs) {
             return MakeEntry(kind, static_cast<uint32_t>(offset), value[0], value[1], value[2]);

@@ -63,12 +63,8 @@ bool DecodeTableRow(const uint32_t* table, const CHuffmanCodeBase& coder, CBitRe
         }
         uint32_t symbol = 0;
         switch (entry & 0xFF) {
-            case kEscapeEnd:
-                symbol = kEndOfRow;
-                break;
-            case kEscapeLongRun:
-                symbol = kLongRun;
-                break;
+            case kEscapeEnd: symbol = kEndOfRow; break;
+            case kEscapeLongRun: symbol = kLongRun; break;
             default:
                 symbol = coder.DecodeEscapedSymbol(reader);
                 if (reader.IsOverrun()) return ReportError(kTextBadFormat);

@@ -115,8 +115,8 @@ int CByteStreamBuffer::ReadByte(int index) const {
 
 int CByteStreamBuffer::GetBits(int count) {
     const int k = m_bitCount;
-    const int x = (k > 0 ? (ReadByte(m_byteIndex) << (8 - k)) & 0xFF : 0) |
-                  (ReadByte(m_byteIndex + 1) >> k);
+    const int x =
+        (k > 0 ? (ReadByte(m_byteIndex) << (8 - k)) & 0xFF : 0) | (ReadByte(m_byteIndex + 1) >> k);
     m_bitCount -= count;
     if (m_bitCount < 0) {
         m_bitCount += 8;

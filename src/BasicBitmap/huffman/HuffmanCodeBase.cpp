@@ -182,8 +182,7 @@ BYTE* CHuffmanCodeBase::AllocFromBlock(int bytes) {
         m_blockAllocator = Guarded([] { return std::make_unique<CByteBlockAllocator>(); });
         if (!m_blockAllocator) return nullptr;
         int64_t blockSize = m_blockSizeLimit;
-        const int64_t area =
-            static_cast<int64_t>(m_rectangle.rowCount) * m_rectangle.columnCount;
+        const int64_t area = static_cast<int64_t>(m_rectangle.rowCount) * m_rectangle.columnCount;
         if (m_rectangle.rowCount > 0 && m_rectangle.columnCount > 0 && area < blockSize) {
             blockSize = area;
         }

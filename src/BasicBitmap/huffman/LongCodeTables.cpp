@@ -91,10 +91,10 @@ bool CHuffmanCodeBase::BuildMultiLevelTables(int readerBits, int shortestLength,
         std::vector<Selected> selection;
         for (int s = 0; s < m_symbolCount && m_codeRecords; ++s) {
             const int length = m_codeRecords[s].length;
-            const bool extra =
-                extraSymbols && std::find(extraSymbols, extraSymbols + extraCount, s) !=
-                                    extraSymbols + extraCount;
-            if (length >= 1 && (length >= shortestLength || extra)) selection.push_back({s, length});
+            const bool extra = extraSymbols && std::find(extraSymbols, extraSymbols + extraCount,
+                                                         s) != extraSymbols + extraCount;
+            if (length >= 1 && (length >= shortestLength || extra))
+                selection.push_back({s, length});
         }
         m_longTables = std::move(tables);
         if (selection.empty()) return true;
@@ -161,18 +161,16 @@ bool CHuffmanCodeBase::BuildMultiLevelTables(int readerBits, int shortestLength,
                 m_longTables->list32.push_back({CodeBits(code, prefix, 32), TopMask(remaining),
                                                 symbol, static_cast<uint32_t>(remaining)});
             } else if (remaining <= 64) {
-                m_longTables->list64.push_back({CodeBits(code, prefix, 32),
-                                                CodeBits(code, prefix + 32, 32),
-                                                TopMask(remaining - 32), symbol,
-                                                static_cast<uint32_t>(remaining)});
+                m_longTables->list64.push_back(
+                    {CodeBits(code, prefix, 32), CodeBits(code, prefix + 32, 32),
+                     TopMask(remaining - 32), symbol, static_cast<uint32_t>(remaining)});
             }
         }
         auto& list32 = m_longTables->list32;
         std::vector<LongCodeEntry32> listScratch(list32.size());
-        ElementSort(std::span(list32), std::span(listScratch),
-                    [](const LongCodeEntry32& a, const LongCodeEntry32& b) {
-                        return a.value < b.value;
-                    });
+        ElementSort(
+            std::span(list32), std::span(listScratch),
+            [](const LongCodeEntry32& a, const LongCodeEntry32& b) { return a.value < b.value; });
 
         // Codes beyond both lists keep their own bits: the code records go once the tables exist.
         for (int s = 0; s < m_symbolCount; ++s) {
@@ -210,10 +208,9 @@ uint32_t CHuffmanCodeBase::DecodeLongSymbol(CBitReader& reader) const {
     const auto& list32 = m_longTables->list32;
     if (!list32.empty()) {
         // The one code that can match is the last whose value is not above the bits.
-        auto after = std::upper_bound(list32.begin(), list32.end(), x,
-                                      [](uint32_t bits, const LongCodeEntry32& entry) {
-                                          return bits < entry.value;
-                                      });
+        auto after = std::upper_bound(
+            list32.begin(), list32.end(), x,
+            [](uint32_t bits, const LongCodeEntry32& entry) { return bits < entry.value; });
         if (after != list32.begin()) {
             const LongCodeEntry32& entry = *(after - 1);
             if ((x & entry.mask) == entry.value) {
