@@ -5,6 +5,7 @@
 #include "BasicBitmap/codec/RowDecodeTable.h"
 #include "BasicBitmap/codec/RowDecoder.h"
 #include "foundation/ErrorRecord.h"
+#include "foundation/ScopeExit.h"
 
 namespace qmtrace {
 
@@ -167,6 +168,9 @@ bool CCodec256High::DecodeBySymbols(CBitReader& reader, BYTE* out, int width) {
         if (!coder->HasFastTable()) return ReportError(kTextBadFormat);
         coder->BindDecodeSource(&reader);
     }
+    const ScopeExit unbind([&] {
+        for (auto& coder : m_subCoders) coder->BindDecodeSource(nullptr);
+    });
     CRowBuilder row(out, width);
     if (width > 0) {
         const auto first = static_cast<BYTE>(reader.Read(8));

@@ -331,6 +331,7 @@ bool CHuffmanCodeBase::BuildTree(std::vector<int>& depths) {
 
     int head = 0;
     int merged = used;
+    int lastMerged = -1;
     for (;;) {
         const int i = head;
         const int j = nodes[i].next;
@@ -343,8 +344,10 @@ bool CHuffmanCodeBase::BuildTree(std::vector<int>& depths) {
         nodes[i].parent = nodes[j].parent = merged;
         if (k == -1) break;
 
-        // The merged node goes after every node of a count up to its own.
-        int before = k;
+        // The merged node goes after every node of a count up to its own. Sums only grow, so
+        // the search may start at the node merged before, when it is still waiting.
+        const bool resume = lastMerged != -1 && lastMerged != i && lastMerged != j;
+        int before = resume ? lastMerged : k;
         int last = -1;
         while (before != -1 && nodes[before].count <= sum) {
             last = before;
@@ -363,6 +366,7 @@ bool CHuffmanCodeBase::BuildTree(std::vector<int>& depths) {
             if (before != -1) nodes[before].previous = merged;
             head = k;
         }
+        lastMerged = merged;
         ++merged;
     }
 

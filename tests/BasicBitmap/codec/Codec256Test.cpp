@@ -186,3 +186,21 @@ TEST(Codec256Test, EndOfRowBeforeTheWidthIsBad) {
 
 }  // namespace
 }  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(Codec256Test, RunsBeyondOneFieldAreSplit) {
+    CCodec256Simple codec;
+    ASSERT_TRUE(codec.Begin(0));
+    BitCursor unused;
+    const int longest = 283 + (1 << 24) - 1;
+    codec.PutRun(2 * longest + 5, unused);
+    EXPECT_EQ(codec.GetCounts()[kLongRun], 2u);
+    EXPECT_EQ(codec.GetCounts()[260], 1u);
+    codec.PutRun(8, unused);
+    EXPECT_EQ(codec.GetCounts()[259], 2u);
+}
+
+}  // namespace
+}  // namespace qmtrace
