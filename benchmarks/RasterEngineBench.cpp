@@ -1,5 +1,6 @@
 // A click on a line: tracing it, cutting its snap window and walking a figure's edge, on a small
 // sheet and on a 400-dpi A0 one. The cost should follow the line, never the sheet.
+#include <algorithm>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -84,6 +85,31 @@ void BM_SnapWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SnapWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same window out of a 24-bit image, which is read through the colour-to-monochrome
+// threshold: the cost should not depend on the size of the image either.
+void BM_SnapWindowColour(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = width * 3 / 4;
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    std::vector<BYTE> pixels(static_cast<size_t>(rowBytes) * height, 0xFF);
+    for (int x = width / 4; x < width * 3 / 4; ++x) {
+        for (int y = height / 2 - 1; y <= height / 2 + 1; ++y) {
+            std::fill_n(&pixels[static_cast<size_t>(y) * rowBytes + 3 * x], 3, BYTE{0});
+        }
+    }
+    BITMAP bitmap = {0, width, height, rowBytes, 1, 24, pixels.data()};
+    for (auto _ : state) {
+        ResetError();
+        RASTER_SNAP_RESULT* result = nullptr;
+        if (!BitmapSnap(&result, &bitmap, 0, width / 2, height / 2, nullptr)) {
+            state.SkipWithError(CurrentError().GetMessage().c_str());
+            break;
+        }
+        FreeRasterSnapResult(&result);
+    }
+}
+BENCHMARK(BM_SnapWindowColour)->Arg(400)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 // The outline of a 200 x 200 square: 800 pixels.
 void BM_TraceEdge(benchmark::State& state) {

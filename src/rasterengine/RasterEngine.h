@@ -9,6 +9,9 @@
 //   TraceProgress.cpp     the automatic-trace entry, callbacks, timer, the kinds 1-3 pass
 //   TraceResult.cpp       results, notices and their release
 //   TracedLines.cpp       storing a given outline, emptying the traced-line lists
+//   HostImage.cpp         the check of the host's bitmap, the colour bitmap behind a raster
+//   PointStopTypes.cpp    the stop types of the point stop
+//   PendingStages.cpp     weak stand-ins of the later trace kinds until they are built
 //   segment/              the line-segment trace, work window, start search, line following
 //                         and the near-centre search
 //   probes/               the snap window and the edge trace
@@ -302,6 +305,35 @@ public:
     bool PrepareSmallDotEraser();
     void FreeSmallDotEraser();
     bool PrepareSpurFilter();
+    // Keeps the work memory of a trace: a block already held stays.
+    bool EnsureWorkMemory(int bytes);
+    // Whether image point (x, y) lies in the work window and is set in the current plane.
+    bool TestWorkPlanePixel(int x, int y) const;
+    bool IsInWorkWindow(int x, int y) const;
+    bool ThinWorkWindow();
+    bool RemoveWorkWindowSpurs();
+
+    // The follower and its junction handling (segment/).
+    bool FollowSkeleton(CTracePointList& line, int* closed, CPoint direction, CPoint start,
+                        int pointLimit, bool traceBranches, bool freshWindow, int junctionIndex,
+                        CLineWidthHistogram* histogram, int startWidth, int windowInterval,
+                        RASTER_FOLLOW_RESULT* follow, int depth);
+    bool ResolveJunction(RASTER_JUNCTION_RECORD& record, int depth);
+    bool TraceJunctionArea(int* flag, CPoint current, CPoint previous, CPixelPairArray& pairs);
+    // `previous` may be null; `collectExits` lists the exits into `pairs` instead of tracing.
+    bool CollectJunctionArea(int* flag, CTracePointListEx& area, CPoint current,
+                             const CPoint* previous, CPixelPairArray& pairs, bool collectExits);
+    bool TraceJunctionBranches(CTracePointListEx& area, const CPoint* previous, int index,
+                               CPixelPairArray& pairs, bool collectExits);
+    enum class ReturnCheck { AreaStays, Returned, DropArea };
+    ReturnCheck CheckReturnToOrigin(CPoint current, CPoint previous);
+    // A point on a branch of the junction at (x, y) and a background pixel beside it, where a
+    // closed-figure trace retries its start (figure/).
+    bool FindIntersectionNear(int* outX, int* outY, int* outRefX, int* outRefY, int reserved1,
+                              int reserved2, int x, int y);
+    // The stop points and stop targets of the point stop (pointstop/).
+    bool IsStopPoint(CPoint point);
+    bool IsNearStopTarget(CPoint point);
 
     // Line following and junction areas.
     bool TraceTowardsEnd(CTracePointList& line, int* closed, CPoint direction, CPoint start,

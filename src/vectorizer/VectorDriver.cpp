@@ -38,10 +38,15 @@ constexpr int64_t kRasterStreamBytes = 500100;
 // Room after the points of the longest line in the polyline buffers.
 constexpr int64_t kPolylineSlackBytes = 32;
 
-int CheckImage(const Vect_P& para) {
+// The work arrays keep this many entries in reserve; sizes that leave none hold no data at all.
+constexpr int kReservedEntries = 10;
+
+int CheckRunInput(const Vect_P& para) {
     if (!para.pImage || para.nBytesPerLine < 1 || para.nLines < kLeastRows)
         return kVectNoVectorData;
     if (!g_VectOptions.workFileName1 && !para.fpWork1) return kVectFileOpen;
+    if (g_nArgPoints <= kReservedEntries) return kVectManyData;
+    if (g_nArgChainPoints <= kReservedEntries) return kVectLongLine;
     return kVectOk;
 }
 
@@ -216,7 +221,7 @@ int Fail(int code) {
 }  // namespace
 
 int VectorizeDriver(Vect_P* para) {
-    if (const int check = CheckImage(*para); check != kVectOk) return check;
+    if (const int check = CheckRunInput(*para); check != kVectOk) return check;
     if (const int opened = OpenWorkFiles(para); opened != kVectOk) return opened;
     ResetRunState(para);
     SetVectorRunMode(*para);

@@ -55,7 +55,8 @@ void FreeResultBuffers() {
     FreeWorkBuffer(r.backupY);
 }
 
-// Forgets what the last run left behind, keeping only the arrays that are retained.
+// Releases what the last run left behind, keeping only the arrays that are retained, and closes
+// the work files that it opened.
 void ResetVectorRunPointers() {
     ForEachWorkArray([](auto*& array) { ReleaseUnlessRetained(array); });
     FreeResultBuffers();
@@ -117,10 +118,7 @@ int RunVectorize(Vect_P* para) {
 void VectFree() {
     g_bResultReady = false;
     ResetVectorRetrieval();  // while the points that it puts back are still there
-    ForEachWorkArray([](auto*& array) { ReleaseUnlessRetained(array); });
-    FreeResultBuffers();
     g_pDotList.reset();
-    CloseVectorWorkFiles();
     ResetVectorRunPointers();
 }
 

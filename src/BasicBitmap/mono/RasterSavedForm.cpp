@@ -264,25 +264,38 @@ bool CCompressRasterMono::ReadSavedBody(StreamMode mode, CFileS* file,
         m_resolutionY = static_cast<int>(resolution >> 16);
     }
 
-    const int entries = y2 - y1 + 2;
-    std::vector<BYTE> table;
+    // The table is read in pieces, so that a height that the stream does not hold fails when the
+    // stream ends instead of allocating for it first.
+    const int64_t entries = int64_t{y2} - y1 + 2;
+    constexpr int64_t kPiece = 65536;
+    std::vector<BYTE> piece;
     if (!Guarded([&] {
-            table.resize(static_cast<size_t>(entries) * kEntryBytes);
-            m_savedEntries.resize(static_cast<size_t>(entries));
+            piece.resize(static_cast<size_t>(std::min(entries, kPiece)) * kEntryBytes);
+            m_savedEntries.clear();
             return true;
         })) {
         return false;
     }
-    if (!SeekTo(mode, file, static_cast<UINT>(kHeaderEnd + int64_t{kEntryBytes} * y1)) ||
-        !ReadBytes(mode, file, table.data(), static_cast<UINT>(table.size()))) {
+    if (!SeekTo(mode, file, static_cast<UINT>(kHeaderEnd + int64_t{kEntryBytes} * y1))) {
         return false;
     }
-    for (int i = 0; i < entries; ++i) {
-        const BYTE kind = table[static_cast<size_t>(i) * kEntryBytes];
-        if (kind > static_cast<BYTE>(RowKind::ByteCode)) return unreadable();
-        m_savedEntries[static_cast<size_t>(i)] = {
-            static_cast<RowKind>(kind),
-            GetUInt32(&table[static_cast<size_t>(i) * kEntryBytes + 1])};
+    for (int64_t done = 0; done < entries;) {
+        const int64_t count = std::min(entries - done, kPiece);
+        if (!ReadBytes(mode, file, piece.data(), static_cast<UINT>(count * kEntryBytes))) {
+            return false;
+        }
+        for (int64_t i = 0; i < count; ++i) {
+            const BYTE* entry = &piece[static_cast<size_t>(i * kEntryBytes)];
+            if (entry[0] > static_cast<BYTE>(RowKind::ByteCode)) return unreadable();
+            if (!Guarded([&] {
+                    m_savedEntries.push_back(
+                        {static_cast<RowKind>(entry[0]), GetUInt32(entry + 1)});
+                    return true;
+                })) {
+                return false;
+            }
+        }
+        done += count;
     }
     if (!CheckSavedEntries(y1, y2, dataSize)) return unreadable();
 

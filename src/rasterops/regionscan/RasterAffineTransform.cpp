@@ -322,9 +322,9 @@ bool CCompressRasterMono::TransformByMap(CCoordinateMap* map, CCompressRasterMon
 
     if (sameRaster && !FillSourcePart(this, count, points, options, true)) return false;
     if (!PaintBackground(this, map, count, points, options)) return false;
-    const auto outlines =
-        NewObject<CRegionPolygon>(std::span<const POINT>(points, static_cast<size_t>(count)));
-    if (!outlines || IsErrorPending()) return false;
+    const auto outlines = NewObject<CRegionPolygon>();
+    if (!outlines || !outlines->Copy(std::span<const POINT>(points, static_cast<size_t>(count))))
+        return false;
     operation.SetPassCount(map->GetGridY());
     if (!operation.Run(*outlines, kRegionRowsMerged)) return false;
     if (!map->Finish()) return false;

@@ -43,8 +43,8 @@ bool CPolygonShape::GetBox(int* x1, int* y1, int* x2, int* y2) {
 }
 
 bool CPolygonShape::Draw(CCompressRasterMono* raster, int value) {
-    const auto outlines = NewObject<CRegionPolygon>(m_points);
-    if (!outlines || IsErrorPending()) return false;
+    const auto outlines = NewObject<CRegionPolygon>();
+    if (!outlines || !outlines->Copy(m_points)) return false;
     const int width = raster->HasBitmap() ? raster->GetBitmap()->GetWidth() : raster->GetWidth();
     const int height = raster->HasBitmap() ? raster->GetBitmap()->GetHeight() : raster->GetHeight();
     CRasterSpanFill fill(raster, value);

@@ -12,7 +12,6 @@
 
 #include "platform/Types.h"
 #include "qmtrace/C_Vect.h"
-#include "vectorizer/VectorizerState.h"
 
 namespace qmtrace {
 

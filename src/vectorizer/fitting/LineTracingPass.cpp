@@ -5,6 +5,7 @@
 
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorPasses.h"
+#include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkMemory.h"
 #include "vectorizer/fitting/LineSources.h"
 

@@ -59,13 +59,14 @@ TEST(RasterSnap, TheWindowIsACropOfTheImageAlsoAtItsCorners) {
     }
 }
 
-TEST(RasterSnap, SmallWindowsAreWidenedAndTheInvertFlagApplies) {
+TEST(RasterSnap, SmallWindowsAreWidenedWithoutWorkMemoryAndTheInvertFlagApplies) {
     const Picture picture = Drawing();
     PackedPicture packed = picture.Pack();
     BITMAP bitmap = packed.Bitmap();
     RASTER_SNAP_PARA para;
     GetRasterSnapDefaultPara(&para);
     para.rs_WindowSize = 20;
+    para.rs_WorkMemorySize = 0;  // grows to what the window needs
     RASTER_SNAP_RESULT* r = nullptr;
     ASSERT_TRUE(BitmapSnap(&r, &bitmap, 1, 60, 50, &para));
     EXPECT_EQ(r->sr_Bitmap.bmWidth, 88);

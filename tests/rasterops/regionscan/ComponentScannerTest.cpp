@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -8,6 +9,7 @@
 #include "rasterops/fill/FloodFillEngine.h"
 #include "rasterops/regionscan/ComponentScanner.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 
 namespace qmtrace {
@@ -192,6 +194,37 @@ TEST(ComponentScannerTest, ACancelledScanStopsWithTheComponentsSoFarCleared) {
     EXPECT_FALSE(scanner.ScanWindow());
     EXPECT_EQ(scanner.GetComponentCount(), 1);
     EXPECT_EQ(Picture::FromPacked(packed).CountInk(), 2);
+}
+
+// Counts components without allocating.
+class CountingScanner : public CComponentScanner {
+public:
+    const char* GetOperationName() override { return "テスト"; }
+};
+
+TEST(ComponentScannerTest, AFailedAllocationFailsWithItsRecord) {
+    const Picture picture = Blots(120, 90, 6);
+    const PackedPicture original = picture.Pack();
+    PackedPicture packed = original;
+    const size_t expected = picture.Components(Connectivity::Eight).size();
+    const auto runs = ForEachFailingAllocation(
+        [&] {
+            std::copy(original.bits.begin(), original.bits.end(), packed.bits.begin());
+            BITMAP bitmap = packed.Bitmap();
+            CountingScanner scanner;
+            scanner.SetBitmap(&bitmap);
+            scanner.SetOptions(CComponentScanner::kEightConnected);
+            scanner.SetWindow({0, 0, 119, 89});
+            const bool scanned = scanner.Prepare() && scanner.ScanWindow();
+            return std::tuple{scanned, IsErrorPending(), scanner.GetComponentCount()};
+        },
+        [&](const std::tuple<bool, bool, int>& outcome) {
+            EXPECT_FALSE(std::get<0>(outcome));
+            EXPECT_TRUE(std::get<1>(outcome));
+            EXPECT_LE(std::get<2>(outcome), static_cast<int>(expected));
+            ResetError();
+        });
+    EXPECT_GT(runs, 2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "vectorizer/VectorParameters.h"
 #include "vectorizer/VectorPasses.h"
 #include "vectorizer/VectorRun.h"
+#include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkFile.h"
 #include "vectorizer/WorkFileCodec.h"
 #include "vectorizer/fitting/FittingTestSupport.h"
