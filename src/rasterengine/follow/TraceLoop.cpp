@@ -279,7 +279,6 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
                                           m_DesignatedPoint2.y);
             }
             if (closes && (kind == RE_TRACE_KIND_LINE || para.at_TracePara.at_CloseOnReturn)) {
-                if (onFirst > 0 && figure) result.RemoveAt(0, 0);
                 *closed = true;
                 return true;
             }
@@ -301,21 +300,25 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         segment.segments = nullptr;
         if (!AccumulateTraceExtent(segment)) return false;
 
-        // The far end decides the next continuation.
+        const int first = result.GetSize();
+        for (int i = 0; i < segment.GetSize(); ++i) {
+            if (!result.IsEmpty() && result.Last() == segment[i]) continue;
+            if (!result.Add(segment[i])) return false;
+        }
+        if (result.GetSize() == first) continue;
+        result.end = segment.end;
+
+        // The far end decides the next continuation; the follow trace there sees the whole
+        // result line, so that short segments between crossings keep their direction.
         context.current = &direction;
-        if (!child.EvaluateSegmentEnds(segment, false, true, segment.GetSize() - 2, context)) {
+        const int added = result.GetSize() - first;
+        if (!child.EvaluateSegmentEnds(result, false, true, std::max(added - 2, 0), context)) {
             if (IsErrorCancel()) return false;
             ResetError();
             if (kind == RE_TRACE_KIND_LINE) return ReportError(kTextCannotTrace);
             direction.foundFlag = 0;
         }
         if (!AppendNotices(child)) return false;
-
-        const int first = result.GetSize();
-        for (int i = 0; i < segment.GetSize(); ++i) {
-            if (!result.IsEmpty() && result.Last() == segment[i]) continue;
-            if (!result.Add(segment[i])) return false;
-        }
         const int last = result.GetSize() - 1;
         if (last < first) continue;
 
