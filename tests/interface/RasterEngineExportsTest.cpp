@@ -86,6 +86,21 @@ TEST(RasterEngineExports, BadArgumentsFailWithoutTouchingThePixels) {
     qm_FreeRasterSnapResult(nullptr);
 }
 
+TEST(RasterEngineExports, PointsFarOutsideTheImageFailWithAMessage) {
+    PackedPicture packed = Picture(30, 30).DrawLine(2, 15, 27, 15, 3).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    for (POINT p : {POINT{INT32_MIN, 5}, POINT{5, INT32_MAX}, POINT{INT32_MAX, INT32_MIN}}) {
+        RASTER_AUTO_TRACE_RESULT* result = nullptr;
+        EXPECT_EQ(qm_AutoBitmapTrace(&result, &bitmap, 0, p.x, p.y, 0, 0, 0, 0, 0, 0, nullptr), 0);
+        EXPECT_FALSE(ErrorText().empty());
+        EXPECT_EQ(qm_TraceBitmapEdge(&result, &bitmap, 0, p.x, p.y, nullptr), 0);
+        RASTER_SNAP_RESULT* snap = nullptr;
+        if (qm_BitmapSnap(&snap, &bitmap, 0, p.x, p.y, nullptr)) qm_FreeRasterSnapResult(&snap);
+        int cx = 0, cy = 0;
+        EXPECT_EQ(qm_SearchNearBitmapCenterPoint(&cx, &cy, &bitmap, 0, p.x, p.y, nullptr), 0);
+    }
+}
+
 TEST(RasterEngineExports, AnEdgeTraceRoundTripsThroughTheHostRecords) {
     PackedPicture packed = Picture(20, 20).FillRect(5, 5, 9, 8).Pack();
     BITMAP bitmap = packed.Bitmap();

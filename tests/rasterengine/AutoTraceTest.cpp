@@ -93,6 +93,56 @@ TEST(AutoTrace, KindZeroListsTheBranchesFirstAndTheSegmentLast) {
     FreeAutoTraceResult(&result);
 }
 
+TEST(AutoTrace, TheColourOfALineIsRecordedOnRequest) {
+    const Picture picture = Stroke(110, 70, 0, 0);
+    const int rowBytes = (picture.Width() * 3 + 3) / 4 * 4;
+    std::vector<BYTE> pixels(static_cast<size_t>(rowBytes) * picture.Height(), 0xFF);
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (!picture.At(x, y)) continue;
+            BYTE* p = &pixels[y * rowBytes + 3 * x];
+            p[0] = 40, p[1] = 20, p[2] = 120;  // blue, green, red
+        }
+    }
+    BITMAP bitmap = {0, picture.Width(), picture.Height(), rowBytes, 1, 24, pixels.data()};
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    InitAutoTraceCalcPara(&para);
+    para.at_RecordLineColor = 1;
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    ASSERT_TRUE(AutoBitmapTrace(&result, &bitmap, 0, 50, 37, {}, {}, &para)) << TakeError();
+    const RASTER_AUTO_TRACE_LINE& line = result->tr_Lines[result->tr_LineCount - 1];
+    EXPECT_EQ(line.tl_HasColor, 1);
+    EXPECT_EQ(line.tl_Color, 120u | (20u << 8) | (40u << 16));
+    FreeAutoTraceResult(&result);
+
+    // A 1-bit image has no colours to record.
+    PackedPicture packed = picture.Pack();
+    BITMAP mono = packed.Bitmap();
+    ASSERT_TRUE(AutoBitmapTrace(&result, &mono, 0, 50, 37, {}, {}, &para));
+    EXPECT_EQ(result->tr_Lines[result->tr_LineCount - 1].tl_HasColor, 0);
+    FreeAutoTraceResult(&result);
+}
+
+int g_beginCalls = 0;
+int CountBegin(void*) {
+    return ++g_beginCalls;
+}
+
+TEST(AutoTrace, KindZeroNeverStartsTheTimer) {
+    PackedPicture packed = Stroke(110, 70, 0, 0).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    InitAutoTraceCalcPara(&para);
+    para.at_Callback.cb_Begin = CountBegin;
+    para.at_Callback.cb_Delay = 0;
+    para.at_Callback.cb_Period = 1;
+    g_beginCalls = 0;
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    ASSERT_TRUE(AutoBitmapTrace(&result, &bitmap, 0, 50, 37, {}, {}, &para)) << TakeError();
+    FreeAutoTraceResult(&result);
+    EXPECT_EQ(g_beginCalls, 0);
+}
+
 TEST(AutoTrace, BlankAndSolidImagesFailWithAMessage) {
     PackedPicture blank = Picture(50, 50).Pack();
     BITMAP b = blank.Bitmap();

@@ -62,6 +62,18 @@ TEST_F(TransferBinding, AnotherCompatibilityAnswerIsRefused) {
               "ベクトル変換のＤＬＬとラスタエンジンのＤＬＬとの内容が、一致しません。");
 }
 
+TEST_F(TransferBinding, AfterAFailedBindingATraceFailsWithTheLinkMessage) {
+    table.nVersion = 85;
+    EXPECT_FALSE(SetVectorTransferInformation(&table));
+    ResetError();
+    PackedPicture packed = Picture(40, 30).DrawLine(5, 15, 35, 15, 3).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    EXPECT_FALSE(AutoBitmapTrace(&result, &bitmap, 0, 20, 15, {}, {}, nullptr));
+    EXPECT_EQ(TakeError(), "ベクトル変換のモジュール（DLL）が、正しくリンクされていません。");
+    EXPECT_EQ(result, nullptr);
+}
+
 TEST_F(TransferBinding, ANullEntryIsShownOnceAndTheRestIsBound) {
     // Every entry set, then one taken away.
     using Entry = void (*)();
