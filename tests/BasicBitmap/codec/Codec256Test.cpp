@@ -1,3 +1,4 @@
+#include <bit>
 #include <memory>
 #include <random>
 
@@ -200,6 +201,40 @@ TEST(Codec256Test, RunsBeyondOneFieldAreSplit) {
     EXPECT_EQ(codec.GetCounts()[260], 1u);
     codec.PutRun(8, unused);
     EXPECT_EQ(codec.GetCounts()[259], 2u);
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(Codec256Test, RareEndAndLongRunSymbolsGetLongCodes) {
+    // One end symbol among tens of thousands of literals: its code passes 16 bits, and so does
+    // the code of the one long run.
+    // The ruler sequence 0 1 0 2 0 1 0 3 ...: colour k in every 2^(k+1)-th pixel, no two equal
+    // neighbours, so that the code is deep.
+    constexpr int kWidth = 1 << 17;
+    Image image(3, std::vector<BYTE>(kWidth));
+    for (auto& row : image) {
+        for (int x = 0; x < kWidth; ++x) row[x] = static_cast<BYTE>(std::countr_zero(x + 1u));
+    }
+    for (int x = 101; x < 401; ++x) image[1][x] = 201;
+    for (int type : {kCodecSimple256, kCodecStandard256, kCodecHigh256}) {
+        SCOPED_TRACE(type);
+        auto codec = MakeCodec(type);
+        ASSERT_TRUE(Compress(*codec, image, kWidth));
+        ASSERT_TRUE(codec->Save());
+        auto loaded = MakeCodec(type);
+        StreamOf(*loaded) = StreamOf(*codec);
+        ASSERT_TRUE(loaded->Load());
+        if (type != kCodecHigh256) {
+            EXPECT_GT(loaded->GetCodeLengths()[kEndOfRow], 16);
+            EXPECT_GT(loaded->GetCodeLengths()[kLongRun], 16);
+        }
+        CopyRows(*codec, *loaded, 3, kWidth);
+        EXPECT_EQ(DecodeAll(*loaded, *loaded, 3, kWidth), image);
+    }
 }
 
 }  // namespace
