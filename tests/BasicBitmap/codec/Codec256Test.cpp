@@ -7,16 +7,19 @@
 #include "BasicBitmap/codec/Codec256.h"
 #include "BasicBitmap/codec/CodecTestSupport.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 
 namespace qmtrace {
 namespace {
 
 std::unique_ptr<CCodec256Base> MakeCodec(int type) {
-    switch (type) {
-        case kCodecSimple256: return std::make_unique<StreamCodec<CCodec256Simple>>();
-        case kCodecStandard256: return std::make_unique<StreamCodec<CCodec256Standard>>();
-        default: return std::make_unique<StreamCodec<CCodec256High>>();
-    }
+    return Guarded([type]() -> std::unique_ptr<CCodec256Base> {
+        switch (type) {
+            case kCodecSimple256: return std::make_unique<StreamCodec<CCodec256Simple>>();
+            case kCodecStandard256: return std::make_unique<StreamCodec<CCodec256Standard>>();
+            default: return std::make_unique<StreamCodec<CCodec256High>>();
+        }
+    });
 }
 
 std::vector<BYTE>& StreamOf(CCodec256Base& codec) {
@@ -234,6 +237,37 @@ TEST(Codec256Test, RareEndAndLongRunSymbolsGetLongCodes) {
         }
         CopyRows(*codec, *loaded, 3, kWidth);
         EXPECT_EQ(DecodeAll(*loaded, *loaded, 3, kWidth), image);
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(Codec256Test, AnyFailedAllocationEndsWithAnError) {
+    const Image image = RandomImage(30, 4, 6, 5, 12);
+    for (int type : {kCodecSimple256, kCodecStandard256, kCodecHigh256}) {
+        SCOPED_TRACE(type);
+        const int64_t failures = ForEachFailingAllocation(
+            [&] {
+                auto codec = MakeCodec(type);
+                bool done = codec && Compress(*codec, image, 30) && codec->Save();
+                if (done) {
+                    auto loaded = MakeCodec(type);
+                    done = loaded && Guarded([&] {
+                               StreamOf(*loaded) = StreamOf(*codec);
+                               return true;
+                           }) &&
+                           loaded->Load();
+                }
+                const bool pending = IsErrorPending();
+                ResetError();
+                return done ? 0 : pending ? 1 : 2;
+            },
+            [](int outcome) { EXPECT_EQ(outcome, 1); });
+        EXPECT_GT(failures, 0);
     }
 }
 
