@@ -310,7 +310,8 @@ bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPoint
     }
 
     // At a junction: the branch that turns the chosen way continues the figure.
-    const bool largest = m_Para.at_TracePara.at_TurnPreference != 0;
+    bool largest = m_Para.at_TracePara.at_TurnPreference != 0;
+    if (context.turnSide < 0) largest = !largest;
     const CPoint end = context.start;
     const CPoint before = context.next;
     const CPointList* chosen = nullptr;
