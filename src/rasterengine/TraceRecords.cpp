@@ -74,8 +74,12 @@ void InitTraceBranchSet(CTraceBranchSet& set) {
     InitTraceLineEndTail(set.junction);
 }
 
-void InitConnectionRecord(int32_t (&record)[19]) {
-    for (int i = 0; i < 19; ++i) record[i] = i < 5 ? 0 : -1;
+void InitEndEraseInfo(TraceEndEraseInfo& info) {
+    info = TraceEndEraseInfo();
+}
+
+void InitConnectionRecord(TraceEndEraseInfo& record) {
+    InitEndEraseInfo(record);
 }
 
 void InitTraceDirection(CTraceDirection& direction) {
@@ -92,7 +96,7 @@ void InitTraceDirection(CTraceDirection& direction) {
     direction.lastGapConnection = RASTER_TRACE_GAP_CONNECTION();
     direction.connected = 0;
     direction.connectedToTracedLine = 0;
-    InitConnectionRecord(direction.connection);
+    InitConnectionRecord(direction.endErase);
     InitTraceBranchSet(direction.branches);
 }
 
@@ -112,7 +116,7 @@ void CopyTraceDirectionState(CTraceDirection& to, const CTraceDirection& from) {
     to.lastGapConnection = from.lastGapConnection;
     to.connected = from.connected;
     to.connectedToTracedLine = from.connectedToTracedLine;
-    for (int i = 0; i < 19; ++i) to.connection[i] = from.connection[i];
+    to.endErase = from.endErase;
 }
 
 void CopyTraceDirection(CTraceDirection& to, const CTraceDirection& from) {
