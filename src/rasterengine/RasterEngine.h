@@ -383,6 +383,8 @@ public:
     // Clears one pixel of the attached image and records it when it was foreground.
     bool ClearPixel(int x, int y);
     bool ClearPixelRange(int first, int last);
+    // The junction pixels of a line's ends, then its body from the range's test point.
+    bool ClearLineBody(const RASTER_TRACE_ERASE_RANGE& range);
     bool EraseAroundPixelRange(int first, int last);
     // Clears the foreground inside `polygon` that does not touch its outline.
     bool EraseRegionPolygon(const CRegionPolygon& polygon);
