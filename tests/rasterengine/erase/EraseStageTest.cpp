@@ -151,10 +151,9 @@ TEST(EraseStageTest, ABodyAlreadyGoneNeedsNoFill) {
     fixture.para.at_MixedImageMode = 0;
     fixture.AddSegment(10, 12, 8, 12, {10, 10}, 2);
     ASSERT_TRUE(fixture.Erase()) << CurrentError().GetMessage();
+    // The middle column touches the outline of both junction boxes, so it stays.
     Picture expected = picture;
     expected.FillRect(10, 8, 10, 12, false).FillRect(12, 8, 12, 12, false);
-    // The middle column is a fragment inside the junction boxes.
-    expected.FillRect(11, 8, 11, 12, false);
     EXPECT_EQ(fixture.Image(), expected);
 }
 
