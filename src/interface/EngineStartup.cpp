@@ -39,19 +39,7 @@ public:
     CResultCountChecker() = default;
     CResultCountChecker(const CResultCountChecker&) = delete;
     CResultCountChecker& operator=(const CResultCountChecker&) = delete;
-    virtual ~CResultCountChecker() {
-        const RASTER_RESULT_COUNTS& counts = GetResultCounts();
-        if (counts.outstanding == 0) return;
-        const std::string text = Format(
-            "【警告】\n\n"
-            "CRasterEngine::StoreResult() と CRasterEngine::FreeResult() の回数が、一致しません。\n"
-            "メモリ上に、データが、残っています。\n"
-            "\n"
-            "StoreResult() の回数：%d （エラーの場合を除いた回数）\n"
-            "FreeResult()  の回数：%d",
-            counts.handedOut, counts.freed);
-        ShowMessageBox({.text = text, .warning = true});
-    }
+    virtual ~CResultCountChecker() { WarnOfHeldResults(); }
 };
 
 // Built in this order after the error record, destroyed in the reverse one.
@@ -59,6 +47,20 @@ CVectEngineLink g_VectEngineLink;
 CResultCountChecker g_ResultCountChecker;
 
 }  // namespace
+
+void WarnOfHeldResults() {
+    const RASTER_RESULT_COUNTS& counts = GetResultCounts();
+    if (counts.outstanding == 0) return;
+    const std::string text = Format(
+        "【警告】\n\n"
+        "CRasterEngine::StoreResult() と CRasterEngine::FreeResult() の回数が、一致しません。\n"
+        "メモリ上に、データが、残っています。\n"
+        "\n"
+        "StoreResult() の回数：%d （エラーの場合を除いた回数）\n"
+        "FreeResult()  の回数：%d",
+        counts.handedOut, counts.freed);
+    ShowMessageBox({.text = text, .warning = true});
+}
 
 bool IsEngineLinkBuilt() {
     return g_VectEngineLink.built;

@@ -78,8 +78,8 @@ void InitEndEraseInfo(TraceEndEraseInfo& info) {
     info = TraceEndEraseInfo();
 }
 
-void InitConnectionRecord(TraceEndEraseInfo& record) {
-    InitEndEraseInfo(record);
+void InitConnectionRecord(int32_t (&record)[19]) {
+    for (int i = 0; i < 19; ++i) record[i] = i < 5 ? 0 : -1;
 }
 
 void InitTraceDirection(CTraceDirection& direction) {
@@ -96,7 +96,8 @@ void InitTraceDirection(CTraceDirection& direction) {
     direction.lastGapConnection = RASTER_TRACE_GAP_CONNECTION();
     direction.connected = 0;
     direction.connectedToTracedLine = 0;
-    InitConnectionRecord(direction.endErase);
+    InitConnectionRecord(direction.connection);
+    InitEndEraseInfo(direction.endErase);
     InitTraceBranchSet(direction.branches);
 }
 
@@ -116,6 +117,7 @@ void CopyTraceDirectionState(CTraceDirection& to, const CTraceDirection& from) {
     to.lastGapConnection = from.lastGapConnection;
     to.connected = from.connected;
     to.connectedToTracedLine = from.connectedToTracedLine;
+    for (int i = 0; i < 19; ++i) to.connection[i] = from.connection[i];
     to.endErase = from.endErase;
 }
 

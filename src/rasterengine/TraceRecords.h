@@ -246,10 +246,13 @@ public:
     RASTER_TRACE_GAP_CONNECTION lastGapConnection;
     int32_t connected = 0;
     int32_t connectedToTracedLine = 0;
-    TraceEndEraseInfo endErase;  // the erase record of the direction's end
+    int32_t connection[19] = {};  // first five 0, then -1 pairs
+    // The erase record of the direction's end. Kept apart from the connection record, whose
+    // first words the gap bridging uses as its marks.
+    TraceEndEraseInfo endErase;
     CTraceBranchSet branches;
 };
-void InitConnectionRecord(TraceEndEraseInfo& record);
+void InitConnectionRecord(int32_t (&record)[19]);
 void InitTraceDirection(CTraceDirection& direction);
 void CopyTraceDirection(CTraceDirection& to, const CTraceDirection& from);
 void CopyTraceDirectionState(CTraceDirection& to, const CTraceDirection& from);

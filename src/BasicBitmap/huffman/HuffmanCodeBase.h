@@ -252,6 +252,9 @@ public:
     };
 
 protected:
+    // Whether a saved code-length table of this coder may itself be run-length coded; the
+    // run-length coder's own table may not, or a damaged file could nest tables without end.
+    virtual bool AcceptsRunLengthTable() const { return true; }
     bool CreateOwnBitBuffer();
     void ReleaseOwnBitBufferObject();
 
