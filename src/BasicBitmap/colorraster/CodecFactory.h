@@ -17,6 +17,8 @@ namespace qmtrace {
 template <class Codec, int TypeCode, const char* Name = nullptr>
 class CRasterBoundCodec : public Codec {
 public:
+    using Codec::Codec;
+
     void SetOwningRaster(CCompressRasterColor* raster) { m_raster = raster; }
 
     int GetCodecType() const override { return TypeCode; }
@@ -46,29 +48,6 @@ public:
 
 private:
     CCompressRasterColor* m_raster = nullptr;
-};
-
-// A 256-colour codec inside a steep codec: its bytes and its row data are the steep codec's, and
-// so reach the raster through the steep codec's own binding.
-template <class Codec256>
-class CSteepSubCodec : public Codec256 {
-public:
-    void SetOwningCodec(CRasterCodec* codec) { m_codec = codec; }
-
-    bool WriteBytes(const void* data, uint32_t count) override {
-        return m_codec->WriteBytes(data, count);
-    }
-    bool ReadBytes(void* data, uint32_t count) override { return m_codec->ReadBytes(data, count); }
-    bool GetStreamPosition(uint32_t* position) override {
-        return m_codec->GetStreamPosition(position);
-    }
-    CCompressRasterColor* GetOwner() const override { return m_codec->GetOwner(); }
-    const BYTE* FetchRowData(CODED_ROW_RECORD* record) override {
-        return m_codec->FetchRowData(record);
-    }
-
-private:
-    CRasterCodec* m_codec = nullptr;
 };
 
 // Makes the codec of one type code, not yet bound to a raster; null with the error recorded.

@@ -70,6 +70,27 @@ inline std::unique_ptr<CMemoryStreamBitmap> MakePaletteBitmap(int width, int hei
     return bitmap;
 }
 
+// A 24- or 32-bit bitmap: smooth areas with steep edges, and noise in one corner.
+inline std::unique_ptr<CMemoryStreamBitmap> MakeFullColorBitmap(int width, int height, int bits,
+                                                                uint32_t seed = 1) {
+    auto bitmap = std::make_unique<CMemoryStreamBitmap>();
+    bitmap->Create(width, height, 1, bits, 200, 200, true, false, false);
+    std::mt19937 random(seed);
+    const int pixelBytes = bits / 8;
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = bitmap->GetRowAddress(y);
+        for (int x = 0; x < width; ++x) {
+            BYTE* pixel = row + x * pixelBytes;
+            const bool noisy = x < width / 4 && y < height / 4;
+            for (int c = 0; c < pixelBytes; ++c) {
+                pixel[c] = noisy ? static_cast<BYTE>(random())
+                                 : static_cast<BYTE>(((x / 5) * 40 + (y / 3) * 17 + c * 90) & 0xF0);
+            }
+        }
+    }
+    return bitmap;
+}
+
 inline std::vector<BYTE> RowBytes(CBitmapS& bitmap, int y, int count) {
     const BYTE* row = bitmap.GetRowAddress(y);
     return {row, row + count};
