@@ -91,9 +91,12 @@ TEST(CodecFactory, RefusesCodesAndFormatsItDoesNotKnow) {
     }
 }
 
-TEST(CodecFactory, EveryPaletteCodecIsBoundToItsRaster) {
-    const std::pair<int, const char*> codecs[] = {
-        {101, "256色 圧縮（ｼﾝﾌﾟﾙ）"}, {102, "256色 圧縮（標準）"}, {103, "256色 圧縮（高圧縮）"}};
+TEST(CodecFactory, EveryCodecIsBoundToItsRaster) {
+    const std::pair<int, const char*> codecs[] = {{101, "256色 圧縮（ｼﾝﾌﾟﾙ）"},
+                                                  {102, "256色 圧縮（標準）"},
+                                                  {103, "256色 圧縮（高圧縮）"},
+                                                  {301, "ﾌﾙｶﾗｰ 急峻Ａ(ｼﾝﾌﾟﾙ)圧縮"},
+                                                  {312, "ﾌﾙｶﾗｰ 急峻Ｂ(高圧縮)"}};
     for (const auto& [type, name] : codecs) {
         auto raster = CreateCompressRasterColorOriginal();
         ASSERT_TRUE(raster->CreateCodec(type));
