@@ -384,8 +384,9 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         SetLineEnd(line.endA, result[first], arrival);
         line.endA.crossing = 1;
         SetLineEnd(line.endB, result[last], direction);
+        const bool returned = kind == RE_TRACE_KIND_LINE && IsReturnOnTracedLine(segment, context);
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
-        if (IsReturnOnTracedLine(segment, context) && kind == RE_TRACE_KIND_LINE) {
+        if (returned) {
             *closed = FindPointNear(result, 0, firstLast, result[last], kOnLineDistance) >= 0;
             return true;
         }
