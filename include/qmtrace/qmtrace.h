@@ -2,8 +2,8 @@
 #ifndef QMTRACE_QMTRACE_H
 #define QMTRACE_QMTRACE_H
 
-#include "qmtrace/types.h"
 #include "qmtrace/C_Vect.h"
 #include "qmtrace/RasterEngine.h"
+#include "qmtrace/types.h"
 
 #endif

@@ -7,4 +7,7 @@ namespace qmtrace {
 // link always keeps the start-up objects.
 bool IsEngineLinkBuilt();
 
+// Shows the warning that results are still held, when they are; the checker calls it at unload.
+void WarnOfHeldResults();
+
 }  // namespace qmtrace

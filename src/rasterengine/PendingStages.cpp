@@ -1,7 +1,6 @@
-// The entries of the stages that are built apart from the engine (the segment trace and its
-// work window, the near-centre search, the trace kinds 1 to 3, the point stop and the erase
-// stage), for as long as a stage is missing: each refuses its work with a message. Every one is
-// weak, so that the stage's own definition takes its place.
+// The entries of the stages that are built apart from the engine (the trace kinds 1 to 3, the
+// point stop and the erase stage), for as long as a stage is missing: each refuses its work with a
+// message. Every one is weak, so that the stage's own definition takes its place.
 #include "rasterengine/RasterEngine.h"
 
 #define QMTRACE_PENDING __attribute__((weak))
@@ -13,7 +12,6 @@ namespace {
 constexpr char kTextKindNotAvailable[] = "このトレースの種類には、まだ対応していません。";
 constexpr char kTextPointStopNotAvailable[] = "ポイントストップには、まだ対応していません。";
 constexpr char kTextEraseNotAvailable[] = "線の消去には、まだ対応していません。";
-constexpr char kTextSegmentNotAvailable[] = "線分のトレースには、まだ対応していません。";
 
 }  // namespace
 
@@ -80,41 +78,5 @@ QMTRACE_PENDING bool CRasterEngine::AssembleTraceLines(CArrayEx<RASTER_LINE_RANG
 }
 
 QMTRACE_PENDING void CRasterEngine::FreeLaterStageWork() {}
-
-QMTRACE_PENDING bool CRasterEngine::TraceLineSegment(const CImageReference& /*image*/, int /*x*/,
-                                                     int /*y*/,
-                                                     const RASTER_OPTIONAL_POINT& /*startSide*/,
-                                                     const RASTER_OPTIONAL_POINT& /*direction*/,
-                                                     RASTER_AUTO_TRACE_CALC_PARA* /*block*/,
-                                                     RASTER_TRACE_SEED* /*seed*/,
-                                                     RASTER_FOLLOW_RESULT* /*follow*/) {
-    return ReportError(kTextSegmentNotAvailable);
-}
-
-QMTRACE_PENDING bool CRasterEngine::MeasureWidthAcross(int* width, CPoint /*p*/, CPoint /*a*/,
-                                                       CPoint /*b*/) {
-    *width = -1;
-    return ReportError(kTextSegmentNotAvailable);
-}
-
-QMTRACE_PENDING bool CRasterEngine::PrepareSmallDotEraser() {
-    return ReportError(kTextSegmentNotAvailable);
-}
-
-QMTRACE_PENDING bool CRasterEngine::PrepareWorkWindow(int /*x*/, int /*y*/, int /*halfWidth*/,
-                                                      int /*halfHeight*/) {
-    return ReportError(kTextSegmentNotAvailable);
-}
-
-QMTRACE_PENDING void GetSearchNearCenterPointDefaultPara(
-    RASTER_SEARCH_NEAR_CENTER_POINT_PARA* para) {
-    *para = {};
-}
-
-QMTRACE_PENDING bool SearchNearBitmapCenterPoint(
-    int* /*outX*/, int* /*outY*/, const BITMAP* /*bitmap*/, int /*invert*/, int /*x*/, int /*y*/,
-    const RASTER_SEARCH_NEAR_CENTER_POINT_PARA* /*para*/) {
-    return ReportError(kTextSegmentNotAvailable);
-}
 
 }  // namespace qmtrace

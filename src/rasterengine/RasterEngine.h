@@ -9,6 +9,9 @@
 //   TraceProgress.cpp     the automatic-trace entry, callbacks, timer, the kinds 1-3 pass
 //   TraceResult.cpp       results, notices and their release
 //   TracedLines.cpp       storing a given outline, emptying the traced-line lists
+//   HostImage.cpp         the check of the host's bitmap, the colour bitmap behind a raster
+//   PointStopTypes.cpp    the stop types of the point stop
+//   PendingStages.cpp     weak stand-ins of the later trace kinds until they are built
 //   segment/              the line-segment trace, work window, start search, line following
 //                         and the near-centre search
 //   probes/               the snap window and the edge trace
@@ -31,6 +34,7 @@ namespace qmtrace {
 
 class CCompressRasterMono;
 class CEndPointFilter;
+class CRegionPolygon;
 class CRasterEngine;
 class CSmallDotEraser;
 struct CTraceContext;
@@ -421,6 +425,35 @@ public:
                                int stepCount, CTraceContext& context);
     void MarkLineBroken(CTraceDirection& direction, CTraceContext& context);
     bool TestLanding(CPoint* landing, bool* rejoined, CPoint sample, CTraceContext& context);
+
+    // ---- Erasing the traced lines (erase/) ---------------------------------------------------
+
+    // The erase stage after the tracing loop: true also when erasing is not requested.
+    bool EraseTracedLines();
+    // Clears one pixel of the attached image and records it when it was foreground.
+    bool ClearPixel(int x, int y);
+    bool ClearPixelRange(int first, int last);
+    // The junction pixels of a line's ends, then its body from the range's test point.
+    bool ClearLineBody(const RASTER_TRACE_ERASE_RANGE& range);
+    bool EraseAroundPixelRange(int first, int last);
+    // Clears the foreground inside `polygon` that does not touch its outline.
+    bool EraseRegionPolygon(const CRegionPolygon& polygon);
+    // Clears the region at (x, y), of at most `limit` pixels, recording its pixels.
+    bool EraseAtCrossing(int x, int y, double limit);
+    bool EraseLinePolygons();
+    // Paints the recorded pixels back; unless `once`, clears them again afterwards.
+    bool RepaintErasedPixels(bool once);
+    bool WriteEraseResultFile();
+    // What the erase stage will need of a segment, from the erase records of its two ends.
+    bool FillEraseRange(RASTER_TRACE_ERASE_RANGE& range, const TraceEndEraseInfo& endA,
+                        int firstIndex, const TraceEndEraseInfo& endB, int lastIndex,
+                        const CTracePointList& path);
+    bool GetBandQuadrilateral(CPoint (&corners)[4], const TraceEndEraseInfo& endA,
+                              const TraceEndEraseInfo& endB);
+    bool BuildLinePolygon(RASTER_TRACE_LINE_POLYGON& polygon, const TraceEndEraseInfo& endA,
+                          const TraceEndEraseInfo& endB);
+    bool BuildArcLinePolygon(RASTER_TRACE_LINE_POLYGON& polygon, const TraceEndEraseInfo& endA,
+                             const TraceEndEraseInfo& endB, const CArc& element);
 
     // ---- Settings ------------------------------------------------------------------------------
 

@@ -5,7 +5,6 @@
 
 namespace qmtrace {
 
-void SetupTraceProgressTask(RASTER_TASK_PROGRESS& task, CCompressRasterMono* raster,
-                            int traceKind);
+void SetupTraceProgressTask(RASTER_TASK_PROGRESS& task, CCompressRasterMono* raster, int traceKind);
 
 }  // namespace qmtrace

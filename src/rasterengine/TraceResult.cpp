@@ -17,10 +17,12 @@ constexpr char kTextNoLine[] = "トレースされたラインが、ありませ
 constexpr char kTextNoContinuation[] =
     "端点から先に延びる線分が無いため、トレースを続けることができませんでした。";
 
+// A heap block of `count` elements; the elements may be pointers (the record table).
 template <class T>
 T* AllocateBlock(int count) {
     if (count <= 0) return nullptr;
-    void* block = GuardedMalloc(sizeof(T) * static_cast<size_t>(count));
+    constexpr size_t kElementSize = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
+    void* block = GuardedMalloc(kElementSize * static_cast<size_t>(count));
     if (!block) ReportError(kTextNoMemory);
     return static_cast<T*>(block);
 }

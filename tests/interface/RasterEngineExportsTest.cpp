@@ -9,7 +9,11 @@
 #include "interface/EngineStartup.h"
 #include "platform/Text.h"
 #include "qmtrace/qmtrace.h"
+#include "rasterengine/RasterEngine.h"
+#include "rasterops/fill/RasterPaintData.h"
+#include "support/MessageCapture.h"
 #include "support/Picture.h"
+#include "support/TempFolder.h"
 
 namespace qmtrace {
 namespace {
@@ -20,6 +24,28 @@ std::string ErrorText() {
 
 TEST(RasterEngineExports, TheEngineLinkWasBuiltAtLoad) {
     EXPECT_TRUE(IsEngineLinkBuilt());
+}
+
+TEST(RasterEngineExports, AResultStillHeldIsReportedWithTheCounts) {
+    PackedPicture packed = Picture(20, 20).FillRect(5, 5, 9, 8).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    ASSERT_EQ(qm_TraceBitmapEdge(&result, &bitmap, 0, 2, 6, nullptr), 1);
+    const RASTER_RESULT_COUNTS counts = GetResultCounts();
+    MessageCapture boxes;
+    WarnOfHeldResults();
+    qm_FreeAutoTraceResult(&result);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind("【警告】", 0), 0u);
+    EXPECT_NE(boxes.texts[0].find("StoreResult() の回数：" + std::to_string(counts.handedOut)),
+              std::string::npos);
+    EXPECT_NE(boxes.texts[0].find("FreeResult()  の回数：" + std::to_string(counts.freed)),
+              std::string::npos);
+    boxes.texts.clear();
+    if (GetResultCounts().outstanding == 0) {
+        WarnOfHeldResults();
+        EXPECT_TRUE(boxes.texts.empty());
+    }
 }
 
 TEST(RasterEngineExports, TheErrorStringIsTheLastFailureInCodePage932) {
@@ -60,6 +86,21 @@ TEST(RasterEngineExports, BadArgumentsFailWithoutTouchingThePixels) {
     qm_FreeRasterSnapResult(nullptr);
 }
 
+TEST(RasterEngineExports, PointsFarOutsideTheImageFailWithAMessage) {
+    PackedPicture packed = Picture(30, 30).DrawLine(2, 15, 27, 15, 3).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    for (POINT p : {POINT{INT32_MIN, 5}, POINT{5, INT32_MAX}, POINT{INT32_MAX, INT32_MIN}}) {
+        RASTER_AUTO_TRACE_RESULT* result = nullptr;
+        EXPECT_EQ(qm_AutoBitmapTrace(&result, &bitmap, 0, p.x, p.y, 0, 0, 0, 0, 0, 0, nullptr), 0);
+        EXPECT_FALSE(ErrorText().empty());
+        EXPECT_EQ(qm_TraceBitmapEdge(&result, &bitmap, 0, p.x, p.y, nullptr), 0);
+        RASTER_SNAP_RESULT* snap = nullptr;
+        if (qm_BitmapSnap(&snap, &bitmap, 0, p.x, p.y, nullptr)) qm_FreeRasterSnapResult(&snap);
+        int cx = 0, cy = 0;
+        EXPECT_EQ(qm_SearchNearBitmapCenterPoint(&cx, &cy, &bitmap, 0, p.x, p.y, nullptr), 0);
+    }
+}
+
 TEST(RasterEngineExports, AnEdgeTraceRoundTripsThroughTheHostRecords) {
     PackedPicture packed = Picture(20, 20).FillRect(5, 5, 9, 8).Pack();
     BITMAP bitmap = packed.Bitmap();
@@ -73,6 +114,21 @@ TEST(RasterEngineExports, AnEdgeTraceRoundTripsThroughTheHostRecords) {
     qm_FreeAutoTraceResult(&result);
     EXPECT_EQ(result, nullptr);
     qm_FreeAutoTraceResult(&result);
+}
+
+TEST(RasterEngineExports, PaintDataReachesTheHostsBitmap) {
+    TempFolder folder;
+    const std::string empty = folder.File("empty.pnt");
+    ASSERT_TRUE(CreateEmptyPaintWorkFile(empty.c_str()));
+    PackedPicture packed = Picture(16, 16).DrawLine(2, 8, 13, 8, 2).Pack();
+    const std::vector<BYTE> before = packed.bits;
+    BITMAP bitmap = packed.Bitmap();
+    EXPECT_EQ(qm_SetPaintDataToBitmap(&bitmap, empty.c_str(), 0, 0, 1), 1) << ErrorText();
+    EXPECT_EQ(packed.bits, before);
+    const std::string missing = folder.File("missing.pnt");
+    EXPECT_EQ(qm_SetPaintDataToBitmap(&bitmap, missing.c_str(), 0, 0, 1), 0);
+    EXPECT_FALSE(ErrorText().empty());
+    EXPECT_EQ(packed.bits, before);
 }
 
 TEST(RasterEngineExports, StopTypesAndTheirRecord) {

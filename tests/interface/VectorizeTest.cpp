@@ -588,3 +588,54 @@ TEST_F(VectorizeTest, AnEvenWidthStrokeLiesHalfAPixelUp) {
 
 }  // namespace
 }  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// The gentle-arc piece finder cuts lines into polyline pieces only; the pieces of a line follow
+// each other point to point.
+TEST_F(VectorizeTest, GentleArcPiecesAreConsecutivePolylines) {
+    m_para.nArcPieceMode = 1;
+    const std::vector<Element> elements = Convert(Drawing());
+    ASSERT_FALSE(elements.empty());
+    for (size_t e = 0; e < elements.size(); ++e) {
+        EXPECT_TRUE(elements[e].type == 0 || elements[e].type == 1) << e;
+        ASSERT_GE(elements[e].points.size(), 2u);
+        if (!elements[e].first) {
+            ASSERT_GT(e, 0u);
+            EXPECT_EQ(elements[e].line, elements[e - 1].line);
+            EXPECT_EQ(elements[e].points.front(), elements[e - 1].points.back());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+int g_largeBlocks = 0;
+
+void* CountingMalloc(size_t bytes) {
+    if (bytes >= 4u * 6 * 16000) ++g_largeBlocks;  // the point arrays of a = 16000
+    return std::malloc(bytes);
+}
+
+TEST_F(VectorizeTest, ARetainingRunOfTheSameSizesReusesTheArrays) {
+    qm_Vectparaset_malloc_func(CountingMalloc);
+    qm_Vectparaset_free_func(std::free);
+    m_para.nRetainMemory = 1;
+    g_largeBlocks = 0;
+    const std::vector<Element> first = Convert(Drawing());
+    EXPECT_GE(g_largeBlocks, 2);  // x and y
+    g_largeBlocks = 0;
+    EXPECT_EQ(Convert(Drawing()), first);
+    EXPECT_EQ(g_largeBlocks, 0);
+    qm_VectArgSize(20000, 160000);  // larger: everything is obtained afresh
+    EXPECT_EQ(Convert(Drawing()), first);
+    EXPECT_GE(g_largeBlocks, 2);
+}
+
+}  // namespace
+}  // namespace qmtrace

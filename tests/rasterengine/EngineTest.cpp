@@ -62,6 +62,18 @@ TEST_F(TransferBinding, AnotherCompatibilityAnswerIsRefused) {
               "ベクトル変換のＤＬＬとラスタエンジンのＤＬＬとの内容が、一致しません。");
 }
 
+TEST_F(TransferBinding, AfterAFailedBindingATraceFailsWithTheLinkMessage) {
+    table.nVersion = 85;
+    EXPECT_FALSE(SetVectorTransferInformation(&table));
+    ResetError();
+    PackedPicture packed = Picture(40, 30).DrawLine(5, 15, 35, 15, 3).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    EXPECT_FALSE(AutoBitmapTrace(&result, &bitmap, 0, 20, 15, {}, {}, nullptr));
+    EXPECT_EQ(TakeError(), "ベクトル変換のモジュール（DLL）が、正しくリンクされていません。");
+    EXPECT_EQ(result, nullptr);
+}
+
 TEST_F(TransferBinding, ANullEntryIsShownOnceAndTheRestIsBound) {
     // Every entry set, then one taken away.
     using Entry = void (*)();
@@ -185,6 +197,33 @@ TEST(TraceDispatch, ErasingInKindZeroNeedsTheMixedMode) {
     EXPECT_EQ(TakeError(),
               "線を消す場合には、ミックスモード（線と面の混在モード）になっていないと、実行できま"
               "せん。");
+}
+
+TEST(TraceDispatch, AWorkBitmapLosesItsSmallDotsAndHoles) {
+    // A dot of 2 pixels, and a block of ink with a hole of 2 pixels.
+    PackedPicture packed = Picture(40, 40)
+                               .FillRect(5, 5, 6, 5)
+                               .FillRect(20, 20, 30, 30)
+                               .FillRect(24, 25, 25, 25, false)
+                               .Pack();
+    BITMAP bitmap = packed.Bitmap();
+    CImageReference reference;
+    reference.SetBitmapRecord(&bitmap, 0, 0, 39, 39, false);
+    for (int size : {0, 2}) {
+        CRasterEngine engine;
+        RASTER_AUTO_TRACE_CALC_PARA p;
+        InitAutoTraceCalcPara(&p);
+        p.at_SmallDotSize = size;
+        p.at_SmallHoleSize = size;
+        ASSERT_TRUE(engine.LoadCalcPara(&p));
+        engine.AttachImage(reference);
+        ASSERT_TRUE(engine.CreateWorkBitmap(0, 40, 40, 2, 2, false)) << TakeError();
+        engine.SelectWorkBitmap(0);
+        EXPECT_EQ(engine.TestPixel(5, 5), size == 0) << size;
+        EXPECT_EQ(engine.TestPixel(24, 25), size != 0) << size;
+        EXPECT_TRUE(engine.TestPixel(22, 22));
+        EXPECT_FALSE(IsErrorPending()) << TakeError();
+    }
 }
 
 // ---- Callbacks and timer ----------------------------------------------------------------------

@@ -83,10 +83,11 @@ bool CRasterAccess::LoadWorkPlane(int x1, int y1, int x2, int y2) {
     const int lastY =
         static_cast<int>(std::min<int64_t>(y2, static_cast<int64_t>(y1) + m_planeHeight - 1));
     const bool skipOutsideClip = m_kind == ImageKind::BitmapRecord || m_kind == ImageKind::Raster;
-    for (int y = y1; y <= lastY; ++y) {
+    // The counter is wide, so that a window that ends at the largest row ends the loop.
+    for (int64_t y = y1; y <= lastY; ++y) {
         if (skipOutsideClip && (y < m_clipY1 || y > m_clipY2)) continue;
-        BYTE* row = m_plane + static_cast<int64_t>(y - y1) * m_planeRowBytes;
-        if (!CopyImageRow(row, y, x1, lastX, RowUse::WorkPlane)) return false;
+        BYTE* row = m_plane + (y - y1) * m_planeRowBytes;
+        if (!CopyImageRow(row, static_cast<int>(y), x1, lastX, RowUse::WorkPlane)) return false;
     }
     m_window = {x1, y1, x2, y2};
     return true;

@@ -48,8 +48,8 @@ bool GetTurnDegrees(double* degrees, CPoint from, CPoint vertex, CPoint to) {
     return true;
 }
 
-// Where the extension of the direction's element lies t pixels beyond its end, and the
-// direction of travel there. False when an arc would turn further than `maxTurn` degrees.
+}  // namespace
+
 bool GetExtensionPoint(CDPoint* point, CDPoint* heading, const CTraceDirection& direction, double t,
                        double maxTurn) {
     const RASTER_TRACE_ELEMENT_FIT& fit = direction.fit;
@@ -79,6 +79,8 @@ bool GetExtensionPoint(CDPoint* point, CDPoint* heading, const CTraceDirection& 
     *point = CDPoint(fit.lineEnd.x + heading->x * t, fit.lineEnd.y + heading->y * t);
     return true;
 }
+
+namespace {
 
 double GetElementLength(CTraceDirection& direction) {
     RASTER_TRACE_ELEMENT_FIT& fit = direction.fit;

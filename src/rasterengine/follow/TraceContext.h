@@ -58,6 +58,12 @@ inline bool IsBetweenIntersections(const CTraceDirection& direction) {
 // Extends `path` by `point`, dropping a hook that turns back on it; `maxDrop` -1 means no limit.
 bool AppendTracePoint(CPointList& path, CPoint point, int maxDrop);
 
+// Where the extension of the direction's element lies t pixels beyond its end (t < 0: back along
+// it), and the direction of travel there. False when an arc would turn further than `maxTurn`
+// degrees.
+bool GetExtensionPoint(CDPoint* point, CDPoint* heading, const CTraceDirection& direction, double t,
+                       double maxTurn);
+
 // The window sizes of the follow traces.
 int NextFollowWindow(int n, int maxIndex);
 

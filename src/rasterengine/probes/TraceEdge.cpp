@@ -1,5 +1,7 @@
 #include "rasterengine/probes/TraceEdge.h"
 
+#include <algorithm>
+
 #include "foundation/geometry/Polygon.h"
 #include "rasterengine/HostImage.h"
 
@@ -40,8 +42,10 @@ bool CTraceEdge::Run(const CImageReference& image, int x, int y,
     AttachImage(image);
     m_pOutline = NewTracePointList();
     if (!m_pOutline) return false;
-    if (para->te_ReservePoints > 0) {
-        if (!m_pOutline->SetSize(para->te_ReservePoints)) return false;
+    // The outline never holds more than its largest number of points.
+    const int reserve = std::min(para->te_ReservePoints, para->te_MaxPoints);
+    if (reserve > 0) {
+        if (!m_pOutline->SetSize(reserve)) return false;
         m_pOutline->SetSize(0);
     }
     bool ok = true;

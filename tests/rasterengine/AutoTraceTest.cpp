@@ -1,0 +1,160 @@
+// The automatic trace from the host's call: what the entry itself promises, whatever the stages
+// find. The same line comes back however the host holds its image.
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rasterengine/RasterEngine.h"
+#include "support/Errors.h"
+#include "support/Picture.h"
+
+namespace qmtrace {
+namespace {
+
+std::vector<POINT> MainLine(const RASTER_AUTO_TRACE_RESULT& result, int dx = 0, int dy = 0) {
+    for (int i = 0; i < result.tr_LineCount; ++i) {
+        const RASTER_AUTO_TRACE_LINE& line = result.tr_Lines[i];
+        if (!line.tl_Main) continue;
+        std::vector<POINT> points;
+        for (int k = 0; k < line.tl_PointCount; ++k) {
+            points.push_back({line.tl_Points[k].x - dx, line.tl_Points[k].y - dy});
+        }
+        return points;
+    }
+    return {};
+}
+
+// Traces at (x, y) and gives the main line, or an empty one with the failure recorded.
+std::vector<POINT> Trace(BITMAP& bitmap, int invert, int x, int y, int dx = 0, int dy = 0) {
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    if (!AutoBitmapTrace(&result, &bitmap, invert, x, y, {}, {}, nullptr)) return {};
+    std::vector<POINT> line = MainLine(*result, dx, dy);
+    FreeAutoTraceResult(&result);
+    return line;
+}
+
+Picture Stroke(int width, int height, int dx, int dy) {
+    return Picture(width, height).DrawLine(10 + dx, 30 + dy, 90 + dx, 45 + dy, 3);
+}
+
+TEST(AutoTrace, TheLineDoesNotDependOnHowTheHostHoldsTheImage) {
+    const Picture picture = Stroke(110, 70, 0, 0);
+    PackedPicture packed = picture.Pack();
+    const std::vector<BYTE> before = packed.bits;
+    BITMAP bitmap = packed.Bitmap();
+    const std::vector<POINT> reference = Trace(bitmap, 0, 50, 37);
+    ASSERT_GT(reference.size(), 60u) << TakeError();
+    EXPECT_EQ(packed.bits, before);
+
+    for (auto [dx, dy] : {std::pair{1, 0}, std::pair{3, 5}, std::pair{7, 2}}) {
+        PackedPicture shifted = Stroke(120, 80, dx, dy).Pack(3);
+        BITMAP b = shifted.Bitmap();
+        EXPECT_EQ(Trace(b, 0, 50 + dx, 37 + dy, dx, dy), reference) << dx << "," << dy;
+    }
+
+    PackedPicture inverted = picture.Inverted().Pack(1);
+    BITMAP b = inverted.Bitmap();
+    EXPECT_EQ(Trace(b, 1, 50, 37), reference);
+
+    const int rowBytes = (picture.Width() * 3 + 3) / 4 * 4;
+    std::vector<BYTE> colour(static_cast<size_t>(rowBytes) * picture.Height(), 0xFF);
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (picture.At(x, y)) std::memset(&colour[y * rowBytes + 3 * x], 10, 3);
+        }
+    }
+    const std::vector<BYTE> colourBefore = colour;
+    BITMAP c = {0, picture.Width(), picture.Height(), rowBytes, 1, 24, colour.data()};
+    // Colour images ignore the invert flag.
+    EXPECT_EQ(Trace(c, 1, 50, 37), reference);
+    EXPECT_EQ(colour, colourBefore);
+}
+
+TEST(AutoTrace, KindZeroListsTheBranchesFirstAndTheSegmentLast) {
+    // A T: the stem is traced up to the bar, whose two arms are traced as branches.
+    PackedPicture packed =
+        Picture(120, 120).DrawLine(10, 20, 110, 20, 3).DrawLine(60, 20, 60, 110, 3).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    ASSERT_TRUE(AutoBitmapTrace(&result, &bitmap, 0, 60, 80, {}, {}, nullptr)) << TakeError();
+    ASSERT_GE(result->tr_LineCount, 2);
+    const RASTER_AUTO_TRACE_LINE& last = result->tr_Lines[result->tr_LineCount - 1];
+    EXPECT_EQ(last.tl_Main, 1);
+    EXPECT_GT(last.tl_Width, 1.0);
+    for (int i = 0; i + 1 < result->tr_LineCount; ++i) {
+        EXPECT_EQ(result->tr_Lines[i].tl_Main, 0);
+        EXPECT_DOUBLE_EQ(result->tr_Lines[i].tl_Width, -999.0);
+    }
+    const RASTER_AUTO_TRACE_LINE& first = result->tr_Lines[0];
+    EXPECT_EQ(result->tr_Inner.ir_FirstLinePointCount, first.tl_PointCount);
+    EXPECT_EQ(result->tr_Inner.ir_FirstLineStart.x, first.tl_Points[0].x);
+    EXPECT_GE(result->tr_AreaCount, 1);
+    FreeAutoTraceResult(&result);
+}
+
+TEST(AutoTrace, TheColourOfALineIsRecordedOnRequest) {
+    const Picture picture = Stroke(110, 70, 0, 0);
+    const int rowBytes = (picture.Width() * 3 + 3) / 4 * 4;
+    std::vector<BYTE> pixels(static_cast<size_t>(rowBytes) * picture.Height(), 0xFF);
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (!picture.At(x, y)) continue;
+            BYTE* p = &pixels[y * rowBytes + 3 * x];
+            p[0] = 40, p[1] = 20, p[2] = 120;  // blue, green, red
+        }
+    }
+    BITMAP bitmap = {0, picture.Width(), picture.Height(), rowBytes, 1, 24, pixels.data()};
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    InitAutoTraceCalcPara(&para);
+    para.at_RecordLineColor = 1;
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    ASSERT_TRUE(AutoBitmapTrace(&result, &bitmap, 0, 50, 37, {}, {}, &para)) << TakeError();
+    const RASTER_AUTO_TRACE_LINE& line = result->tr_Lines[result->tr_LineCount - 1];
+    EXPECT_EQ(line.tl_HasColor, 1);
+    EXPECT_EQ(line.tl_Color, 120u | (20u << 8) | (40u << 16));
+    FreeAutoTraceResult(&result);
+
+    // A 1-bit image has no colours to record.
+    PackedPicture packed = picture.Pack();
+    BITMAP mono = packed.Bitmap();
+    ASSERT_TRUE(AutoBitmapTrace(&result, &mono, 0, 50, 37, {}, {}, &para));
+    EXPECT_EQ(result->tr_Lines[result->tr_LineCount - 1].tl_HasColor, 0);
+    FreeAutoTraceResult(&result);
+}
+
+int g_beginCalls = 0;
+int CountBegin(void*) {
+    return ++g_beginCalls;
+}
+
+TEST(AutoTrace, KindZeroNeverStartsTheTimer) {
+    PackedPicture packed = Stroke(110, 70, 0, 0).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    InitAutoTraceCalcPara(&para);
+    para.at_Callback.cb_Begin = CountBegin;
+    para.at_Callback.cb_Delay = 0;
+    para.at_Callback.cb_Period = 1;
+    g_beginCalls = 0;
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    ASSERT_TRUE(AutoBitmapTrace(&result, &bitmap, 0, 50, 37, {}, {}, &para)) << TakeError();
+    FreeAutoTraceResult(&result);
+    EXPECT_EQ(g_beginCalls, 0);
+}
+
+TEST(AutoTrace, BlankAndSolidImagesFailWithAMessage) {
+    PackedPicture blank = Picture(50, 50).Pack();
+    BITMAP b = blank.Bitmap();
+    EXPECT_TRUE(Trace(b, 0, 25, 25).empty());
+    EXPECT_FALSE(TakeError().empty());
+    PackedPicture solid = Picture(50, 50).FillRect(0, 0, 49, 49).Pack();
+    BITMAP s = solid.Bitmap();
+    EXPECT_TRUE(Trace(s, 0, 25, 25).empty());
+    EXPECT_FALSE(TakeError().empty());
+    EXPECT_TRUE(Trace(b, 0, -500, 25).empty());
+    EXPECT_FALSE(TakeError().empty());
+}
+
+}  // namespace
+}  // namespace qmtrace
