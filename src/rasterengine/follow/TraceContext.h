@@ -37,6 +37,9 @@ struct CTraceContext {
     CArrayEx<GapConnection> connections;
     CPointList brokenEnds;
     bool reverseRequest = false;
+    // Closed figures: the side of the travel on which the designated point lies, +1 or -1; the
+    // figure turns to that side at every junction. 0 takes the turn preference alone.
+    int turnSide = 0;
 };
 
 // The direction's notice (the notice of its junction state).

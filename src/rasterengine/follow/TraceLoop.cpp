@@ -86,6 +86,42 @@ int FindPointNear(const CPointList& line, int first, int last, CPoint p, int dis
     return -1;
 }
 
+// The engine whose timer serves this one: up the chain and through the cancel source.
+CRasterEngine* GetTimerEngine(CRasterEngine* engine) {
+    for (int guard = 0; guard < 64; ++guard) {
+        if (engine->GetParentEngine()) {
+            engine = engine->GetParentEngine();
+        } else if (engine->Callback().cb_CancelSource &&
+                   engine->Callback().cb_CancelSource != engine) {
+            engine = static_cast<CRasterEngine*>(engine->Callback().cb_CancelSource);
+        } else {
+            break;
+        }
+    }
+    return engine;
+}
+
+// The side of the line near its point closest to p on which p lies: +1, -1 or 0.
+int GetSideOfLine(const CPointList& line, CPoint p) {
+    const int count = line.GetSize();
+    if (count < 2) return 0;
+    int nearest = 0;
+    int64_t least = INT64_MAX;
+    for (int i = 0; i < count; ++i) {
+        const int64_t dx = line[i].x - p.x;
+        const int64_t dy = line[i].y - p.y;
+        if (dx * dx + dy * dy < least) {
+            least = dx * dx + dy * dy;
+            nearest = i;
+        }
+    }
+    const CPoint a = line[std::max(nearest - 3, 0)];
+    const CPoint b = line[std::min(nearest + 3, count - 1)];
+    const CPoint v = line[nearest];
+    const int64_t cross = int64_t{b.x - a.x} * (p.y - v.y) - int64_t{b.y - a.y} * (p.x - v.x);
+    return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+}
+
 }  // namespace
 
 int CRasterEngine::GetImageBitsPerPixel() const {
@@ -235,9 +271,11 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
                               : result.GetSize() - 1;
 
     for (;;) {
-        ProcessMessages();
-        if (!StepProgress()) return false;
-        if (m_bCancelRequested || (m_pParentEngine && m_pParentEngine->m_bCancelRequested)) {
+        CRasterEngine* timer = GetTimerEngine(this);
+        timer->ProcessMessages();
+        if (!timer->StepProgress()) return false;
+        if (m_bCancelRequested || timer->m_bCancelRequested ||
+            (m_pParentEngine && m_pParentEngine->m_bCancelRequested)) {
             return ReportCancel();
         }
         if (!CheckPointLimit(result) || !CheckLineCountLimits()) return true;
@@ -270,8 +308,12 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
 
         // A continuation onto the traced line: the figure closes on its first segment, or
         // the trace has come back onto itself.
-        const int onFirst = FindPointNear(result, 0, firstLast, p, kOnLineDistance);
-        const int onAny = FindPointNear(result, 0, result.GetSize() - 1, p, kOnLineDistance);
+        const bool turnedBack = direction.words2[kMarkBroken] != 0;
+        direction.words2[kMarkBroken] = 0;
+        const int onFirst =
+            turnedBack ? -1 : FindPointNear(result, 0, firstLast, p, kOnLineDistance);
+        const int onAny =
+            turnedBack ? -1 : FindPointNear(result, 0, result.GetSize() - 1, p, kOnLineDistance);
         if (onFirst >= 0 || onAny >= 0) {
             bool closes = onFirst >= 0;
             if (closes && kind == RE_TRACE_KIND_CLOSED_FIGURE) {
@@ -299,6 +341,39 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         CTracePointList segment(*traced);
         segment.segments = nullptr;
         if (!AccumulateTraceExtent(segment)) return false;
+
+        // A segment that runs over the start of the result line closes it there.
+        const int reach = std::max(2, RoundToInt(std::max(result.width, 0.0) / 2.0) + 1);
+        int closing = -1;
+        for (int i = 0; i < segment.GetSize() && closing < 0; ++i) {
+            if (IsNear(segment[i], result.First(), reach)) closing = i;
+        }
+        if (closing >= 0) {
+            const int first = result.GetSize();
+            for (int i = 0; i <= closing; ++i) {
+                if (result.Last() == segment[i]) continue;
+                if (!result.Add(segment[i])) return false;
+            }
+            if (result.GetSize() > first) {
+                RASTER_TRACE_LINE line;
+                InitTraceLine(line);
+                line.firstIndex = first;
+                line.lastIndex = result.GetSize() - 1;
+                SetDirectionPixels(line, result, first, line.lastIndex);
+                line.endA.point = result[first];
+                line.endA.crossing = 1;
+                line.endB.point = result.Last();
+                if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
+            }
+            if (kind == RE_TRACE_KIND_CLOSED_FIGURE &&
+                !IsPointInPolygon(result, 0, result.GetSize() - 1, m_DesignatedPoint2.x,
+                                  m_DesignatedPoint2.y)) {
+                context.reverseRequest = true;
+                return true;
+            }
+            *closed = true;
+            return true;
+        }
 
         const int first = result.GetSize();
         for (int i = 0; i < segment.GetSize(); ++i) {
@@ -445,6 +520,9 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
     }
 
+    if (kind == RE_TRACE_KIND_CLOSED_FIGURE) {
+        context.turnSide = GetSideOfLine(*result, m_DesignatedPoint2);
+    }
     m_bFigureClosed = true;
     if (!closed) {
         CPoint point = context.directions[1].found;

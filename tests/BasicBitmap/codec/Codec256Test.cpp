@@ -1,3 +1,4 @@
+#include <bit>
 #include <memory>
 #include <random>
 
@@ -6,16 +7,19 @@
 #include "BasicBitmap/codec/Codec256.h"
 #include "BasicBitmap/codec/CodecTestSupport.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 
 namespace qmtrace {
 namespace {
 
 std::unique_ptr<CCodec256Base> MakeCodec(int type) {
-    switch (type) {
-        case kCodecSimple256: return std::make_unique<StreamCodec<CCodec256Simple>>();
-        case kCodecStandard256: return std::make_unique<StreamCodec<CCodec256Standard>>();
-        default: return std::make_unique<StreamCodec<CCodec256High>>();
-    }
+    return Guarded([type]() -> std::unique_ptr<CCodec256Base> {
+        switch (type) {
+            case kCodecSimple256: return std::make_unique<StreamCodec<CCodec256Simple>>();
+            case kCodecStandard256: return std::make_unique<StreamCodec<CCodec256Standard>>();
+            default: return std::make_unique<StreamCodec<CCodec256High>>();
+        }
+    });
 }
 
 std::vector<BYTE>& StreamOf(CCodec256Base& codec) {
@@ -200,6 +204,71 @@ TEST(Codec256Test, RunsBeyondOneFieldAreSplit) {
     EXPECT_EQ(codec.GetCounts()[260], 1u);
     codec.PutRun(8, unused);
     EXPECT_EQ(codec.GetCounts()[259], 2u);
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(Codec256Test, RareEndAndLongRunSymbolsGetLongCodes) {
+    // One end symbol among tens of thousands of literals: its code passes 16 bits, and so does
+    // the code of the one long run.
+    // The ruler sequence 0 1 0 2 0 1 0 3 ...: colour k in every 2^(k+1)-th pixel, no two equal
+    // neighbours, so that the code is deep.
+    constexpr int kWidth = 1 << 17;
+    Image image(3, std::vector<BYTE>(kWidth));
+    for (auto& row : image) {
+        for (int x = 0; x < kWidth; ++x) row[x] = static_cast<BYTE>(std::countr_zero(x + 1u));
+    }
+    for (int x = 101; x < 401; ++x) image[1][x] = 201;
+    for (int type : {kCodecSimple256, kCodecStandard256, kCodecHigh256}) {
+        SCOPED_TRACE(type);
+        auto codec = MakeCodec(type);
+        ASSERT_TRUE(Compress(*codec, image, kWidth));
+        ASSERT_TRUE(codec->Save());
+        auto loaded = MakeCodec(type);
+        StreamOf(*loaded) = StreamOf(*codec);
+        ASSERT_TRUE(loaded->Load());
+        if (type != kCodecHigh256) {
+            EXPECT_GT(loaded->GetCodeLengths()[kEndOfRow], 16);
+            EXPECT_GT(loaded->GetCodeLengths()[kLongRun], 16);
+        }
+        CopyRows(*codec, *loaded, 3, kWidth);
+        EXPECT_EQ(DecodeAll(*loaded, *loaded, 3, kWidth), image);
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(Codec256Test, AnyFailedAllocationEndsWithAnError) {
+    const Image image = RandomImage(30, 4, 6, 5, 12);
+    for (int type : {kCodecSimple256, kCodecStandard256, kCodecHigh256}) {
+        SCOPED_TRACE(type);
+        const int64_t failures = ForEachFailingAllocation(
+            [&] {
+                auto codec = MakeCodec(type);
+                bool done = codec && Compress(*codec, image, 30) && codec->Save();
+                if (done) {
+                    auto loaded = MakeCodec(type);
+                    done = loaded && Guarded([&] {
+                               StreamOf(*loaded) = StreamOf(*codec);
+                               return true;
+                           }) &&
+                           loaded->Load();
+                }
+                const bool pending = IsErrorPending();
+                ResetError();
+                return done ? 0 : pending ? 1 : 2;
+            },
+            [](int outcome) { EXPECT_EQ(outcome, 1); });
+        EXPECT_GT(failures, 0);
+    }
 }
 
 }  // namespace
