@@ -19,6 +19,8 @@
 #include "platform/Text.h"
 #include "platform/Types.h"
 
+struct RASTER_COLOR_TO_MONO_PARA;
+
 namespace qmtrace {
 
 class CBitmapS;
@@ -28,7 +30,7 @@ class CRasterBitmapS;
 class CStdioFileS;
 class CWorkFile;
 struct RASTER_BITMAP_CREATE_PARA;
-struct RASTER_COLOR_TO_MONO_PARA;
+using RASTER_COLOR_TO_MONO_PARA = ::RASTER_COLOR_TO_MONO_PARA;  // the host's record
 struct RASTER_CONVERT_PARA;
 struct RASTER_PAINT_DATA_PARA;
 struct RASTER_PROGRESS_PARA;

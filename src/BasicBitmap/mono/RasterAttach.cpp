@@ -147,8 +147,8 @@ bool CCompressRasterMono::SetColorToMonoPara(const RASTER_COLOR_TO_MONO_PARA* pa
     RASTER_COLOR_TO_MONO_PARA settings;
     GetDefaultColorToMonoPara(&settings);
     if (para) settings = *para;
-    SetMonoThreshold(std::clamp(settings.threshold, 0, 255));
-    return SetPalette(settings.paletteCount, settings.palette);
+    SetMonoThreshold(std::clamp(settings.cm_Threshold, 0, 255));
+    return SetPalette(settings.cm_PaletteCount, settings.cm_Palette);
 }
 
 void CCompressRasterMono::GetDefaultColorToMonoPara(RASTER_COLOR_TO_MONO_PARA* para) {
