@@ -80,7 +80,8 @@ bool CCompressRasterMono::CopyRaster(CCompressRasterMono* source, bool withConte
 }
 
 bool CCompressRasterMono::CopyContent(CCompressRasterMono* source) {
-    if (IsColorRaster() || source->IsColorRaster()) return RefuseColor();
+    if (IsColorRaster()) return CopyColorContent(source);
+    if (source->IsColorRaster()) return RefuseColor();
     return CopyRows(0, source, 0, source->m_height - 1);
 }
 
@@ -136,7 +137,8 @@ bool CCompressRasterMono::CreateFromRect(CCompressRasterMono* source, int x1, in
         y1 > y2) {
         return ReportError(kTextRasterRectOutside);
     }
-    if (source->IsColorRaster() || IsColorRaster()) return RefuseColor();
+    if (source->IsColorRaster()) return CreateColorFromRect(source, x1, y1, x2, y2);
+    if (IsColorRaster()) return RefuseColor();
     if (!Create(x2 - x1 + 1, y2 - y1 + 1, 1)) return false;
     CopySettings(source, false);
     if (!Open(0, -1, -1)) {
@@ -220,7 +222,7 @@ bool CCompressRasterMono::CopyFromBitmapBits(const BITMAP* bm, bool withContent,
                               static_cast<const BYTE*>(bm->bmBits), invert, bottomUp, x1, y1, x2,
                               y2);
     } else {
-        ok = ReportError(kTextColorNotSupported);
+        ok = CopyColorFromBitmapBits(bm, withContent, invert, bottomUp, x1, y1, x2, y2, 0, nullptr);
     }
     if (ok) SetResolution(dpiX, dpiY);
     return ok;
