@@ -340,7 +340,35 @@ typedef struct VECT_THINNING_PARA {
 } VECT_THINNING_PARA;
 
 /* Blocks of the band vectorisations, which the raster engine fills. */
-typedef struct VECT_AUTO_TRACE_PARA VECT_AUTO_TRACE_PARA;
+
+/* The vectorisation of lines that the raster engine traced (43 words). Fill with
+ * qm_InitVectorizeAutoTracePara. The fields marked "out" are written by qm_VectorizeAutoTrace. */
+typedef struct VECT_AUTO_TRACE_PARA {
+    const char* va_lpszWorkFileName; /* 0: work file 1 of the run; required (null gives code 17) */
+    int32_t va_nDpi;                 /* 1: resolution, dots per inch; 400 */
+    int32_t va_nSharpLevel;          /* 2: corner sharpening level; 3 */
+    double va_dSharpMag;             /* 3: corner sharpening magnification for the run; 1.0 */
+    double va_dChordTolerance;       /* 5: into dChordTolerance; 0.05 */
+    double va_dMaxDeviation;         /* 7: into dMaxDeviation; 0.01 */
+    int32_t va_nCircleMode;          /* 9: 1 recognises arcs and circles; 0 */
+    int32_t va_nCircleAccuracy;      /* 10: circle_accuracy row of the run; 2 */
+    int32_t va_nSmoothKind;          /* 11: 0 smooth_mode va_nSmoothMode; 1 smooth_mode -1 with
+                                        va_dSmoothA and va_dSmoothB; other: smooth_mode 0; 0 */
+    int32_t va_nSmoothMode;          /* 12: 3 */
+    double va_dSmoothA;              /* 13: 0.2 */
+    double va_dSmoothB;              /* 15: 0.4 */
+    int32_t va_nRoughPoint;          /* 17: roughpoint for the run; 0 */
+    struct RASTER_DELETE_NOTCH_PARA* va_pDeleteNotchPara; /* 18: into pDeleteNotchPara; null */
+    VECT_PARA_PART va_VectParaPart; /* 19: into Vect_P words 68-83; their defaults */
+    int32_t va_bAllLines;           /* 35: nonzero hands out every line, not only the traced one;
+                                       0 */
+    double va_dEndValue;            /* 36, out: the traced line's mean width; -1.0 */
+    int32_t va_nSetMode;            /* 38, out: the traced-line set's mode word; 0 */
+    int32_t va_nStartMode;          /* 39, out: the traced line's start mode; 0 */
+    int32_t va_nEndMode;            /* 40, out: its end mode; 0 */
+    int32_t va_nEndWordA;           /* 41, out: its first end word; 0 */
+    int32_t va_nEndWordB;           /* 42, out: its second end word; 0 */
+} VECT_AUTO_TRACE_PARA;
 
 /* A candidate filter of the snap: 0 rejects the candidate at (x, y) of the given kind flag. */
 typedef int (*VECT_SNAP_FILTER_FUNC)(int x, int y, int kind, intptr_t data);
@@ -494,6 +522,24 @@ QM_API int qm_Thinning(BYTE* work, BYTE* image, int bytesPerLine, int lines,
  * output points from index 1. 0, or an error code. */
 QM_API int qm_VectOnlyLine(int* count, int* xs, int* ys, int points, const int* sourceXs,
                            const int* sourceYs, Vect_P* para, void** work);
+
+/* ---- Band vectorisations of the raster engine ------------------------------------------------ */
+
+QM_API void qm_InitVectorizeAutoTracePara(VECT_AUTO_TRACE_PARA* para);
+
+/* Vectorises the lines of a RASTER_AUTO_TRACE_RESULT (`context`) without the raster front end:
+ * 0, or an error code. The result is read with qm_StartGetVectorData and qm_GetVectorData and
+ * released with qm_VectFree. The run leaves the band's values in the options, except sharp_mag,
+ * roughpoint, getwidth_flag and the work file names, which it puts back. */
+QM_API int qm_VectorizeAutoTrace(void* context, VECT_AUTO_TRACE_PARA* para);
+
+QM_API void qm_InitVectorizeSnapPara(VECT_SNAP_PARA* para);
+
+/* Vectorises the window of a RASTER_SNAP_RESULT (`context`) and moves (*x, *y) to the candidate
+ * nearest to the window's point among the kinds in `flags`: 1 gentle vertices, 2 corners,
+ * 4 crossings (three or more line ends), 8 free line ends, 16 isolated skeleton points, 32 dots.
+ * 0, or an error code (18: nothing near enough). Everything is released before it returns. */
+QM_API int qm_VectorizeSnap(int* x, int* y, void* context, int flags, VECT_SNAP_PARA* para);
 
 /* Fills a notch-deletion request with its defaults and initialisation mark. */
 QM_API void qm_GetDeleteNotchDefaultPara(RASTER_DELETE_NOTCH_PARA* para);

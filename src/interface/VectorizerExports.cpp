@@ -1,5 +1,6 @@
 // The vectoriser's exports. Each runs its body and returns what the body returns.
 #include "foundation/ErrorRecord.h"
+#include "interface/VectorCall.h"
 #include "qmtrace/C_Vect.h"
 #include "vectorizer/TransferTable.h"
 #include "vectorizer/VectorErrors.h"
@@ -14,27 +15,6 @@
 #include "vectorizer/postprocess/NotchDeletionPass.h"
 
 using namespace qmtrace;
-
-namespace {
-
-// No exception leaves the library: one that escapes a conversion ends it as out of memory. The
-// stage it left may still hold buffers, so all work memory is released, kept or not, the front
-// end's planes included.
-template <class Work>
-int VectorCall(Work work) {
-    try {
-        return work();
-    } catch (const std::exception& exception) {
-        ReportException(exception);
-    } catch (...) {
-        ReportException(std::exception());
-    }
-    ReleaseFrontBuffers();
-    VectorizeMemoryLastFree();
-    return kVectOutOfMemory;
-}
-
-}  // namespace
 
 void qm_GetVectorDefaultPara(Vect_P* para) {
     GetVectorDefaultPara(para);

@@ -34,8 +34,10 @@ namespace qmtrace {
 
 class CCompressRasterMono;
 class CEndPointFilter;
+class CRegionPolygon;
 class CRasterEngine;
 class CSmallDotEraser;
+struct CTraceContext;
 class CThinningFilter;
 
 // ---- Follow records -------------------------------------------------------------------------
@@ -378,6 +380,81 @@ public:
     // Releases the work of the point stop, the follow trace and the gap bridging.
     void FreeLaterStageWork();
 
+    // ---- The trace through intersections (follow/) -------------------------------------------
+
+    bool TraceLoop(CTracePointList& result, bool* closed, int direction,
+                   const CImageReference& image, CPoint* point, RASTER_AUTO_TRACE_CALC_PARA& para,
+                   CTraceContext& context);
+    // Traces one segment from `point` in `child`; `segment` gets its traced line.
+    bool TraceSegmentInChild(CRasterEngine& child, int preference, RASTER_AUTO_TRACE_CALC_PARA& para,
+                             RASTER_TRACE_SEED* seed, CPoint point, CPoint reference,
+                             CTracePointList** segment);
+    bool EvaluateSegmentEnds(CTracePointList& segment, bool startEnd, bool lastEnd,
+                             int removalLimit, CTraceContext& context);
+    bool EvaluateSegmentEnd(CTracePointList& segment, int removalLimit, bool trim, bool step,
+                            bool snap, CTraceContext& context);
+    bool TrimLineEnd(CTracePointList& line, int limit, bool extract, CTraceContext& context);
+    bool IsReturnOnTracedLine(const CTracePointList& segment, CTraceContext& context);
+    int GetImageBitsPerPixel() const;
+
+    // The follow trace and the limit stops.
+    bool EndTraceStep(const CPointList& path, CTraceContext& context);
+    bool RecognizeCurrentElement(const CPointList& path, CTraceContext& context);
+    bool RecognizeLastElement(const CPointList& path, int lastIndex, bool closedFigure,
+                              CTraceDirection& direction);
+    bool FitLastElement(const CPointList& path, int lastIndex, bool closedFigure, int* lastIdx,
+                        int* firstIdx, int* kind);
+    bool FollowArc(const CPointList& path, int lastIndex, bool closedFigure, int* lastIdx,
+                   int* firstIdx);
+    bool FollowLine(const CPointList& path, int lastIndex, bool closedFigure, int* lastIdx,
+                    int* firstIdx);
+    bool CheckPointLimit(const CPointList& path);
+    bool CheckLineCountLimits();
+    bool AccumulateTraceExtent(const CPointList& path);
+    bool StepThroughIntersection(const CPointList& path, CTraceContext& context);
+    bool BridgeGapStep(const int32_t (&step)[4], const CPointList& path, int stepIndex,
+                       int stepCount, CTraceContext& context);
+    bool AppendNotices(const CRasterEngine& other);
+    bool IsLineContinuing(int x, int y) const;
+
+    // The gap bridging.
+    void PrepareGapBridging(int32_t (&control)[4]) const;
+    bool ExtendBrokenLine(const int32_t (&step)[4], const CPointList& path, int stepIndex,
+                          int stepCount, const int32_t (&control)[4], CTraceContext& context);
+    bool BridgeClosedFigureGap(const int32_t (&step)[4], const CPointList& path, int stepIndex,
+                               int stepCount, CTraceContext& context);
+    void MarkLineBroken(CTraceDirection& direction, CTraceContext& context);
+    bool TestLanding(CPoint* landing, bool* rejoined, CPoint sample, CTraceContext& context);
+
+    // ---- Erasing the traced lines (erase/) ---------------------------------------------------
+
+    // The erase stage after the tracing loop: true also when erasing is not requested.
+    bool EraseTracedLines();
+    // Clears one pixel of the attached image and records it when it was foreground.
+    bool ClearPixel(int x, int y);
+    bool ClearPixelRange(int first, int last);
+    // The junction pixels of a line's ends, then its body from the range's test point.
+    bool ClearLineBody(const RASTER_TRACE_ERASE_RANGE& range);
+    bool EraseAroundPixelRange(int first, int last);
+    // Clears the foreground inside `polygon` that does not touch its outline.
+    bool EraseRegionPolygon(const CRegionPolygon& polygon);
+    // Clears the region at (x, y), of at most `limit` pixels, recording its pixels.
+    bool EraseAtCrossing(int x, int y, double limit);
+    bool EraseLinePolygons();
+    // Paints the recorded pixels back; unless `once`, clears them again afterwards.
+    bool RepaintErasedPixels(bool once);
+    bool WriteEraseResultFile();
+    // What the erase stage will need of a segment, from the erase records of its two ends.
+    bool FillEraseRange(RASTER_TRACE_ERASE_RANGE& range, const TraceEndEraseInfo& endA,
+                        int firstIndex, const TraceEndEraseInfo& endB, int lastIndex,
+                        const CTracePointList& path);
+    bool GetBandQuadrilateral(CPoint (&corners)[4], const TraceEndEraseInfo& endA,
+                              const TraceEndEraseInfo& endB);
+    bool BuildLinePolygon(RASTER_TRACE_LINE_POLYGON& polygon, const TraceEndEraseInfo& endA,
+                          const TraceEndEraseInfo& endB);
+    bool BuildArcLinePolygon(RASTER_TRACE_LINE_POLYGON& polygon, const TraceEndEraseInfo& endA,
+                             const TraceEndEraseInfo& endB, const CArc& element);
+
     // ---- Settings ------------------------------------------------------------------------------
 
     // The engine's copy of the loaded words of the parameter block. The words that are not
@@ -455,6 +532,13 @@ public:
     std::unique_ptr<CTraceLineListPair> m_pKnownLines;
     std::unique_ptr<CRec12ArrayEx> m_pVisits;
     bool m_bErasePending = false;
+    bool m_bDoneByPointStop = false;
+    CPoint m_LastContinuation = {0, 0};  // where the tracing loop last went on
+    // The extent of the traced paths: {left, top, right, bottom}, and the lowest point met at
+    // the extent column.
+    int32_t m_TraceExtent[4] = {0, 0, 0, 0};
+    bool m_bExtentValid = false;
+    int32_t m_nExtentTop = INT32_MIN;
 
     // Flags and counters.
     bool m_bStopped = false;

@@ -1,6 +1,7 @@
 #include "vectorizer/TransferTable.h"
 
 #include "foundation/Messages.h"
+#include "vectorizer/BandVectorize.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorParameters.h"
 #include "vectorizer/VectorResults.h"
@@ -33,6 +34,8 @@ VECT_TRANSFER_INFORMATION* GetVectorTransferInformationPointer(int version) {
     t = {};
     t.nVersion = VECT_TRANSFER_VERSION;
     t.Compatibility = Compatibility;
+    t.InitVectorizeSnapPara = InitVectorizeSnapPara;
+    t.VectorizeSnap = VectorizeSnap;
     t.GetVectorErrorText = GetVectorErrorText;
     t.VectorizeMemoryLastFree = VectorizeMemoryLastFree;
     t.Reserved6 = Reserved;
@@ -83,6 +86,8 @@ VECT_TRANSFER_INFORMATION* GetVectorTransferInformationPointer(int version) {
     t.Vectparaset_language = Vectparaset_language;
     t.Reserved52 = Reserved;
     t.Reserved53 = Reserved;
+    t.InitVectorizeAutoTracePara = InitVectorizeAutoTracePara;
+    t.VectorizeAutoTrace = VectorizeAutoTrace;
     t.VectorizeMemoryLastFree2 = VectorizeMemoryLastFree;
     t.GetDeleteNotchDefaultPara = GetDeleteNotchDefaultPara;
     t.GetDeleteNotchEachDefaultPara = GetDeleteNotchEachDefaultPara;

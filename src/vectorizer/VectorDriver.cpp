@@ -13,7 +13,10 @@
 #include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkFile.h"
 #include "vectorizer/WorkMemory.h"
+#include "vectorizer/fitting/LineSources.h"
 #include "vectorizer/frontend/FrontEndBuffers.h"
+#include "vectorizer/passes/LineWidthClass.h"
+#include "vectorizer/passes/LineWidthProbe.h"
 
 namespace qmtrace {
 
@@ -41,8 +44,8 @@ constexpr int64_t kPolylineSlackBytes = 32;
 // The work arrays keep this many entries in reserve; sizes that leave none hold no data at all.
 constexpr int kReservedEntries = 10;
 
-int CheckRunInput(const Vect_P& para) {
-    if (!para.pImage || para.nBytesPerLine < 1 || para.nLines < kLeastRows)
+int CheckRunInput(const Vect_P& para, bool band) {
+    if (!band && (!para.pImage || para.nBytesPerLine < 1 || para.nLines < kLeastRows))
         return kVectNoVectorData;
     if (!g_VectOptions.workFileName1 && !para.fpWork1) return kVectFileOpen;
     if (g_nArgPoints <= kReservedEntries) return kVectManyData;
@@ -69,7 +72,7 @@ int OpenWorkFiles(Vect_P* para) {
     return kVectOk;
 }
 
-void ResetRunState(Vect_P* para) {
+void ResetRunState(Vect_P* para, bool band, VECT_AUTO_TRACE_PARA* bandBlock) {
     g_nVectError = kVectOk;
     g_WorkFilePositions = {};
     g_pVectPara = para;
@@ -83,7 +86,28 @@ void ResetRunState(Vect_P* para) {
     g_VectMemorySize = {};
     g_VectDerived.dpi = para->nDpi;
     para->nOutCount = 0;
-    g_bBandMode = false;
+    g_bBandMode = band;
+    g_pBandTracePara = band ? bandBlock : nullptr;
+    // Only a band run reads a traced-line set; any other finds none left from an earlier one.
+    if (!band) g_pBandTraceContext = nullptr;
+    if (g_pBandTracePara) {
+        g_pBandTracePara->va_dEndValue = -1.0;
+        g_pBandTracePara->va_nEndWordA = 0;
+        g_pBandTracePara->va_nEndWordB = 0;
+    }
+}
+
+// The image rows around the traced lines of a band run, with a margin of 50 rows.
+void SetBandRows() {
+    constexpr int kBandMargin = 50;
+    int yMin = 0, yMax = -1;
+    if (g_pBandTraceContext) {
+        GetBandYRange(*static_cast<const RASTER_AUTO_TRACE_RESULT*>(g_pBandTraceContext), yMin,
+                      yMax);
+    }
+    g_nBandFirstRow = static_cast<int>(std::max<int64_t>(0, int64_t{yMin} - kBandMargin));
+    g_nBandLastRow = SaturateToInt(int64_t{yMax} + kBandMargin);
+    g_nBandRowCount = SaturateToInt(int64_t{g_nBandLastRow} - g_nBandFirstRow + 1);
 }
 
 bool CreateDotList() {
@@ -139,6 +163,8 @@ void VectorPassSequence(const Vect_P& para) {
     if (!g_bRasterMode) {
         TraceLineChains();
         if (Failed()) return;
+        if (g_bPixelSearch) SearchChainPixels();
+        if (Failed()) return;
         JoinLineEnds();
         if (Failed()) return;
         StraightenLines();
@@ -163,6 +189,8 @@ void VectorPassSequence(const Vect_P& para) {
         if (Failed()) return;
     }
     FitResultLines();
+    if (Failed()) return;
+    ProbeLineWidths();
 }
 
 int RunVectorPasses(Vect_P* para) {
@@ -220,10 +248,10 @@ int Fail(int code) {
 
 }  // namespace
 
-int VectorizeDriver(Vect_P* para) {
-    if (const int check = CheckRunInput(*para); check != kVectOk) return check;
+int VectorizeDriver(Vect_P* para, bool band, VECT_AUTO_TRACE_PARA* bandBlock) {
+    if (const int check = CheckRunInput(*para, band); check != kVectOk) return check;
     if (const int opened = OpenWorkFiles(para); opened != kVectOk) return opened;
-    ResetRunState(para);
+    ResetRunState(para, band, bandBlock);
     SetVectorRunMode(*para);
     InstallCallbacks(para->lpfnProgress, para->lpfnCancel);
     if (para->nDotMode != 0 && !CreateDotList()) return Fail(kVectOutOfMemory);
@@ -231,10 +259,16 @@ int VectorizeDriver(Vect_P* para) {
     g_nHeapPeak = 0;
     const int64_t frontMark = GetHeapMark();
     g_bRunPasses = true;
-    const int front = RunRasterFrontEnd(para);
-    g_nBandFirstRow = 0;
-    g_nBandLastRow = g_nFrontRowCount - 1;
-    g_nBandRowCount = g_nFrontRowCount;
+    int front = kVectOk;
+    if (band) {
+        // The raster engine has traced the lines already: no front end.
+        SetBandRows();
+    } else {
+        front = RunRasterFrontEnd(para);
+        g_nBandFirstRow = 0;
+        g_nBandLastRow = g_nFrontRowCount - 1;
+        g_nBandRowCount = g_nFrontRowCount;
+    }
     g_VectMemorySize.nFrontPeakMemory = MemoryFigure(g_nHeapPeak, frontMark);
     if (front != kVectOk) return front;
     if (g_nVectError != kVectOk) return g_nVectError;

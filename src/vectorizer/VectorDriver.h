@@ -6,7 +6,7 @@
 
 namespace qmtrace {
 
-int VectorizeDriver(Vect_P* para);
+int VectorizeDriver(Vect_P* para, bool band = false, VECT_AUTO_TRACE_PARA* bandBlock = nullptr);
 
 // Closes the work files that the driver opened itself and forgets both.
 void CloseVectorWorkFiles();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "vectorizer/RasterStream.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorPasses.h"
 #include "vectorizer/VectorizerState.h"
@@ -22,6 +23,7 @@ enum ElementType : int32_t { kPolyline = 0, kGentleArcPolyline = 1, kArc = 2, kD
 // Bits of a line's flag byte.
 constexpr BYTE kLineFlagGentle = 1;
 constexpr BYTE kLineFlagThick = 2;
+constexpr BYTE kLineFlagSpecial = 4;  // the traced line of a band run
 
 constexpr double kNoWidth = -1.0;
 constexpr double kInchesPerMillimetre = 0.03937007874015748;
@@ -77,6 +79,7 @@ struct Retrieval {
     int dotCursor = 0;
     int lineCount = 0;
     bool restorePending = false;  // the points of `line` are put back before the next element
+    int orientation = 0;          // raster mode: of the contour being handed out
     CurrentLine line;
     ShortLineState shortLine;
     ResultSmoothing smoothing;
@@ -134,14 +137,33 @@ void RestoreLine() {
     std::memcpy(g_PointY + line.first, g_ResultBuffers.backupY, sizeof(int32_t) * line.count);
 }
 
+// Raster mode: the next contour record, into the raster buffers. False after the last one or
+// with the error code set.
+bool LoadNextContour() {
+    Retrieval& r = g_Retrieval;
+    if (r.lineCursor >= r.lineCount) return false;
+    int count = 0, orientation = 0;
+    if (!ReadRasterRecord(count, orientation)) return false;
+    r.line = {r.lineCursor, 0, count, 0, {}, {}};
+    r.orientation = orientation;
+    return true;
+}
+
 // Takes the next line of the table; false after the last one.
 bool LoadNextLine() {
     Retrieval& r = g_Retrieval;
+    if (g_bRasterMode) return LoadNextContour();
     while (r.lineCursor < r.lineCount) {
         const int index = r.lineCursor;
         const int first = g_LineStart[index];
         const int64_t count = int64_t{g_LineEnd[index]} - first + 1;
         if (count < 1) {  // nothing to hand out
+            ++r.lineCursor;
+            continue;
+        }
+        // A band run hands out the traced line alone unless its block asks for every line.
+        const bool special = (g_LineFlag[index] & kLineFlagSpecial) != 0;
+        if (g_bBandMode && g_pBandTracePara && g_pBandTracePara->va_bAllLines == 0 && !special) {
             ++r.lineCursor;
             continue;
         }
@@ -152,6 +174,10 @@ bool LoadNextLine() {
         std::memcpy(g_ResultBuffers.backupX, g_PointX + first, sizeof(int32_t) * line.count);
         std::memcpy(g_ResultBuffers.backupY, g_PointY + first, sizeof(int32_t) * line.count);
         r.restorePending = true;
+        if (g_bBandMode && special && g_bSpecialLinesReversed) {
+            std::reverse(g_PointX + first, g_PointX + first + line.count);
+            std::reverse(g_PointY + first, g_PointY + first + line.count);
+        }
         return true;
     }
     return false;
@@ -163,11 +189,11 @@ int BuildNextElement(Element& element) {
     g_nVectError = kVectOk;
     if (r.piecePosition == 0) {
         RestoreLine();
-        if (!LoadNextLine()) return kEndOfData;
+        if (!LoadNextLine()) return g_nVectError != kVectOk ? g_nVectError : kEndOfData;
     }
     const CurrentLine& line = r.line;
-    int32_t* const xs = g_PointX + line.first;
-    int32_t* const ys = g_PointY + line.first;
+    int32_t* const xs = g_bRasterMode ? g_ResultBuffers.rasterX : g_PointX + line.first;
+    int32_t* const ys = g_bRasterMode ? g_ResultBuffers.rasterY : g_PointY + line.first;
     const int position = r.piecePosition;
 
     VECT_DATA& record = r.record;
@@ -185,7 +211,7 @@ int BuildNextElement(Element& element) {
     end = std::clamp(end, std::min(position + 1, line.count - 1), line.count - 1);
 
     record.bThick = (line.flag & kLineFlagThick) != 0;
-    record.dWidth = record.dWidth2 = kNoWidth;
+    record.dWidth = record.dWidth2 = LineWidthOf(line.index);
     record.nLine = line.index;
     record.bFirstPiece = position == 0;
     record.bLastPiece = end == line.count - 1;
@@ -193,6 +219,12 @@ int BuildNextElement(Element& element) {
     record.nStartY = line.start.y;
     record.nEndX = line.end.x;
     record.nEndY = line.end.y;
+    if (g_bRasterMode) {
+        // An outline is no line of the table: it has its orientation and nothing else.
+        record.nOrientation = r.orientation;
+        record.nLine = -1;
+        record.bThick = record.bFirstPiece = record.bLastPiece = 0;
+    }
 
     element.record = &record;
     if (record.nType == kArc) {
@@ -313,6 +345,7 @@ void RewindVectorData() {
     r.lineCount = g_VectParaCopy.nOutCount;
     r.smoothing = SmoothingFor(g_VectParaCopy);
     r.shortLine = {};
+    if (g_bRasterMode) RewindRasterStream();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkMemory.h"
 #include "vectorizer/frontend/FrontEndBuffers.h"
+#include "vectorizer/passes/LineWidthProbe.h"
 
 namespace qmtrace {
 
@@ -99,7 +100,7 @@ int Vector(Vect_P* para) {
     return result;
 }
 
-int RunVectorize(Vect_P* para) {
+int RunVectorize(Vect_P* para, bool band, VECT_AUTO_TRACE_PARA* bandBlock) {
     if (const int check = CheckVectorParaMarkers(para); check != kVectOk) return check;
     // A result that the host never freed is released now, with the files of its run.
     VectFree();
@@ -109,7 +110,7 @@ int RunVectorize(Vect_P* para) {
     ReconcileRetainedMemory(*para);
     g_bRetainMemory = para->nRetainMemory != 0;
     ResetVectorRunPointers();
-    const int result = VectorizeDriver(para);
+    const int result = VectorizeDriver(para, band, bandBlock);
     if (result != kVectOk) VectFree();
     g_bResultReady = result == kVectOk;
     return result;
@@ -118,6 +119,7 @@ int RunVectorize(Vect_P* para) {
 void VectFree() {
     g_bResultReady = false;
     ResetVectorRetrieval();  // while the points that it puts back are still there
+    FreeLineWidths();
     g_pDotList.reset();
     ResetVectorRunPointers();
 }

@@ -23,8 +23,9 @@ void SetDerivedThresholds(const Vect_P& para);
 int Vector(Vect_P* para);
 
 // Checks the block, reconciles the retained memory with the sizes and runs the driver; a failed
-// run is released.
-int RunVectorize(Vect_P* para);
+// run is released. A band run vectorises the traced-line set in g_pBandTraceContext instead of
+// the block's image, and hands its results back in the band block when there is one.
+int RunVectorize(Vect_P* para, bool band = false, VECT_AUTO_TRACE_PARA* bandBlock = nullptr);
 
 // Releases the result and the memory of the last run (retained memory stays), and closes the work
 // files that the run opened. Never reads the host's block.

@@ -284,4 +284,15 @@ struct BandSpecialLine {
 };
 extern BandSpecialLine g_BandSpecialLine;
 
+// ---- Line widths: written by the width probe (passes/LineWidthProbe.cpp) ----------------------
+//
+// One width in pixels per output line, -1.0 for none; null until the probe of a run has run.
+extern double* g_LineWidth;
+extern int g_nLineWidthCount;
+
+// The width of output line `line`, -1.0 when none was measured.
+inline double LineWidthOf(int line) {
+    return g_LineWidth && line >= 0 && line < g_nLineWidthCount ? g_LineWidth[line] : -1.0;
+}
+
 }  // namespace qmtrace

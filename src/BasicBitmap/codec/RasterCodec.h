@@ -75,7 +75,7 @@ public:
                            int width) = 0;
     // Expands one row into `out`, at most `width` pixels.
     virtual bool DecodeRow(int bitsPerPixel, const BYTE* previousRow, BYTE* out,
-                           const CODED_ROW_RECORD* record, int width) = 0;
+                           CODED_ROW_RECORD* record, int width) = 0;
     virtual bool BeginPass() { return true; }
     virtual bool EndPass();
     virtual int64_t GetCodedSize(int yFirst, int yLast) const;
@@ -110,7 +110,7 @@ public:
 
 protected:
     // Sets up `reader` for a row: the fetched record, or the saved position.
-    bool OpenRowReader(const CODED_ROW_RECORD* record, CBitReader& reader);
+    bool OpenRowReader(CODED_ROW_RECORD* record, CBitReader& reader);
 
 private:
     CMallocMemoryBlock<CODED_ROW_RECORD> m_rowRecordBlock;

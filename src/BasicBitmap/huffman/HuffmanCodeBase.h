@@ -231,6 +231,7 @@ public:
             *length = entry >> 11;
             return true;
         }
+        if (!m_fastTable32) return false;
         const uint32_t entry = m_fastTable32[index];
         if (entry == 0xFFFFFFFF) return false;
         *symbol = static_cast<int>(entry & 0xFFFFFF);
@@ -252,6 +253,9 @@ public:
     };
 
 protected:
+    // Whether a saved code-length table of this coder may itself be run-length coded; the
+    // run-length coder's own table may not, or a damaged file could nest tables without end.
+    virtual bool AcceptsRunLengthTable() const { return true; }
     bool CreateOwnBitBuffer();
     void ReleaseOwnBitBufferObject();
 

@@ -8,6 +8,7 @@
 #include "BasicBitmap/bits/BitRow.h"
 #include "foundation/Numeric.h"
 #include "rasterengine/RasterEngine.h"
+#include "rasterengine/segment/PointReserve.h"
 #include "rasterengine/segment/TraceEnds.h"
 #include "rasterops/fill/SeedFill.h"
 
@@ -45,7 +46,8 @@ private:
 
 bool CollectArea(CRasterEngine& engine, CPointList& area, CPoint seed, int stackSize) {
     CJunctionFill fill(engine, area);
-    return fill.Setup(stackSize, CSeedFill::kNoLimit) && fill.Fill(seed.x, seed.y);
+    const int reserved = static_cast<int>(std::clamp<int64_t>(stackSize, 0, kMostReservedPoints));
+    return fill.Setup(reserved, CSeedFill::kNoLimit) && fill.Fill(seed.x, seed.y);
 }
 
 bool Contains(const CPointList& list, CPoint point) {
@@ -141,7 +143,8 @@ bool CRasterEngine::ResolveJunction(RASTER_JUNCTION_RECORD& record, int depth) {
             if (exit == record.previous || CountNeighborWorkPixels(exit.x, exit.y) >= 3) continue;
             CTracePointList probe;
             RASTER_FOLLOW_RESULT probed;
-            if (!FollowSkeleton(probe, nullptr, exit, areaPixel, spurLength + 1, false, true, -1,
+            const int probeLimit = spurLength < INT32_MAX ? spurLength + 1 : INT32_MAX;
+            if (!FollowSkeleton(probe, nullptr, exit, areaPixel, probeLimit, false, true, -1,
                                 nullptr, record.width, interval, &probed, depth + 1) ||
                 !PrepareWorkWindowAt(exit.x, exit.y, half)) {
                 return false;
@@ -179,8 +182,7 @@ bool CRasterEngine::TraceJunctionArea(int* flag, CPoint current, CPoint previous
     if (!area) return false;
     const int index = m_JunctionAreas.GetCount() - 1;
     // Reserved at once, so that a lack of memory shows here.
-    if (!area->SetSize(std::max(m_Para.at_AreaPixelLimit, 0))) return false;
-    area->RemoveAt(0, area->GetSize());
+    if (!ReservePoints(*area, m_Para.at_AreaPixelLimit)) return false;
     if (!CollectJunctionArea(flag, *area, current, &previous, pairs, false)) return false;
     // A return to the origin has deleted the newest area itself.
     if (*flag == 0 && index < m_JunctionAreas.GetCount()) m_JunctionAreas.RemoveAt(index);
@@ -248,8 +250,7 @@ bool CRasterEngine::TraceJunctionBranches(CTracePointListEx& area, const CPoint*
             CTracePointList* branch = m_TracedLines.AddTail(NewTracePointList());
             if (!branch) return false;
             const int limit = m_Para.at_BranchPointLimit;
-            if (!branch->SetSize(std::max(limit + 8, 0))) return false;
-            branch->RemoveAt(0, branch->GetSize());
+            if (!ReservePoints(*branch, int64_t{limit} + 8)) return false;
             const bool fresh = m_nEffectiveWidth < m_Para.at_WidthChordPoints;
             const int interval =
                 previous ? std::max(1, m_JunctionWidth[0] -

@@ -302,9 +302,12 @@ bool CRasterEngine::MeasureWidthAtListPoint(int* width, const CPointList& line, 
     const int count = line.GetSize();
     if (count == 0) return ReportError(kTextNoWidth);
     const int k = index == -1 ? count - 1 : index;
+    if (k < 0 || k >= count) return ReportError(kTextNoWidth);
     const int chord = m_Para.at_WidthChordPoints;
-    const int from = k - chord;
-    if (from >= 0) return MeasureWidthAcross(width, line[k], line[k], line[from]);
+    const int64_t from = int64_t{k} - chord;
+    if (from >= 0 && from < count) {
+        return MeasureWidthAcross(width, line[k], line[k], line[static_cast<int>(from)]);
+    }
     return MeasureWidthAcross(width, line[k], line[0], line[std::clamp(chord, 0, count - 1)]);
 }
 

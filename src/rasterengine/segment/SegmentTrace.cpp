@@ -7,6 +7,7 @@
 #include "foundation/Numeric.h"
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/VectorTransfer.h"
+#include "rasterengine/segment/PointReserve.h"
 #include "rasterengine/segment/TraceEnds.h"
 
 namespace qmtrace {
@@ -16,13 +17,6 @@ namespace {
 constexpr char kTextNoLineNearPoint[] = "指定された点のそばに、線分がありません。";
 constexpr char kTextNoLineNearDirectionPoint[] =
     "方向を指示する点（座標値）のそばに、線分がありません。";
-
-// Reserves room for `count` points and leaves the list empty: a lack of memory shows at once.
-bool ReservePoints(CPointList& list, int count) {
-    if (!list.SetSize(std::max(count, 0))) return false;
-    list.RemoveAt(0, list.GetSize());
-    return true;
-}
 
 // The index of the first point nearest to `point`, and its distance.
 int FindNearestIndex(const CPointList& line, CPoint point, double* distance) {
@@ -186,7 +180,7 @@ bool CRasterEngine::BuildWidthHistogram(CLineWidthHistogram& histogram,
     const int chord = m_Para.at_WidthChordPoints;
     const int reach = chord / 2;
     for (int i = 0; i < count; ++i) {
-        const int from = std::max(i - reach, 0);
+        const int from = static_cast<int>(std::clamp<int64_t>(int64_t{i} - reach, 0, count - 1));
         const int to = static_cast<int>(std::min<int64_t>(int64_t{from} + chord, count - 1));
         int width = -1;
         if (!MeasureWidthAcross(&width, line[i], line[from], line[std::max(to, 0)])) return false;

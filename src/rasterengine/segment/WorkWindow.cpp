@@ -47,7 +47,7 @@ void CRasterEngine::GetWindowHalfSize(int width, int* half, int* effectiveWidth)
 
 void CRasterEngine::GetJunctionWindowHalfSize(int side, int* half, int* width1, int* width2) const {
     const double factor = m_Para.at_WindowMarginRatio * m_Para.at_WindowWidthRatio;
-    int size = std::max((side - 1) / 2, kLeastJunctionHalfSize);
+    int size = static_cast<int>(std::max<int64_t>((int64_t{side} - 1) / 2, kLeastJunctionHalfSize));
     *width1 = *width2 = RoundToInt(size / factor);
     if (m_Para.at_MixedImageMode) size += MixedModeMargin(m_Para.at_AreaFrameWidth);
     *half = size;
@@ -158,7 +158,10 @@ bool CRasterEngine::ThinWorkWindow() {
     }
     // Built once per engine: every window of its traces uses the same tables.
     if (!m_pThinningFilter->GetTables() && !m_pThinningFilter->BuildTables()) return false;
-    const int limit = m_Para.at_ThinUnlimited ? INT_MAX : std::max(2 * m_Para.at_MaxLineWidth, 1);
+    const int limit =
+        m_Para.at_ThinUnlimited
+            ? INT_MAX
+            : SaturateToInt(std::max<int64_t>(2 * int64_t{m_Para.at_MaxLineWidth}, 1));
     const ptrdiff_t stride = GetPlaneRowBytes();
     return ThinRasterLines(GetSavedPlane(), GetPlane(), stride, stride * GetPlaneHeight(),
                            m_pThinningFilter->GetTable(0), m_pThinningFilter->GetTable(1),

@@ -7,6 +7,8 @@
 #include "vectorizer/VectorProgress.h"
 #include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkMemory.h"
+#include "vectorizer/frontend/DotExtraction.h"
+#include "vectorizer/frontend/EraseInnerFigures.h"
 #include "vectorizer/frontend/FrontEndState.h"
 #include "vectorizer/frontend/WidthStage.h"
 
@@ -336,6 +338,16 @@ void SmoothEdgeSteps() {
 void RunPreProcessing() {
     RasterFrontState& front = g_RasterFront;
     const FrontEndSettings& settings = front.settings;
+    if (front.para && front.para->EraseInnerLinePara.bEraseInnerLine != 0) {
+        const PlaneGeometry& geometry = front.geometry;
+        front.error = EraseInnerFigures(front.Current(), geometry.Width(), geometry.rows,
+                                        geometry.bytesPerRow, &front.passCounter,
+                                        front.para->EraseInnerLinePara);
+        // The step may leave the plane inverted, with a black margin that the rule pass needs
+        // white.
+        ClearCurrentBorder();
+        if (front.Failed()) return;
+    }
     if (settings.scanOptions & ScanOption::RemoveProtrusions) ProtrusionPass();
     if (front.Failed()) return;
     if (settings.scanOptions & ScanOption::FillNotches) OnBackground(ProtrusionPass);
@@ -353,6 +365,8 @@ void RunPreProcessing() {
     if (g_VectOptions.blackNoiseN > 0) RemoveSmallComponents(g_VectOptions.blackNoiseN);
     if (front.Failed() || !front.para) return;
     const Vect_P& para = *front.para;
+    if (para.nDotMode != 0) ExtractDots();
+    if (front.Failed()) return;
     if (para.nNoiseRemoval == 1 && para.nNoiseSizeA >= 1 && para.nNoiseSizeB >= 1) {
         RemoveRasterNoise(para.nNoiseSizeA, para.nNoiseSizeB);
     }

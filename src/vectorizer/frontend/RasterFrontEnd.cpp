@@ -5,11 +5,13 @@
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkFile.h"
+#include "vectorizer/frontend/ContourTracing.h"
 #include "vectorizer/frontend/FrontEndBuffers.h"
 #include "vectorizer/frontend/FrontEndImage.h"
 #include "vectorizer/frontend/FrontEndState.h"
 #include "vectorizer/frontend/PreProcessing.h"
 #include "vectorizer/frontend/SkeletonTracing.h"
+#include "vectorizer/frontend/SmallFigures.h"
 #include "vectorizer/frontend/WidthStage.h"
 
 namespace qmtrace {
@@ -26,6 +28,7 @@ void BindRun(Vect_P* para) {
     front.spare = g_FrontBuffers.sparePlane;
     front.work1 = para->fpWork1;
     front.work2 = para->fpWork2;
+    g_SmallFigures.RemoveAll();
 }
 
 void BindTables() {
@@ -74,11 +77,10 @@ void TraceChains() {
     }
     if (!RecordPosition(g_WorkFilePositions.frontSections[0].start)) return;
     if (front.settings.traceMethod == TraceMethod::Contour) {
-        // Outlines are traced by the contour method, which this build does not provide.
-        front.error = kVectNoVectorData;
-        return;
+        TraceContours(front.work1, front.work2);
+    } else {
+        TraceSkeleton(front.work1, front.work2);
     }
-    TraceSkeleton(front.work1, front.work2);
     g_nFrontOutputCount = front.chainCount;
     const int64_t end = GetWorkFilePosition(front.work1);
     if (end >= 0) g_WorkFilePositions.nextFree = end;

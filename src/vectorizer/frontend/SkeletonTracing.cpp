@@ -13,6 +13,7 @@
 #include "vectorizer/fitting/LineApproximation.h"
 #include "vectorizer/frontend/FrontEndState.h"
 #include "vectorizer/frontend/RulePass.h"
+#include "vectorizer/frontend/SmallFigures.h"
 
 namespace qmtrace {
 namespace {
@@ -81,25 +82,13 @@ public:
         if (!Sweep(1)) return;
         ClearPixelsSetIn(m_front.image, m_front.work, m_front.geometry);
         if (!Sweep(2)) return;
+        if (m_front.settings.smallFigureMode == 1) WriteSmallFigures(m_file);
         WriteWorkInt(-1, m_file);
-        WriteFeatureSection();
-        if (m_front.Failed() || g_nVectError != 0 || m_front.chainCount != 0) return;
-        const bool dotsOnly = m_front.para->nDotMode != 0 && g_pDotList && !g_pDotList->IsEmpty();
-        if (dotsOnly) {
-            g_bRunPasses = false;
-        } else {
-            m_front.error = kVectNoVectorData;
-        }
+        WriteFeatureTableSection(m_file);
+        SettleEmptyTrace();
     }
 
 private:
-    // The one-pixel feature that a second-sweep start registered, until a loop moves it.
-    struct LoopStart {
-        BucketLinks links;
-        int index = 0;
-        bool moved = false;
-    };
-
     struct Chain {
         int count = 0;
         uint32_t kind = 0;
@@ -113,6 +102,7 @@ private:
         BuildFeaturePointTable(features);
         RulePass(RuleDirection::ImageToWork, features);
         if (m_front.Failed()) return false;
+        if (m_front.settings.smallFigureMode == 1) ClearSmallFigurePixels();
         ClearPlaneBorder(m_front.image, m_front.geometry);
         ClearPlaneBorder(m_front.work, m_front.geometry);
         return true;
@@ -165,7 +155,7 @@ private:
                 WriteWorkInt(chain.count, m_file);
                 WriteWorkInt(static_cast<int32_t>(chain.kind), m_file);
                 if (loop) {
-                    WriteLoop(chain, start);
+                    WriteClosedChain(m_file, chain.startLabel, chain.endLabel, chain.count, start);
                 } else {
                     WriteWorkInt(chain.startLabel, m_file);
                     WriteWorkInt(chain.endLabel, m_file);
@@ -272,47 +262,6 @@ private:
         WriteChainStep(m_file, kChainEnd, 0, 0);
     }
 
-    void WriteLoop(const Chain& chain, LoopStart& start) {
-        const int n = chain.count;
-        const LoopCorner corner =
-            FindLoopCorner(m_front.chainX, m_front.chainY, n, m_front.settings.curvatureStep);
-        const bool noCorner = !corner.found || n < m_front.settings.minClosedLength;
-        WriteWorkInt(chain.startLabel, m_file);
-        WriteWorkInt(noCorner ? kNoCornerLabel : chain.endLabel, m_file);
-        const int32_t* xs = m_front.chainX;
-        const int32_t* ys = m_front.chainY;
-        WriteChainStep(m_file, kChainStart, 0, 0);
-        for (int i = corner.index; i <= n; ++i) WriteChainStep(m_file, kChainPoint, xs[i], ys[i]);
-        for (int i = 2; i <= corner.index; ++i) WriteChainStep(m_file, kChainPoint, xs[i], ys[i]);
-        WriteChainStep(m_file, kChainEnd, 0, 0);
-        // The loop's feature moves to where the loop now starts.
-        if (start.moved) return;
-        start.moved = true;
-        FeatureTable& features = m_front.features;
-        features.RestoreLinks(start.links);
-        features.RegisterPixel(start.index, xs[corner.index], ys[corner.index], chain.startLabel);
-        features.MoveFeature(chain.startLabel, xs[corner.index], ys[corner.index]);
-    }
-
-    void WriteFeatureSection() {
-        g_WorkFilePositions.frontSections[1].start = GetWorkFilePosition(m_file);
-        const FeatureTable& features = m_front.features;
-        WriteWorkInt(m_front.chainCount, m_file);
-        WriteWorkInt(features.FeatureCount(), m_file);
-        for (int f = 1; f <= features.FeatureCount(); ++f) {
-            WriteWorkInt(features.Record(f).meanX, m_file);
-            WriteWorkInt(features.Record(f).pixelCount, m_file);
-            WriteWorkInt(features.MeanY(f), m_file);
-        }
-        WriteWorkInt(features.PixelCount(), m_file);
-        for (int p = 1; p <= features.PixelCount(); ++p) {
-            WriteWorkInt(features.Pixel(p).x, m_file);
-            WriteWorkInt(features.Pixel(p).y, m_file);
-            WriteWorkInt(features.Label(p), m_file);
-        }
-        g_WorkFilePositions.frontSections[1].end = GetWorkFilePosition(m_file);
-    }
-
     RasterFrontState& m_front;
     FILE* m_file;
 };
@@ -329,6 +278,10 @@ void LabelFeaturePoints() {
     if (front.Failed()) return;
     ClearPlaneBorder(front.work, geometry);
     if (front.settings.traceMethod == TraceMethod::Contour) return;
+    if (front.settings.smallFigureMode == 1) {
+        FindSmallFigures();
+        if (front.Failed()) return;
+    }
     StepProgress progress(ReportFrontProgress, ++front.passCounter);
     for (int y = 2; y <= geometry.rows - 2; ++y) {
         if (!progress.Item(y, geometry.rows)) {
@@ -367,6 +320,60 @@ void LabelFeaturePoints() {
         if (!going) return;
     }
     progress.Done();
+}
+
+void WriteClosedChain(FILE* file, int startLabel, int endLabel, int n, LoopStart& start) {
+    RasterFrontState& front = g_RasterFront;
+    const LoopCorner corner =
+        FindLoopCorner(front.chainX, front.chainY, n, front.settings.curvatureStep);
+    const bool noCorner = !corner.found || n < front.settings.minClosedLength;
+    WriteWorkInt(startLabel, file);
+    WriteWorkInt(noCorner ? kNoCornerLabel : endLabel, file);
+    const int32_t* xs = front.chainX;
+    const int32_t* ys = front.chainY;
+    WriteChainStep(file, kChainStart, 0, 0);
+    for (int i = corner.index; i <= n; ++i) WriteChainStep(file, kChainPoint, xs[i], ys[i]);
+    for (int i = 2; i <= corner.index; ++i) WriteChainStep(file, kChainPoint, xs[i], ys[i]);
+    WriteChainStep(file, kChainEnd, 0, 0);
+    // The loop's feature moves to where the loop now starts.
+    if (start.moved) return;
+    start.moved = true;
+    FeatureTable& features = front.features;
+    features.RestoreLinks(start.links);
+    features.RegisterPixel(start.index, xs[corner.index], ys[corner.index], startLabel);
+    features.MoveFeature(startLabel, xs[corner.index], ys[corner.index]);
+}
+
+void WriteFeatureTableSection(FILE* file) {
+    const RasterFrontState& front = g_RasterFront;
+    g_WorkFilePositions.frontSections[1].start = GetWorkFilePosition(file);
+    const FeatureTable& features = front.features;
+    WriteWorkInt(front.chainCount, file);
+    WriteWorkInt(features.FeatureCount(), file);
+    for (int f = 1; f <= features.FeatureCount(); ++f) {
+        WriteWorkInt(features.Record(f).meanX, file);
+        WriteWorkInt(features.Record(f).pixelCount, file);
+        WriteWorkInt(features.MeanY(f), file);
+    }
+    WriteWorkInt(features.PixelCount(), file);
+    for (int p = 1; p <= features.PixelCount(); ++p) {
+        WriteWorkInt(features.Pixel(p).x, file);
+        WriteWorkInt(features.Pixel(p).y, file);
+        WriteWorkInt(features.Label(p), file);
+    }
+    g_WorkFilePositions.frontSections[1].end = GetWorkFilePosition(file);
+}
+
+void SettleEmptyTrace() {
+    RasterFrontState& front = g_RasterFront;
+    if (front.Failed() || g_nVectError != 0 || front.chainCount != 0) return;
+    const bool dotsOnly =
+        front.para && front.para->nDotMode != 0 && g_pDotList && !g_pDotList->IsEmpty();
+    if (dotsOnly) {
+        g_bRunPasses = false;
+    } else {
+        front.error = kVectNoVectorData;
+    }
 }
 
 void TraceSkeleton(FILE* work1, FILE* /*work2*/) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "vectorizer/frontend/FeatureTable.h"
+
 namespace qmtrace {
 
 // The kind word of a chain is the line flags that the approximation reads (LineFlag): which
@@ -26,5 +28,24 @@ struct LoopCorner {
     bool found = false;
 };
 LoopCorner FindLoopCorner(const int32_t* x, const int32_t* y, int n, int step);
+
+// The one-pixel feature that a loop's start registered, until the loop moves it to its corner.
+struct LoopStart {
+    BucketLinks links;
+    int index = 0;  // the registered pixel
+    bool moved = false;
+};
+
+// Writes the loop of n points in the front end's chain buffer (point n repeats point 1) from its
+// sharpest corner: its labels, then its points; the end label becomes "no corner" when it has
+// none. The loop's feature moves to the corner.
+void WriteClosedChain(FILE* file, int startLabel, int endLabel, int n, LoopStart& start);
+
+// The feature table section after the chains: the chain count, the features and their pixels.
+void WriteFeatureTableSection(FILE* file);
+
+// A trace that wrote no chain: the passes are skipped when the front end found dots, else the
+// run has no vector data.
+void SettleEmptyTrace();
 
 }  // namespace qmtrace

@@ -350,6 +350,15 @@ TEST(SegmentTrace, OddSettingsStillTrace) {
              p.at_FollowWidthMode = 1;
          }},
         {"limited thinning", [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_ThinUnlimited = 0; }},
+        {"huge sizes",
+         [](RASTER_AUTO_TRACE_CALC_PARA& p) {
+             p.at_ListCapacity = INT32_MAX;
+             p.at_AreaPixelLimit = INT32_MAX;
+             p.at_BranchPointLimit = INT32_MAX;
+             p.at_TracePara.at_SpurLength = INT32_MAX;
+             p.at_MaxWindowSize = INT32_MAX;
+             p.at_JunctionWindowSize = INT32_MIN;
+         }},
     };
     for (const Setting& setting : settings) {
         SegmentTrace trace(picture);
@@ -357,6 +366,13 @@ TEST(SegmentTrace, OddSettingsStillTrace) {
         ASSERT_TRUE(trace.Run(150, 50)) << setting.name << ": " << TakeError();
         ExpectFollowsAxis(trace.Segment(), picture, 20, 50, 280, 50, 1.5);
         EXPECT_GT(trace.Segment().GetSize(), 240) << setting.name;
+    }
+    // A chord of no points measures no width: the trace says so.
+    for (const int chord : {0, -1, INT32_MIN}) {
+        SegmentTrace trace(picture);
+        trace.para.at_WidthChordPoints = chord;
+        EXPECT_FALSE(trace.Run(150, 50));
+        EXPECT_EQ(TakeError(), "幅が、計算できません。塗りつぶし図形がある可能性があります。");
     }
 }
 

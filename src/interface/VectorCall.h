@@ -1,0 +1,30 @@
+// The guard around every vectoriser export that runs a conversion.
+#pragma once
+
+#include <exception>
+
+#include "foundation/ErrorRecord.h"
+#include "vectorizer/VectorErrors.h"
+#include "vectorizer/VectorRun.h"
+#include "vectorizer/frontend/FrontEndBuffers.h"
+
+namespace qmtrace {
+
+// No exception leaves the library: one that escapes a conversion ends it as out of memory. The
+// stage it left may still hold buffers, so all work memory is released, kept or not, the front
+// end's planes included.
+template <class Work>
+int VectorCall(Work work) {
+    try {
+        return work();
+    } catch (const std::exception& exception) {
+        ReportException(exception);
+    } catch (...) {
+        ReportException(std::exception());
+    }
+    ReleaseFrontBuffers();
+    VectorizeMemoryLastFree();
+    return kVectOutOfMemory;
+}
+
+}  // namespace qmtrace

@@ -1,0 +1,361 @@
+// Gap bridging: where a traced line ends without a junction, or where it runs into a junction it
+// must pass straight through, the fitted last element is extended beyond the end and the raster
+// is probed along the extension; a line of matching width met within the allowed gap continues
+// the trace. For closed figures a junction is passed by the branch that turns the chosen way.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/Numeric.h"
+#include "foundation/geometry/LinearMap.h"
+#include "foundation/geometry/Polygon.h"
+#include "rasterengine/RasterEngine.h"
+#include "rasterengine/follow/TraceContext.h"
+
+namespace qmtrace {
+
+namespace {
+
+constexpr char kTextGapAtCrossings[] =
+    "交点間で、線が切れていますが、線を延長して、もう一方の交点に接続しました。";
+constexpr char kTextGapJoined[] =
+    "線が、切れていますが、線を延長して、もう一方のラインに接続しました。";
+constexpr char kTextGapOther[] = "線が、切れていますが、線を延長して、他のラインに接続しました。";
+constexpr char kTextBrokenBridged[] =
+    "線が、切れています。線を延長しましたが、接続する線が、ありません。";
+constexpr char kTextBroken[] = "線が、切れています。";
+constexpr char kTextNoBranch[] = "線が切れています。";
+constexpr int kCodeNoBranch = 10001;
+
+constexpr int kMaxLandingFailures = 4;
+// Points back along the line from which the turn at a junction is measured.
+constexpr int kTurnReach = 8;
+
+void SetNotice(RASTER_TRACE_NOTICE& notice, int count, CPoint a, CPoint b, int id,
+               const char* message) {
+    InitTraceNotice(notice);
+    notice.tn_PointCount = count;
+    notice.tn_Point1 = a;
+    notice.tn_Point2 = b;
+    notice.tn_Id = id;
+    notice.tn_Message = message;
+}
+
+// The turn at `vertex` from `from` to `to` in degrees, 0 … 360.
+bool GetTurnDegrees(double* degrees, CPoint from, CPoint vertex, CPoint to) {
+    double angle = 0.0;
+    if (!GetIntVertexAngle(angle, from, vertex, to, true)) return false;
+    *degrees = angle * kDegreesPerRadian;
+    return true;
+}
+
+}  // namespace
+
+bool GetExtensionPoint(CDPoint* point, CDPoint* heading, const CTraceDirection& direction, double t,
+                       double maxTurn) {
+    const RASTER_TRACE_ELEMENT_FIT& fit = direction.fit;
+    if (direction.elementKind == kElementArc) {
+        const CArc& arc = fit.arc;
+        const double r = arc.radius;
+        const CDPoint c = arc.centre;
+        const double a0 = std::atan2(fit.arcEnd.y - c.y, fit.arcEnd.x - c.x);
+        const double as = std::atan2(fit.arcStart.y - c.y, fit.arcStart.x - c.x);
+        // The sense of travel: from the element's first point towards its last.
+        double d = a0 - as;
+        while (d > kPi) d -= 2 * kPi;
+        while (d < -kPi) d += 2 * kPi;
+        const double sense = d >= 0 ? 1.0 : -1.0;
+        const double advance = t / r;
+        if (advance * kDegreesPerRadian > maxTurn) return false;
+        const double a = a0 + sense * advance;
+        *point = CDPoint(c.x + r * std::cos(a), c.y + r * std::sin(a));
+        *heading = CDPoint(-std::sin(a) * sense, std::cos(a) * sense);
+        return true;
+    }
+    const double dx = fit.lineEnd.x - fit.lineStart.x;
+    const double dy = fit.lineEnd.y - fit.lineStart.y;
+    const double length = std::hypot(dx, dy);
+    if (length <= 0) return false;
+    *heading = CDPoint(dx / length, dy / length);
+    *point = CDPoint(fit.lineEnd.x + heading->x * t, fit.lineEnd.y + heading->y * t);
+    return true;
+}
+
+namespace {
+
+double GetElementLength(CTraceDirection& direction) {
+    RASTER_TRACE_ELEMENT_FIT& fit = direction.fit;
+    if (direction.elementKind == kElementArc) {
+        return fit.arc.GetSweepAngle() * fit.arc.radius * kRadiansPerDegree;
+    }
+    return GetPointDistance(fit.lineStart.x, fit.lineStart.y, fit.lineEnd.x, fit.lineEnd.y);
+}
+
+CPoint RoundPoint(const CDPoint& p) {
+    return {RoundToInt(p.x), RoundToInt(p.y)};
+}
+
+}  // namespace
+
+void CRasterEngine::PrepareGapBridging(int32_t (&control)[4]) const {
+    const RASTER_TRACE_PARA& t = m_Para.at_TracePara;
+    const auto atLeastOne = [](int v) { return v < 1 ? 1 : v; };
+    if (!t.at_GapBridging) {
+        control[1] = control[2] = control[3] = 1;
+        return;
+    }
+    control[3] = atLeastOne(t.at_MaxGap + 1);
+    if (t.at_NoBridgeAtCrossings) {
+        control[1] = control[2] = 1;
+        return;
+    }
+    control[1] = t.at_EndGapLimit <= 0 ? 1 : std::max(1, t.at_EndGapLimit + 1);
+    control[2] = atLeastOne((t.at_CrossGapLimit != -1 ? t.at_CrossGapLimit : t.at_MaxGap) + 1);
+}
+
+bool CRasterEngine::TestLanding(CPoint* landing, bool* rejoined, CPoint sample,
+                                CTraceContext& context) {
+    *rejoined = false;
+    int half = 0;
+    int effective = 0;
+    const int width = std::max(RoundToInt(m_pWidthHistogram->GetTrimmedMeanWidth()), 1);
+    GetWindowHalfSize(width, &half, &effective);
+    if (!PrepareWorkWindowAt(sample.x, sample.y, half)) return false;
+    CPoint pixel;
+    if (!SnapToSegmentPixel(&pixel, sample.x, sample.y, std::max(3, width))) {
+        ResetError();
+        return true;
+    }
+    if (!IsLineContinuing(pixel.x, pixel.y)) return true;
+    POINT neighbours[8];
+    if (GetNeighborWorkPixels(neighbours, pixel.x, pixel.y) != 2) return true;
+    for (int i = 0; i < 2; ++i) {
+        POINT onward[8];
+        if (GetNeighborWorkPixels(onward, neighbours[i].x, neighbours[i].y) >= 3) return true;
+    }
+    // Follow the line found from its side nearer the end: coming back to the end means the
+    // landing is on the traced line itself.
+    const CPoint end = context.start;
+    const double d0 = GetPointDistance(neighbours[0].x, neighbours[0].y, end.x, end.y);
+    const double d1 = GetPointDistance(neighbours[1].x, neighbours[1].y, end.x, end.y);
+    CPoint previous = pixel;
+    CPoint current = d0 <= d1 ? CPoint(neighbours[0]) : CPoint(neighbours[1]);
+    const int reach = std::max(3, RoundToInt(std::min(d0, d1)) + 2);
+    for (int step = 0; step < reach + 10; ++step) {
+        if (std::abs(current.x - end.x) <= 1 && std::abs(current.y - end.y) <= 1) {
+            *rejoined = step <= reach;
+            break;
+        }
+        POINT next[8];
+        const int count = GetNeighborWorkPixels(next, current.x, current.y);
+        if (count != 2) break;
+        const CPoint follow = CPoint(next[0]) == previous ? CPoint(next[1]) : CPoint(next[0]);
+        previous = current;
+        current = follow;
+    }
+    *landing = pixel;
+    return true;
+}
+
+bool CRasterEngine::ExtendBrokenLine(const int32_t (&step)[4], const CPointList& path,
+                                     int /*stepIndex*/, int /*stepCount*/,
+                                     const int32_t (&control)[4], CTraceContext& context) {
+    CTraceDirection& direction = *context.current;
+    direction.foundFlag = 0;
+    direction.found = {0, 0};
+    direction.start = {0, 0};
+    direction.connection[kMarkNotBetween] = 0;
+    direction.connection[kMarkRejoined] = 0;
+    const bool between = IsBetweenIntersections(direction);
+    const int kind = m_Para.at_TraceKind;
+    if (between && m_Para.at_TracePara.at_NoBridgeAtCrossings) return true;
+    if (direction.elementKind != kElementLine && direction.elementKind != kElementArc) return true;
+    if (path.IsEmpty()) return true;
+
+    const double w = m_pWidthHistogram ? m_pWidthHistogram->GetTrimmedMeanWidth() : 1.0;
+    const double allowed = m_Para.at_TracePara.at_WidthTolerance + std::max(w, 0.0);
+    const int giveUp = std::max({control[1], control[2], control[3]});
+    const double maxTurn =
+        kind == RE_TRACE_KIND_CLOSED_FIGURE || kind == RE_TRACE_KIND_OUTER_CONTOUR ? 60.0 : 120.0;
+    CLinearMap samples;
+    samples.bClamp = true;
+    samples.Set(step[1], step[0], step[3], step[2]);
+    const int needed = std::max(RoundToInt(samples.Map(GetElementLength(direction))), 1);
+    const int skip = between ? std::max(direction.endIndex, 0) : 0;
+    const double landingPosition = m_Para.at_TracePara.at_LandingPosition;
+    const CPoint end = path.Last();
+    context.start = end;
+
+    CArrayEx<RASTER_TRACE_ELEMENT> elements;
+    RASTER_TRACE_ELEMENT blank;
+    InitTraceElement(blank);
+    for (int i = 0; i <= skip; ++i) {
+        if (!elements.Add(blank)) return false;
+    }
+    CArrayEx<CPoint> points;
+    for (int i = 0; i <= skip; ++i) {
+        if (!points.Add(end)) return false;
+    }
+    int failures = 0;
+    int emptyRun = 0;
+    for (int t = skip + 1; t < control[0]; ++t) {
+        CDPoint exact;
+        CDPoint heading;
+        if (!GetExtensionPoint(&exact, &heading, direction, t, maxTurn)) return true;
+        const CPoint p = RoundPoint(exact);
+        const CPoint back = RoundPoint(CDPoint(exact.x - heading.x * 4, exact.y - heading.y * 4));
+        RASTER_TRACE_ELEMENT element = blank;
+        int width = -1;
+        if (!(p == back)) {
+            if (!MeasureWidthAcross(&width, p, p, back)) return false;
+            element.section = m_LastWidthSection;
+        }
+        element.width = width;
+        element.noForeground = width < 0;
+        if (!elements.Add(element) || !points.Add(p)) return false;
+        emptyRun = element.noForeground ? emptyRun + 1 : 0;
+        if (emptyRun >= giveUp) return true;
+        const int count = elements.GetSize();
+        if (count < needed) continue;
+        double sum = 0.0;
+        bool fits = true;
+        for (int k = count - needed; k < count && fits; ++k) {
+            const int wk = elements[k].width;
+            fits = wk >= 0 && wk <= allowed;
+            sum += wk;
+        }
+        if (!fits || sum / needed > allowed) continue;
+
+        const int first = count - needed;
+        const int from =
+            std::clamp(RoundToInt(first + landingPosition * (count - 2 - first)), first, count - 1);
+        CPoint landing = {0, 0};
+        bool rejoined = false;
+        bool landed = false;
+        for (int j = from; j < count && !landed; ++j) {
+            CPoint found = {-1, -1};
+            if (!TestLanding(&found, &rejoined, points[j], context)) return false;
+            landed = found.x != -1;
+            if (landed) landing = found;
+        }
+        if (!landed) {
+            if (++failures >= kMaxLandingFailures) return true;
+            continue;
+        }
+        int foreground = 0;
+        int background = 0;
+        if (!CountLinePixels(&foreground, &background, &landing, &end)) return false;
+        int limit = 0;
+        if (!between) {
+            limit = rejoined ? control[3] : control[2];
+        } else {
+            limit = rejoined ? control[2] : control[1];
+        }
+        const bool strict = between && !rejoined && kind == RE_TRACE_KIND_LINE &&
+                            !m_Para.at_TracePara.at_NoBridgeAtCrossings;
+        if (limit == 1 || background > limit || (strict && background >= limit)) return true;
+
+        direction.found = landing;
+        direction.foundFlag = 1;
+        direction.connection[kMarkNotBetween] = between ? 0 : 1;
+        direction.connection[kMarkRejoined] = rejoined ? 1 : 0;
+        RASTER_TRACE_NOTICE& notice = DirectionNotice(direction);
+        if (between && !rejoined && background >= 1 && control[2] >= 1) {
+            SetNotice(notice, 2, end, landing, 5, kTextGapAtCrossings);
+        } else if ((!between || rejoined) && background >= 1) {
+            SetNotice(notice, 2, end, landing, 5, kTextGapJoined);
+        }
+        return true;
+    }
+    return true;
+}
+
+void CRasterEngine::MarkLineBroken(CTraceDirection& direction, CTraceContext& context) {
+    const CPoint end = context.start;
+    direction.found = context.next;
+    direction.start = end;
+    direction.elementKind = kElementNone;
+    direction.words2[kMarkBroken] = 1;
+    // A closed figure walks round the end of a line that stops short: it turns back on it.
+    const int kind = m_Para.at_TraceKind;
+    direction.foundFlag =
+        kind == RE_TRACE_KIND_CLOSED_FIGURE || kind == RE_TRACE_KIND_OUTER_CONTOUR ? 1 : 0;
+    if (std::find(context.brokenEnds.begin(), context.brokenEnds.end(), end) ==
+        context.brokenEnds.end()) {
+        context.brokenEnds.Add(end);
+    }
+    SetNotice(DirectionNotice(direction), 1, end, end, 6,
+              m_Para.at_TracePara.at_GapBridging ? kTextBrokenBridged : kTextBroken);
+}
+
+bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPointList& path,
+                                          int stepIndex, int stepCount, CTraceContext& context) {
+    CTraceDirection& direction = *context.current;
+    if (path.IsEmpty()) return true;
+    context.start = path.Last();
+    context.next = path.GetSize() >= 2 ? path[path.GetSize() - 2] : path.Last();
+
+    if (!IsBetweenIntersections(direction)) {
+        const int lastStep = stepCount - 1;
+        if (!m_Para.at_TracePara.at_GapBridging) {
+            if (stepIndex == lastStep) MarkLineBroken(direction, context);
+            return true;
+        }
+        const int32_t control[4] = {300, 3, 5, m_Para.at_TracePara.at_MaxGap};
+        if (direction.elementKind != kElementLine && direction.elementKind != kElementArc) {
+            if (!RecognizeLastElement(path, -1, false, direction)) {
+                ResetError();
+                direction.elementKind = kElementNone;
+            }
+        }
+        if (direction.elementKind == kElementNone) {
+            MarkLineBroken(direction, context);
+            return true;
+        }
+        if (!ExtendBrokenLine(step, path, stepIndex, stepCount, control, context)) return false;
+        if (direction.foundFlag && !direction.connection[kMarkRejoined]) direction.foundFlag = 0;
+        if (!direction.foundFlag && stepIndex == lastStep) MarkLineBroken(direction, context);
+        return true;
+    }
+
+    // At a junction: the branch that turns the chosen way continues the figure. The turn is
+    // measured at the junction's centre between rays long enough to give a direction: a pixel
+    // step alone gives angles in steps of 45 degrees.
+    bool largest = m_Para.at_TracePara.at_TurnPreference != 0;
+    if (context.turnSide < 0) largest = !largest;
+    const CPoint end = context.start;
+    const int count = path.GetSize();
+    const CPoint before = path[std::max(count - 1 - kTurnReach, 0)];
+    const RASTER_TRACE_JUNCTION& junction = direction.branches.junction;
+    const CPoint vertex = junction.hasPoint ? junction.point : end;
+    const CPointList* chosen = nullptr;
+    double best = 0.0;
+    for (const auto& branch : direction.branches.lists) {
+        if (branch->GetSize() < 2) continue;
+        // The line the trace came along is no continuation.
+        const CPoint tip = branch->Last();
+        bool onPath = false;
+        for (int i = std::max(count - kTurnReach * 3, 0); i < count && !onPath; ++i) {
+            onPath = std::abs(path[i].x - tip.x) <= 1 && std::abs(path[i].y - tip.y) <= 1;
+        }
+        if (onPath) continue;
+        double angle = 0.0;
+        if (!GetTurnDegrees(&angle, before, vertex, tip)) {
+            ResetError();
+            continue;
+        }
+        if (!chosen || (largest ? angle > best : angle < best)) {
+            chosen = branch.get();
+            best = angle;
+        }
+    }
+    if (!chosen) {
+        const POINT points[1] = {end};
+        return ReportErrorWithPoints(kTextNoBranch, kCodeNoBranch, points);
+    }
+    direction.found = (*chosen)[1];
+    direction.start = (*chosen)[0];
+    direction.foundFlag = 1;
+    return true;
+}
+
+}  // namespace qmtrace

@@ -1,0 +1,78 @@
+// The working record of one pass of the trace through intersections: the two ends of the growing
+// result line, the known traced lines and the gap connections made on the way.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/ArrayEx.h"
+#include "foundation/geometry/PointList.h"
+#include "rasterengine/TraceRecords.h"
+
+namespace qmtrace {
+
+class CRasterEngine;
+
+// A gap that the trace bridged: the end that was extended, the point before it and where the
+// extension landed.
+struct GapConnection {
+    CPoint end = {0, 0};
+    CPoint before = {0, 0};
+    CPoint landing = {0, 0};
+    int32_t used = 0;
+};
+
+// Marks of a trace direction, kept in its spare words.
+inline constexpr int kMarkBroken = 0;      // words2[0]: the line ends without continuation
+inline constexpr int kMarkNotBetween = 0;  // connection[0]: landed, not between intersections
+inline constexpr int kMarkRejoined = 1;    // connection[1]: the landing rejoined the own line
+
+struct CTraceContext {
+    CTraceDirection directions[2];
+    CTraceDirection* current = nullptr;
+    CRasterEngine* engine = nullptr;
+    CTraceLineListPair* known = nullptr;
+    CTracePointList* result = nullptr;  // the result line, when one is being grown
+    CPoint start = {0, 0};              // the current direction's end point
+    CPoint next = {0, 0};               // and the point before it on the line
+    CArrayEx<GapConnection> connections;
+    CPointList brokenEnds;
+    bool reverseRequest = false;
+    // Closed figures: the side of the travel on which the designated point lies, +1 or -1; the
+    // figure turns to that side at every junction. 0 takes the turn preference alone.
+    int turnSide = 0;
+};
+
+// The direction's notice (the notice of its junction state).
+inline RASTER_TRACE_NOTICE& DirectionNotice(CTraceDirection& direction) {
+    return direction.branches.junction.notice;
+}
+
+// Whether the direction's end lies at a junction whose branches are known.
+inline bool IsBetweenIntersections(const CTraceDirection& direction) {
+    return !direction.branches.lists.IsEmpty();
+}
+
+// Extends `path` by `point`, dropping a hook that turns back on it; `maxDrop` -1 means no limit.
+bool AppendTracePoint(CPointList& path, CPoint point, int maxDrop);
+
+// Where the extension of the direction's element lies t pixels beyond its end (t < 0: back along
+// it), and the direction of travel there. False when an arc would turn further than `maxTurn`
+// degrees.
+bool GetExtensionPoint(CDPoint* point, CDPoint* heading, const CTraceDirection& direction, double t,
+                       double maxTurn);
+
+// The window sizes of the follow traces.
+int NextFollowWindow(int n, int maxIndex);
+
+struct FollowHistoryEntry {
+    double maxDeviation = -1.0;
+    double radius = -1.0;
+    int32_t windowSize = 0;
+};
+using CFollowHistory = CArrayEx<FollowHistoryEntry>;
+
+// The place where the fitted element starts, from the deviations of the windows tried.
+bool FindElementCut(const CFollowHistory& history, int lastIndex, int* kind, int* lastIdx,
+                    int* firstIdx);
+
+}  // namespace qmtrace

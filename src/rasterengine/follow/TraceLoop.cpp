@@ -1,0 +1,569 @@
+// The trace through intersections and of closed figures: the first segment is traced by the
+// line-segment trace in a child engine; the result line then grows from the segment's ends,
+// segment by segment, through the junctions where the end evaluation finds a continuation.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/Numeric.h"
+#include "foundation/geometry/Polygon.h"
+#include "rasterengine/RasterEngine.h"
+#include "rasterengine/follow/TraceContext.h"
+
+namespace qmtrace {
+
+namespace {
+
+constexpr char kTextColourErase[] = "カラーのラスターに対しては、線を消すことはできません。";
+constexpr char kTextAreaErase[] = "面になっているため、線を消すことができません。";
+constexpr char kTextNoSegment[] = "線分が、ありません。";
+constexpr char kTextTooComplex[] =
+    "離れているラインが無関係のラインに結合されたか、または、図形が複雑すぎて、トレースができませ"
+    "ん。";
+constexpr char kTextCannotTrace[] =
+    "パターンが、複雑，太すぎる，指定された線が短い等で、トレースすることができません。";
+constexpr char kTextReturned[] = "トレース中に、元のラインに、戻って来ました。";
+
+constexpr int kMaxVisits = 5;
+// How near (Chebyshev) a continuation must come to a traced point to count as on it.
+constexpr int kOnLineDistance = 1;
+
+// The width meter of the thick-end trimming: the engine's width across a point of the line.
+class CTraceEndTrimmer : public CLineEndWidthTrimmer {
+public:
+    explicit CTraceEndTrimmer(CRasterEngine& engine) : m_engine(engine) {}
+
+    int GetMaxWidth() override { return 1000; }
+    bool MeasureWidthAt(int* width, const CPointArray& points, int index) override {
+        const int count = points.GetSize();
+        const int chord = m_engine.Para().at_WidthChordPoints;
+        const int from = index - chord;
+        if (from >= 0)
+            return m_engine.MeasureWidthAcross(width, points[index], points[index], points[from]);
+        return m_engine.MeasureWidthAcross(width, points[index], points[0],
+                                           points[std::clamp(chord, 0, count - 1)]);
+    }
+
+private:
+    CRasterEngine& m_engine;
+};
+
+bool IsClosedFigureKind(int kind) {
+    return kind == RE_TRACE_KIND_CLOSED_FIGURE || kind == RE_TRACE_KIND_OUTER_CONTOUR;
+}
+
+bool IsNear(CPoint a, CPoint b, int distance) {
+    return std::abs(a.x - b.x) <= distance && std::abs(a.y - b.y) <= distance;
+}
+
+// The direction pixels of a segment of `count` points starting at `first` in `points`.
+void SetDirectionPixels(RASTER_TRACE_LINE& line, const CPointList& points, int first, int last) {
+    const int count = last - first + 1;
+    if (count <= 0) return;
+    if (count <= 2) {
+        line.first = line.second = line.last = line.secondLast = points[first];
+        return;
+    }
+    line.first = points[first];
+    line.second = points[first + 1];
+    line.last = points[last];
+    line.secondLast = points[last - 1];
+}
+
+// The end record of a segment end from the state of its trace direction.
+void SetLineEnd(RASTER_TRACE_LINE_END& end, CPoint point, const CTraceDirection& direction) {
+    InitTraceLineEnd(end);
+    end.point = point;
+    end.junction = direction.branches.junction;
+    end.crossing = IsBetweenIntersections(direction) ? 1 : 0;
+    end.junction.notice = direction.branches.junction.notice;
+}
+
+// Index of the traced point of `line` within `distance` of p, -1 none.
+int FindPointNear(const CPointList& line, int first, int last, CPoint p, int distance) {
+    for (int i = std::max(first, 0); i <= last && i < line.GetSize(); ++i) {
+        if (IsNear(line[i], p, distance)) return i;
+    }
+    return -1;
+}
+
+// The engine whose timer serves this one: up the chain and through the cancel source.
+CRasterEngine* GetTimerEngine(CRasterEngine* engine) {
+    for (int guard = 0; guard < 64; ++guard) {
+        if (engine->GetParentEngine()) {
+            engine = engine->GetParentEngine();
+        } else if (engine->Callback().cb_CancelSource &&
+                   engine->Callback().cb_CancelSource != engine) {
+            engine = static_cast<CRasterEngine*>(engine->Callback().cb_CancelSource);
+        } else {
+            break;
+        }
+    }
+    return engine;
+}
+
+// The side of the line near its point closest to p on which p lies: +1, -1 or 0.
+int GetSideOfLine(const CPointList& line, CPoint p) {
+    const int count = line.GetSize();
+    if (count < 2) return 0;
+    int nearest = 0;
+    int64_t least = INT64_MAX;
+    for (int i = 0; i < count; ++i) {
+        const int64_t dx = line[i].x - p.x;
+        const int64_t dy = line[i].y - p.y;
+        if (dx * dx + dy * dy < least) {
+            least = dx * dx + dy * dy;
+            nearest = i;
+        }
+    }
+    const CPoint a = line[std::max(nearest - 3, 0)];
+    const CPoint b = line[std::min(nearest + 3, count - 1)];
+    const CPoint v = line[nearest];
+    const int64_t cross = int64_t{b.x - a.x} * (p.y - v.y) - int64_t{b.y - a.y} * (p.x - v.x);
+    return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+}
+
+}  // namespace
+
+int CRasterEngine::GetImageBitsPerPixel() const {
+    const int bits = m_ImageRef.GetBitCount();
+    return bits <= 0 ? 1 : bits;
+}
+
+bool CRasterEngine::TraceSegmentInChild(CRasterEngine& child, int preference,
+                                        RASTER_AUTO_TRACE_CALC_PARA& para, RASTER_TRACE_SEED* seed,
+                                        CPoint point, CPoint reference, CTracePointList** segment) {
+    *segment = nullptr;
+    POINT referencePoint = reference;
+    para.at_DirectionPreference = preference;
+    para.at_DirectionReferencePoint = &referencePoint;
+    RASTER_TRACE_SEED own;
+    if (!seed) seed = &own;
+    if (m_pKnownLines) seed->knownLines = &m_pKnownLines->first;
+    const RASTER_OPTIONAL_POINT none;
+    const bool traced = child.TraceSegment(m_ImageRef, point.x, point.y, none, none, &para, seed);
+    para.at_DirectionPreference = 0;
+    para.at_DirectionReferencePoint = nullptr;
+    child.m_pSeed = nullptr;
+    if (!traced) {
+        m_bNoSegment = child.m_bNoSegment;
+        m_bIsolatedPoint = child.m_bIsolatedPoint;
+        return false;
+    }
+    if (child.m_TracedLines.IsEmpty()) return ReportError(kTextNoSegment);
+    *segment = &child.m_TracedLines.GetAt(child.m_TracedLines.GetCount() - 1);
+    return true;
+}
+
+bool CRasterEngine::TrimLineEnd(CTracePointList& line, int limit, bool extract,
+                                CTraceContext& context) {
+    CTraceDirection& direction = *context.current;
+    if (line.IsEmpty()) return true;
+    const CPoint arrival = line.GetSize() >= 2 ? line[line.GetSize() - 2] : line.Last();
+    if (extract) {
+        const CPoint areaPoint = {line.end.x, line.end.y};
+        if (!ExtractBranchLists(direction.branches.lists, &direction.branches, areaPoint,
+                                arrival)) {
+            return false;
+        }
+        if (direction.branches.lists.IsEmpty()) {
+            direction.endIndex = 0;
+            return true;
+        }
+    }
+    int k = limit;
+    if (m_Para.at_MixedImageMode && m_Para.at_EndTrimLimitOn) {
+        const int bound = std::max(m_Para.at_EndTrimLimit, 2);
+        if (!(k >= 0 && k < bound)) k = bound;
+    }
+    CTraceEndTrimmer trimmer(*this);
+    if (!trimmer.TrimThickEnd(line, k, true)) return false;
+    direction.endIndex = trimmer.GetRemovedCount();
+    return true;
+}
+
+bool CRasterEngine::EvaluateSegmentEnd(CTracePointList& segment, int removalLimit, bool trim,
+                                       bool step, bool /*snap*/, CTraceContext& context) {
+    CTraceDirection& direction = *context.current;
+    direction.branches.junction.snapType = 12;
+    direction.branches.junction.word8 = 0;
+    direction.connected = 0;
+    direction.connectedToTracedLine = 0;
+    direction.foundFlag = 0;
+    direction.branches.lists.DeleteAll();
+    if (segment.IsEmpty()) return true;
+    if (trim && !TrimLineEnd(segment, removalLimit, true, context)) return false;
+    direction.end = segment.Last();
+    context.start = segment.Last();
+    context.next = segment.GetSize() >= 2 ? segment[segment.GetSize() - 2] : segment.Last();
+    if (step && !EndTraceStep(segment, context)) return false;
+    return true;
+}
+
+bool CRasterEngine::EvaluateSegmentEnds(CTracePointList& segment, bool startEnd, bool lastEnd,
+                                        int removalLimit, CTraceContext& context) {
+    const auto evaluateLast = [&](CTraceDirection* direction) {
+        context.current = direction;
+        return EvaluateSegmentEnd(segment, removalLimit, true, true, false, context);
+    };
+    const auto evaluateStart = [&](CTraceDirection* direction) {
+        ReverseTracePointList(segment);
+        context.current = direction;
+        const bool ok = EvaluateSegmentEnd(segment, removalLimit, true, true, false, context);
+        ReverseTracePointList(segment);
+        return ok;
+    };
+    if (startEnd && lastEnd) {
+        bool startFirst = false;
+        if (IsClosedFigureKind(m_Para.at_TraceKind) && m_Para.at_TraceJunctionBranches &&
+            !segment.IsEmpty()) {
+            const CPoint a = segment.First();
+            const CPoint b = segment.Last();
+            if (a.x != b.x) {
+                startFirst = a.x < b.x;
+            } else if (a.y != b.y) {
+                startFirst = a.y < b.y;
+            } else {
+                int64_t sum = 0;
+                for (int i = 0; i + 1 < segment.GetSize(); ++i) {
+                    sum += int64_t{segment[i].x} * segment[i + 1].y -
+                           int64_t{segment[i + 1].x} * segment[i].y;
+                }
+                startFirst = segment.GetSize() == 1 || sum < 0;
+            }
+        }
+        if (startFirst) {
+            return evaluateStart(&context.directions[0]) && evaluateLast(&context.directions[1]);
+        }
+        return evaluateLast(&context.directions[1]) && evaluateStart(&context.directions[0]);
+    }
+    CTraceDirection* current = context.current;
+    if (lastEnd && !evaluateLast(current)) return false;
+    if (startEnd && !evaluateStart(current)) return false;
+    return true;
+}
+
+bool CRasterEngine::IsReturnOnTracedLine(const CTracePointList& segment, CTraceContext& context) {
+    if (!context.known || segment.IsEmpty()) return false;
+    const CPoint last = segment.Last();
+    const CPoint before = segment.GetSize() >= 2 ? segment[segment.GetSize() - 2] : last;
+    for (const RASTER_TRACE_LINE& line : context.known->first) {
+        if (MatchTraceLineEnd(line, last, before) != 0) return true;
+    }
+    return false;
+}
+
+bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directionIndex,
+                              const CImageReference& /*image*/, CPoint* point,
+                              RASTER_AUTO_TRACE_CALC_PARA& para, CTraceContext& context) {
+    *closed = false;
+    CTraceDirection& direction = context.directions[directionIndex];
+    context.current = &direction;
+    const int kind = m_Para.at_TraceKind;
+    const bool figure = IsClosedFigureKind(kind);
+    if (!m_pVisits) {
+        m_pVisits = NewRec12ArrayEx();
+        if (!m_pVisits) return false;
+    }
+    m_pVisits->RemoveAll();
+    // The points of the first segment: meeting them again closes the figure.
+    const int firstLast = m_pKnownLines && !m_pKnownLines->first.IsEmpty()
+                              ? m_pKnownLines->first[0].lastIndex
+                              : result.GetSize() - 1;
+
+    for (;;) {
+        CRasterEngine* timer = GetTimerEngine(this);
+        timer->ProcessMessages();
+        if (!timer->StepProgress()) return false;
+        if (m_bCancelRequested || timer->m_bCancelRequested ||
+            (m_pParentEngine && m_pParentEngine->m_bCancelRequested)) {
+            return ReportCancel();
+        }
+        if (!CheckPointLimit(result) || !CheckLineCountLimits()) return true;
+        if (!direction.foundFlag) break;
+        const CPoint p = direction.found;
+        *point = p;
+        m_LastContinuation = p;
+
+        // Every point is left at most a few times: a knot of lines cannot hold the trace.
+        REC12* visit = nullptr;
+        for (REC12& record : *m_pVisits) {
+            if (record.x == p.x && record.y == p.y) visit = &record;
+        }
+        if (!visit) {
+            if (!m_pVisits->Add(REC12{p.x, p.y, 1})) return false;
+        } else if (++visit->count >= kMaxVisits) {
+            if (figure && (m_Para.at_TracePara.at_ContinueFigureSearch ||
+                           m_Para.at_TracePara.at_FigureSizeCheck)) {
+                m_bNoSegment = true;
+                return ReportError(kTextTooComplex);
+            }
+            const POINT points[1] = {p};
+            if (!AddNotice(1, points, 9, kTextTooComplex, false)) return false;
+            return true;
+        }
+        if (result.IsEmpty()) return ReportError(kTextNoSegment);
+        const bool hasStart = !(direction.start.x == 0 && direction.start.y == 0);
+        m_StartPoint = hasStart ? direction.start : p;
+        const CPoint reference = hasStart ? direction.start : result.Last();
+
+        // A continuation onto the traced line: the figure closes on its first segment, or
+        // the trace has come back onto itself.
+        const bool turnedBack = direction.words2[kMarkBroken] != 0;
+        direction.words2[kMarkBroken] = 0;
+        const int onFirst =
+            turnedBack ? -1 : FindPointNear(result, 0, firstLast, p, kOnLineDistance);
+        const int onAny =
+            turnedBack ? -1 : FindPointNear(result, 0, result.GetSize() - 1, p, kOnLineDistance);
+        if (onFirst >= 0 || onAny >= 0) {
+            bool closes = onFirst >= 0;
+            if (closes && kind == RE_TRACE_KIND_CLOSED_FIGURE) {
+                closes = IsPointInPolygon(result, 0, result.GetSize() - 1, m_DesignatedPoint2.x,
+                                          m_DesignatedPoint2.y);
+            }
+            if (closes && (kind == RE_TRACE_KIND_LINE || para.at_TracePara.at_CloseOnReturn)) {
+                *closed = true;
+                return true;
+            }
+            const POINT points[1] = {p};
+            if (!AddNotice(1, points, 4, kTextReturned, true)) return false;
+            return true;
+        }
+
+        CRasterEngine child(this);
+        RASTER_TRACE_SEED seed;
+        CTracePointList* traced = nullptr;
+        if (!TraceSegmentInChild(child, 2, para, &seed, p, reference, &traced)) {
+            if (IsErrorCancel()) return false;
+            // No line to follow there: this end of the result line ends.
+            ResetError();
+            break;
+        }
+        CTracePointList segment(*traced);
+        segment.segments = nullptr;
+        if (!AccumulateTraceExtent(segment)) return false;
+
+        // A segment that runs over the start of the result line closes it there.
+        const int reach = std::max(2, RoundToInt(std::max(result.width, 0.0) / 2.0) + 1);
+        int closing = -1;
+        for (int i = 0; i < segment.GetSize() && closing < 0; ++i) {
+            if (IsNear(segment[i], result.First(), reach)) closing = i;
+        }
+        if (closing >= 0) {
+            const int first = result.GetSize();
+            for (int i = 0; i <= closing; ++i) {
+                if (result.Last() == segment[i]) continue;
+                if (!result.Add(segment[i])) return false;
+            }
+            if (result.GetSize() > first) {
+                RASTER_TRACE_LINE line;
+                InitTraceLine(line);
+                line.firstIndex = first;
+                line.lastIndex = result.GetSize() - 1;
+                SetDirectionPixels(line, result, first, line.lastIndex);
+                line.endA.point = result[first];
+                line.endA.crossing = 1;
+                line.endB.point = result.Last();
+                if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
+            }
+            if (kind == RE_TRACE_KIND_CLOSED_FIGURE &&
+                !IsPointInPolygon(result, 0, result.GetSize() - 1, m_DesignatedPoint2.x,
+                                  m_DesignatedPoint2.y)) {
+                context.reverseRequest = true;
+                return true;
+            }
+            *closed = true;
+            return true;
+        }
+
+        const int first = result.GetSize();
+        for (int i = 0; i < segment.GetSize(); ++i) {
+            if (!result.IsEmpty() && result.Last() == segment[i]) continue;
+            if (!result.Add(segment[i])) return false;
+        }
+        if (result.GetSize() == first) continue;
+        result.end = segment.end;
+
+        // The far end decides the next continuation; the follow trace there sees the whole
+        // result line, so that short segments between crossings keep their direction.
+        context.current = &direction;
+        const int added = result.GetSize() - first;
+        if (!child.EvaluateSegmentEnds(result, false, true, std::max(added - 2, 0), context)) {
+            if (IsErrorCancel()) return false;
+            ResetError();
+            if (kind == RE_TRACE_KIND_LINE) return ReportError(kTextCannotTrace);
+            direction.foundFlag = 0;
+        }
+        if (!AppendNotices(child)) return false;
+        const int last = result.GetSize() - 1;
+        if (last < first) continue;
+
+        RASTER_TRACE_LINE line;
+        InitTraceLine(line);
+        line.firstIndex = first;
+        line.lastIndex = last;
+        SetDirectionPixels(line, result, first, last);
+        CTraceDirection arrival;
+        InitTraceDirection(arrival);
+        arrival.branches.lists.DeleteAll();
+        SetLineEnd(line.endA, result[first], arrival);
+        line.endA.crossing = 1;
+        SetLineEnd(line.endB, result[last], direction);
+        if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
+        if (IsReturnOnTracedLine(segment, context) && kind == RE_TRACE_KIND_LINE) {
+            *closed = FindPointNear(result, 0, firstLast, result[last], kOnLineDistance) >= 0;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
+                                  const RASTER_OPTIONAL_POINT& startSide,
+                                  const RASTER_OPTIONAL_POINT& direction,
+                                  RASTER_AUTO_TRACE_CALC_PARA* block, int pass, int* retry) {
+    m_StartSide = startSide;
+    m_DirectionPoint = direction;
+    m_bDoneByPointStop = false;
+    m_PointList.RemoveAll();
+    std::fill(m_TraceExtent, m_TraceExtent + 4, 0);
+    m_bExtentValid = false;
+    m_nExtentTop = INT32_MIN;
+    if (retry) *retry = 0;
+
+    m_ImageRef = image;
+    AttachImage(image);
+    if (IsEraseLinesRequested() && GetImageBitsPerPixel() > 1) {
+        return ReportError(kTextColourErase);
+    }
+    if (!LoadCalcPara(block) || !AllocTraceWork()) return false;
+    if (!m_DesignatedPoint2.x && !m_DesignatedPoint2.y) m_DesignatedPoint2 = {x, y};
+    DeleteTraceLists();
+    const int kind = m_Para.at_TraceKind;
+    const bool figure = IsClosedFigureKind(kind);
+
+    CTracePointList* result = m_TracedLines.AddTail(NewTracePointList());
+    m_pKnownLines = NewTraceLineListPair();
+    if (!result || !m_pKnownLines) return false;
+    result->main = 1;
+    result->segments = &m_pKnownLines->first;
+    CTraceContext context;
+    context.engine = this;
+    context.known = m_pKnownLines.get();
+    context.result = result;
+    InitTraceDirection(context.directions[0]);
+    InitTraceDirection(context.directions[1]);
+
+    RASTER_AUTO_TRACE_CALC_PARA copy = *block;
+    copy.at_BranchPointLimit = 3;
+    copy.at_TraceJunctionBranches = 1;
+    copy.at_NoReturnCheck = 1;
+    m_bErasePending = false;
+
+    CRasterEngine child(this);
+    RASTER_TRACE_SEED seed;
+    seed.swapDirections = (pass != 0) != (copy.at_TracePara.at_TurnPreference != 0) ? 1 : 0;
+    if (!child.TraceSegment(image, x, y, startSide, direction, &copy, &seed)) {
+        m_bNoSegment = child.m_bNoSegment;
+        m_bIsolatedPoint = child.m_bIsolatedPoint;
+        child.m_pSeed = nullptr;
+        return false;
+    }
+    child.m_pSeed = nullptr;
+    m_StartPoint = child.m_StartPoint;
+    if (child.m_bStopPointReached) {
+        m_bDoneByPointStop = true;
+        m_bStopPointReached = true;
+        m_nReturnMode = child.m_nReturnMode;
+        return true;
+    }
+    m_SnappedPoint = child.m_SnappedPoint;
+    if (child.m_TracedLines.IsEmpty()) return ReportError(kTextNoSegment);
+    CTracePointList& first = child.m_TracedLines.GetAt(child.m_TracedLines.GetCount() - 1);
+    CheckPointLimit(first);
+    if (!AccumulateTraceExtent(first)) return false;
+
+    RASTER_TRACE_LINE line;
+    InitTraceLine(line);
+    bool closed = child.m_bClosed;
+    if (closed) {
+        if (!result->Append(first)) return false;
+        result->width = first.width;
+        m_bErasePending = true;
+        if (IsEraseLinesRequested()) {
+            if (first.width < -0.5 ||
+                (m_Para.at_MixedImageMode && first.width > m_Para.at_AreaFrameWidth)) {
+                return ReportError(kTextAreaErase);
+            }
+        }
+        line.firstIndex = 0;
+        line.lastIndex = result->GetSize() - 1;
+        SetDirectionPixels(line, *result, 0, line.lastIndex);
+        line.endA.point = result->First();
+        line.endB.point = result->Last();
+        if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
+    } else {
+        if (!child.EvaluateSegmentEnds(first, true, true, -1, context)) {
+            if (IsErrorCancel() || kind == RE_TRACE_KIND_LINE) return false;
+            ResetError();
+        }
+        if (!AppendNotices(child)) return false;
+        if (!result->Append(first)) return false;
+        result->width = first.width;
+        result->start = first.start;
+        result->end = first.end;
+        line.firstIndex = 0;
+        line.lastIndex = result->GetSize() - 1;
+        SetDirectionPixels(line, *result, 0, line.lastIndex);
+        SetLineEnd(line.endA, result->First(), context.directions[0]);
+        SetLineEnd(line.endB, result->Last(), context.directions[1]);
+        if (figure) line.endA.junction.notice.tn_Id = 0;
+        if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
+    }
+
+    if (kind == RE_TRACE_KIND_CLOSED_FIGURE) {
+        context.turnSide = GetSideOfLine(*result, m_DesignatedPoint2);
+    }
+    m_bFigureClosed = true;
+    if (!closed) {
+        CPoint point = context.directions[1].found;
+        if (!TraceLoop(*result, &closed, 1, image, &point, copy, context)) return false;
+        if (figure && retry && context.reverseRequest) {
+            *retry = 1;
+            return true;
+        }
+        ReverseTracePointList(*result);
+        if (figure) {
+            if (!closed) m_bFigureClosed = false;
+        } else if (!closed && !m_bStopped) {
+            point = context.directions[0].found;
+            if (!TraceLoop(*result, &closed, 0, image, &point, copy, context)) return false;
+        }
+    }
+    if (result->IsEmpty()) return ReportError(kTextNoSegment);
+
+    if (kind == RE_TRACE_KIND_LINE && closed && result->GetSize() >= 2) {
+        const CPoint a = result->First();
+        const CPoint b = result->Last();
+        const CPoint middle = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+        (*result)[0] = middle;
+        (*result)[result->GetSize() - 1] = middle;
+    }
+    result->start.x = result->First().x;
+    result->start.y = result->First().y;
+    result->end.x = result->Last().x;
+    result->end.y = result->Last().y;
+    for (const CPoint end : {result->First(), result->Last()}) {
+        CTracePointListEx* area = m_JunctionAreas.AddTail(NewTracePointListEx());
+        if (!area || !area->Add(end)) return false;
+    }
+    m_bClosed = closed;
+    m_bReturnedToOrigin = false;
+    if (kind == RE_TRACE_KIND_LINE && m_Para.at_TracePara.at_NoBridgeAtCrossings &&
+        (startSide.use || direction.use) && !OrientSegment(*result)) {
+        return false;
+    }
+    result->FreeExtra();
+    return true;
+}
+
+}  // namespace qmtrace

@@ -1,0 +1,319 @@
+// The band vectorisations as the raster engine calls them: a snap in a window of the image, and
+// the vectorisation of lines that the engine traced.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qmtrace/qmtrace.h"
+#include "support/FailingAllocation.h"
+#include "support/Picture.h"
+#include "support/TempFolder.h"
+#include "vectorizer/BandVectorize.h"
+#include "vectorizer/VectorTestSupport.h"
+#include "vectorizer/VectorizerState.h"
+
+namespace qmtrace {
+namespace {
+
+constexpr POINT kWindowOffset{1000, 2000};
+
+class SnapTest : public VectorizerOptionsTest {
+protected:
+    SnapTest() {
+        qm_InitVectorizeSnapPara(&m_para);
+        m_name = m_folder.File("snap.tmp");
+        m_para.vs_lpszWorkFileName = m_name.c_str();
+    }
+
+    // Snaps to the kinds of `flags` near `point`, given in window coordinates.
+    int Snap(const Picture& picture, POINT point, int flags, POINT& result) {
+        m_image = picture.Pack();
+        RASTER_SNAP_RESULT window{};
+        window.sr_Valid = 1;
+        window.sr_Bitmap = m_image.Bitmap();
+        window.sr_Point = {point.x + kWindowOffset.x, point.y + kWindowOffset.y};
+        window.sr_Left = kWindowOffset.x;
+        window.sr_Top = kWindowOffset.y;
+        window.sr_Right = kWindowOffset.x + picture.Width() - 1;
+        window.sr_Bottom = kWindowOffset.y + picture.Height() - 1;
+        const std::vector<BYTE> before = m_image.bits;
+        const int r = qm_VectorizeSnap(&result.x, &result.y, &window, flags, &m_para);
+        EXPECT_EQ(m_image.bits, before) << "the engine's window is left alone";
+        result.x -= kWindowOffset.x;
+        result.y -= kWindowOffset.y;
+        return r;
+    }
+
+    TempFolder m_folder;
+    std::string m_name;
+    VECT_SNAP_PARA m_para;
+    PackedPicture m_image;
+};
+
+Picture TShape() {
+    Picture picture(120, 100);
+    picture.DrawLine(20, 30, 100, 30, 3);
+    picture.DrawLine(60, 30, 60, 80, 3);
+    return picture;
+}
+
+Picture LShape() {
+    Picture picture(120, 100);
+    picture.DrawLine(20, 20, 20, 80, 3);
+    picture.DrawLine(20, 80, 90, 80, 3);
+    return picture;
+}
+
+double Distance(POINT a, POINT b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+TEST_F(SnapTest, FindsCrossingsCornersAndLineEndsInImageCoordinates) {
+    struct Case {
+        const char* name;
+        Picture picture;
+        POINT near;
+        int flags;
+        POINT expected;
+    };
+    const Case cases[] = {
+        {"T junction", TShape(), {63, 34}, SnapKind::Crossing, {60, 30}},
+        {"L corner", LShape(), {25, 76}, SnapKind::Corner, {20, 80}},
+        {"free end", TShape(), {60, 86}, SnapKind::FreeEnd, {60, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        POINT found{};
+        ASSERT_EQ(Snap(c.picture, c.near, c.flags, found), 0);
+        EXPECT_LE(Distance(found, c.expected), 3.0);
+        EXPECT_EQ(m_para.vs_nResultKind, c.flags);
+        EXPECT_NEAR(m_para.vs_dResultDistance, Distance(found, c.near), 1e-9);
+    }
+}
+
+TEST_F(SnapTest, FindsDotsAndIsolatedPoints) {
+    Picture picture = TShape();
+    picture.FillDisc(30, 70, 3);
+    POINT found{};
+    ASSERT_EQ(Snap(picture, {32, 72}, SnapKind::Dot, found), 0);
+    EXPECT_EQ(found.x, 30);
+    EXPECT_EQ(found.y, 70);
+    Picture speck = TShape();
+    speck.FillRect(29, 69, 31, 71);
+    ASSERT_EQ(Snap(speck, {32, 72}, SnapKind::IsolatedPoint, found), 0);
+    EXPECT_LE(Distance(found, {30, 70}), 1.5);
+    EXPECT_EQ(m_para.vs_nResultKind, SnapKind::IsolatedPoint);
+}
+
+TEST_F(SnapTest, AFailedAllocationGivesOutOfMemoryAndTheNextSnapIsWhole) {
+    const Picture picture = TShape();
+    POINT reference{};
+    ASSERT_EQ(Snap(picture, {63, 34}, SnapKind::Crossing | SnapKind::IsolatedPoint, reference), 0);
+    m_image = picture.Pack();
+    RASTER_SNAP_RESULT window{};
+    window.sr_Bitmap = m_image.Bitmap();
+    window.sr_Point = {63, 34};
+    const int64_t failures = ForEachFailingAllocation(
+        [&] {
+            int x = 0, y = 0;
+            return qm_VectorizeSnap(&x, &y, &window, SnapKind::Crossing | SnapKind::IsolatedPoint,
+                                    &m_para);
+        },
+        [](int code) { EXPECT_TRUE(code == 0 || code == 1) << code; });
+    EXPECT_GT(failures, 5);
+    POINT again{};
+    ASSERT_EQ(Snap(picture, {63, 34}, SnapKind::Crossing | SnapKind::IsolatedPoint, again), 0);
+    EXPECT_EQ(again.x, reference.x);
+    EXPECT_EQ(again.y, reference.y);
+}
+
+TEST_F(SnapTest, NothingToSnapToGivesEighteen) {
+    POINT found{};
+    EXPECT_EQ(Snap(TShape(), {60, 30}, 0, found), 18) << "no kind searched";
+    EXPECT_EQ(Snap(Picture(120, 100), {60, 30}, SnapKind::FreeEnd, found), 18) << "no line";
+    m_para.vs_nSnapDistance = 5;
+    EXPECT_EQ(Snap(TShape(), {5, 90}, SnapKind::FreeEnd, found), 18) << "too far";
+    EXPECT_EQ(m_para.vs_dResultDistance, -1.0);
+    m_para.vs_lpszWorkFileName = nullptr;
+    EXPECT_EQ(Snap(TShape(), {60, 30}, SnapKind::FreeEnd, found), 17);
+}
+
+TEST_F(SnapTest, PutsBackThePerRunOptionsAndKeepsTheBandOnes) {
+    qm_Vectparaset_sharp_mag(2.5);
+    qm_Vectparaset_getwidth_flag(1);
+    const char* names[2] = {"a", "b"};
+    qm_Vectparaset_work_filename(names[0], names[1]);
+    POINT found{};
+    ASSERT_EQ(Snap(TShape(), {63, 34}, SnapKind::Crossing, found), 0);
+    EXPECT_EQ(g_VectOptions.sharpMag, 2.5);
+    EXPECT_EQ(g_VectOptions.getWidthFlag, 1);
+    EXPECT_EQ(g_VectOptions.workFileName1, names[0]);
+    EXPECT_EQ(g_VectOptions.workFileName2, names[1]);
+    EXPECT_EQ(g_VectOptions.limitWidth, 32000.0);
+    EXPECT_EQ(g_VectOptions.memoryModel, 2);
+}
+
+int RejectLeftHalf(int x, int, int, intptr_t data) {
+    return x >= static_cast<int>(data);
+}
+
+TEST(SnapChoiceTest, TiesGoToTheLowerKindThenTheEarlierEntryAndTheFilterDecides) {
+    CSnapCandidates candidates(120.0);
+    ASSERT_TRUE(candidates.Reserve(16));
+    // A straight line through (10, 0) gives a gentle vertex, an L through (0, 10) a corner; both
+    // lie 10 from the origin, and so do both free ends at (0, -10) and (-10, 0).
+    const int32_t straightX[] = {0, 10, 20}, straightY[] = {-10, 0, 10};
+    const int32_t bentX[] = {-10, 0, 10}, bentY[] = {0, 10, 0};
+    candidates.AddPolyline(3, straightX, straightY);
+    candidates.AddPolyline(3, bentX, bentY);
+    candidates.SortLineEnds();
+    SnapRules rules;
+    rules.flags = SnapKind::GentleVertex | SnapKind::Corner;
+    SnapChoice choice = ChooseSnapPoint(candidates, rules);
+    ASSERT_TRUE(choice.found);
+    EXPECT_EQ(choice.kind, SnapKind::GentleVertex);
+    EXPECT_EQ(choice.x, 10);
+    rules.flags = SnapKind::FreeEnd;
+    choice = ChooseSnapPoint(candidates, rules);
+    EXPECT_EQ(choice.x, 0);
+    EXPECT_EQ(choice.y, -10) << "the earlier entry wins";
+    rules.filter = RejectLeftHalf;
+    rules.filterData = 5;
+    choice = ChooseSnapPoint(candidates, rules);
+    EXPECT_EQ(choice.x, 10) << "the ends left of x = 5 are rejected";
+    EXPECT_EQ(choice.y, 0);
+}
+
+TEST(SnapChoiceTest, TwoLinesEndingAtOnePointMakeAVertexNotACrossing) {
+    CSnapCandidates candidates(120.0);
+    ASSERT_TRUE(candidates.Reserve(16));
+    const int32_t aX[] = {0, 10}, aY[] = {0, 0};
+    const int32_t bX[] = {10, 10}, bY[] = {0, 10};
+    candidates.AddPolyline(2, aX, aY);
+    candidates.AddPolyline(2, bX, bY);
+    candidates.SortLineEnds();
+    EXPECT_TRUE(candidates.List(kCrossings).empty());
+    ASSERT_EQ(candidates.List(kCorners).size(), 1u);
+    EXPECT_EQ(candidates.List(kCorners)[0].x, 10);
+    EXPECT_EQ(candidates.List(kFreeEnds).size(), 2u);
+}
+
+TEST(SnapChoiceTest, AvoidsCandidatesNearACrossing) {
+    CSnapCandidates candidates(120.0);
+    ASSERT_TRUE(candidates.Reserve(16));
+    const int32_t xs[3][2] = {{0, 0}, {0, 10}, {0, -10}};
+    const int32_t ys[3][2] = {{0, 5}, {0, 0}, {0, 0}};
+    for (int i = 0; i < 3; ++i) candidates.AddPolyline(2, xs[i], ys[i]);
+    candidates.SortLineEnds();
+    ASSERT_EQ(candidates.List(kCrossings).size(), 1u);
+    SnapRules rules;
+    rules.flags = SnapKind::FreeEnd;
+    rules.point = {0, 0};
+    EXPECT_EQ(ChooseSnapPoint(candidates, rules).y, 5);
+    rules.avoidCorners = true;
+    rules.avoidKinds = SnapKind::FreeEnd;
+    rules.avoidDistance = 8;
+    const SnapChoice choice = ChooseSnapPoint(candidates, rules);
+    EXPECT_EQ(std::abs(choice.x), 10) << "the end 5 away lies within 8 of the crossing";
+}
+
+class AutoTraceTest : public VectorizerOptionsTest {
+protected:
+    AutoTraceTest() {
+        qm_InitVectorizeAutoTracePara(&m_para);
+        m_name = m_folder.File("trace.tmp");
+        m_para.va_lpszWorkFileName = m_name.c_str();
+    }
+    ~AutoTraceTest() override { qm_VectFree(); }
+
+    TempFolder m_folder;
+    std::string m_name;
+    VECT_AUTO_TRACE_PARA m_para;
+};
+
+TEST_F(AutoTraceTest, VectorisesATracedLineAndHandsBackItsEndValues) {
+    std::vector<POINT> points;
+    for (int x = 10; x <= 90; ++x) points.push_back({x, 50});
+    RASTER_AUTO_TRACE_LINE line{};
+    line.tl_Start.ae_Kind = RE_TRACE_END_OPEN;
+    line.tl_Start.ae_SubKind = 2;
+    line.tl_End.ae_Kind = RE_TRACE_END_OPEN;
+    line.tl_End.ae_SubKind = 1;
+    line.tl_Width = 3.0;
+    line.tl_MeanWidth = 3.5;
+    line.tl_Main = 1;
+    line.tl_PointCount = static_cast<int32_t>(points.size());
+    line.tl_Points = points.data();
+    line.tl_HasColor = 7;
+    line.tl_Color = 9;
+    RASTER_AUTO_TRACE_RESULT set{};
+    set.tr_Valid = 1;
+    set.tr_PlainLines = 1;
+    set.tr_LineCount = 1;
+    set.tr_Lines = &line;
+    qm_Vectparaset_sharp_mag(1.7);
+
+    ASSERT_EQ(qm_VectorizeAutoTrace(&set, &m_para), 0);
+    EXPECT_EQ(m_para.va_dEndValue, 3.5);
+    EXPECT_EQ(m_para.va_nEndWordA, 7);
+    EXPECT_EQ(m_para.va_nEndWordB, 9);
+    EXPECT_EQ(m_para.va_nStartMode, 2);
+    EXPECT_EQ(m_para.va_nEndMode, 1);
+    EXPECT_EQ(g_VectOptions.limitWidth, 32000.0);
+    EXPECT_EQ(g_VectOptions.sharpMag, 1.7);
+
+    ASSERT_EQ(qm_StartGetVectorData(), 0);
+    int count = 0;
+    VECT_DATA* element = nullptr;
+    int *xs = nullptr, *ys = nullptr;
+    ASSERT_EQ(qm_GetVectorData(&count, &element, &xs, &ys), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(ys[0], 50);
+    EXPECT_EQ(ys[1], 50);
+    EXPECT_EQ(std::min(xs[0], xs[1]), 10);
+    EXPECT_EQ(std::max(xs[0], xs[1]), 90);
+    EXPECT_EQ(qm_GetVectorData(&count, &element, &xs, &ys), -2);
+}
+
+int CountElements() {
+    EXPECT_EQ(qm_StartGetVectorData(), 0);
+    int count = 0, elements = 0;
+    VECT_DATA* element = nullptr;
+    int *xs = nullptr, *ys = nullptr;
+    while (qm_GetVectorData(&count, &element, &xs, &ys) == 0) ++elements;
+    return elements;
+}
+
+TEST_F(AutoTraceTest, OnlyTheTracedLineComesOutUnlessEveryLineIsAsked) {
+    std::vector<POINT> main, branch;
+    for (int x = 10; x <= 90; ++x) main.push_back({x, 50});
+    for (int y = 60; y <= 120; ++y) branch.push_back({40, y});
+    RASTER_AUTO_TRACE_LINE lines[2] = {};
+    for (RASTER_AUTO_TRACE_LINE& line : lines) {
+        line.tl_Start.ae_Kind = line.tl_End.ae_Kind = RE_TRACE_END_OPEN;
+    }
+    lines[0].tl_Main = 1;
+    lines[0].tl_PointCount = static_cast<int32_t>(main.size());
+    lines[0].tl_Points = main.data();
+    lines[1].tl_PointCount = static_cast<int32_t>(branch.size());
+    lines[1].tl_Points = branch.data();
+    RASTER_AUTO_TRACE_RESULT set{};
+    set.tr_PlainLines = 1;
+    set.tr_LineCount = 2;
+    set.tr_Lines = lines;
+    ASSERT_EQ(qm_VectorizeAutoTrace(&set, &m_para), 0);
+    EXPECT_EQ(CountElements(), 1);
+    m_para.va_bAllLines = 1;
+    ASSERT_EQ(qm_VectorizeAutoTrace(&set, &m_para), 0);
+    EXPECT_EQ(CountElements(), 2);
+}
+
+TEST_F(AutoTraceTest, NeedsAWorkFileName) {
+    RASTER_AUTO_TRACE_RESULT set{};
+    m_para.va_lpszWorkFileName = nullptr;
+    EXPECT_EQ(qm_VectorizeAutoTrace(&set, &m_para), 17);
+}
+
+}  // namespace
+}  // namespace qmtrace
