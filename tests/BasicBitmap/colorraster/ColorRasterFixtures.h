@@ -20,7 +20,7 @@ public:
     bool Write(const void* data, int64_t count) override {
         const auto* bytes = static_cast<const BYTE*>(data);
         if (position + count > static_cast<int64_t>(stream.size())) stream.resize(position + count);
-        std::memcpy(stream.data() + position, bytes, static_cast<size_t>(count));
+        if (count > 0) std::memcpy(stream.data() + position, bytes, static_cast<size_t>(count));
         position += count;
         return true;
     }
@@ -28,7 +28,7 @@ public:
         const int64_t available =
             std::max<int64_t>(0, static_cast<int64_t>(stream.size()) - position);
         const int64_t taken = std::min(count, available);
-        std::memcpy(data, stream.data() + position, static_cast<size_t>(taken));
+        if (taken > 0) std::memcpy(data, stream.data() + position, static_cast<size_t>(taken));
         position += taken;
         return taken;
     }
