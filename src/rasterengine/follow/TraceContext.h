@@ -36,6 +36,9 @@ struct CTraceContext {
     CPoint next = {0, 0};               // and the point before it on the line
     CArrayEx<GapConnection> connections;
     CPointList brokenEnds;
+    // The first segment as traced, before its ends were trimmed: a continuation onto it closes
+    // the result.
+    CPointList firstSegment;
     bool reverseRequest = false;
     // Closed figures: the side of the travel on which the designated point lies, +1 or -1; the
     // figure turns to that side at every junction. 0 takes the turn preference alone.
