@@ -20,6 +20,7 @@ namespace qmtrace {
 class CBaseBitmap;
 class CCompressRasterColor;
 class CCompressRasterMono;
+struct RASTER_BITMAP_INFO;
 struct RASTER_SAVE_PARA;
 
 inline constexpr int kDefaultResolution = 400;          // dots per inch
@@ -184,6 +185,9 @@ public:
                           int readerWord2, UINT* flags);
     bool CopyFrom(CBitmapS& src, UINT* flags, const RASTER_BITMAP_CREATE_PARA* para, bool bottomUp,
                   CCompressRasterMono* lineRaster);
+
+    // The description of the bitmap and its rasters, original first (RasterInfo.cpp).
+    bool GetInfo(RASTER_BITMAP_INFO pair[2], bool load);
 
     // The save format (BitmapSaveForm.cpp).
     bool Save(const RASTER_SAVE_PARA* para);
