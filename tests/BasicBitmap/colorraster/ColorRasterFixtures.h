@@ -11,6 +11,7 @@
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/codec/RasterCodec.h"
 #include "BasicBitmap/colorraster/ColorRasterIO.h"
+#include "foundation/ErrorRecord.h"
 
 namespace qmtrace {
 
@@ -20,7 +21,13 @@ public:
     bool Write(const void* data, int64_t count) override {
         if (count <= 0) return true;
         const auto* bytes = static_cast<const BYTE*>(data);
-        if (position + count > static_cast<int64_t>(stream.size())) stream.resize(position + count);
+        if (position + count > static_cast<int64_t>(stream.size())) {
+            try {
+                stream.resize(position + count);
+            } catch (const std::bad_alloc&) {
+                return ReportError(kTextOutOfMemory);
+            }
+        }
         std::memcpy(stream.data() + position, bytes, static_cast<size_t>(count));
         position += count;
         return true;

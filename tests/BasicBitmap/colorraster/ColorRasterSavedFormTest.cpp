@@ -10,6 +10,7 @@
 #include "BasicBitmap/colorraster/ColorRasterTexts.h"
 #include "foundation/ByteOrder.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/TempFolder.h"
 
 namespace qmtrace {
@@ -349,6 +350,54 @@ TEST(RasterStorage, OpensNestAndNeedAFile) {
     EXPECT_FALSE(loaded->OpenStorageFile(nullptr));
     EXPECT_FALSE(TakeError().empty());
     EXPECT_EQ(loaded->GetOpenCount(), 0);
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// Coding, saving and loading again with each allocation failing in turn: a failure is recorded,
+// never a crash or a leak, and a run that succeeds gives the same rows.
+TEST(SavedForm, EveryFailedAllocationIsRecorded) {
+    const auto bitmap = MakePaletteBitmap(12, 5, Pattern::Runs);
+    const auto run = [&] {
+        auto raster = CreateCompressRasterColorOriginal();
+        if (!raster) return false;
+        raster->codec256Setting = 102;
+        if (!raster->CreateCodecForBitmap(bitmap.get(), nullptr, nullptr) ||
+            !raster->CompressRect(8, 8, false, 1, nullptr, -1, -1, -1, -1)) {
+            return false;
+        }
+        CMemoryStreamBitmap sink;
+        raster->SetOwner(&sink);
+        if (!raster->WriteAttributes() || !raster->WriteData(&kDefaultDataWritePara)) return false;
+        auto loaded = CreateCompressRasterColorOriginal();
+        if (!loaded) return false;
+        loaded->SetOwner(&sink);
+        sink.position = 0;
+        RASTER_DATA_READ_PARA para = kDefaultDataReadPara;
+        if (!loaded->ReadAttributes() || !loaded->ReadData(&para) ||
+            !loaded->OpenStorageFile(nullptr)) {
+            return false;
+        }
+        bool same = true;
+        for (int y = 0; y < 5 && same; ++y) {
+            const BYTE* row = loaded->DecodeRow(y, nullptr, 8, nullptr, -1);
+            same = row && std::equal(row, row + 12, bitmap->GetRowAddress(y));
+        }
+        loaded->CloseStorageFile();
+        return same;
+    };
+    const int64_t failures = ForEachFailingAllocation(run, [](bool succeeded) {
+        if (!succeeded) {
+            EXPECT_FALSE(TakeError().empty());
+        }
+        ResetError();
+    });
+    EXPECT_GT(failures, 10);
+    EXPECT_TRUE(run()) << TakeError();
 }
 
 }  // namespace
