@@ -70,6 +70,7 @@ void BM_VectorizeTheA0Sheet(benchmark::State& state) {
         para.pImage = image.data();
         para.nBytesPerLine = kRowBytes;
         para.nLines = kSheetHeight;
+        para.nTraceMethod = static_cast<int>(state.range(0));  // the centre line, or contours
         para.dOpenWidth = 0.8;
         para.dChordTolerance = 0.05;
         para.dMaxDeviation = 0.01;
@@ -104,6 +105,11 @@ void BM_VectorizeTheA0Sheet(benchmark::State& state) {
     state.counters["elements"] = elements;
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_VectorizeTheA0Sheet)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_VectorizeTheA0Sheet)
+    ->ArgName("method")
+    ->Arg(2)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace

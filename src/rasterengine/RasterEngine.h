@@ -34,9 +34,11 @@ namespace qmtrace {
 
 class CCompressRasterMono;
 class CEndPointFilter;
+class CRegionPolygon;
 class CRasterEngine;
 class CSmallDotEraser;
 struct CTraceContext;
+struct EndEraseContext;
 class CThinningFilter;
 
 // ---- Follow records -------------------------------------------------------------------------
@@ -385,9 +387,9 @@ public:
                    const CImageReference& image, CPoint* point, RASTER_AUTO_TRACE_CALC_PARA& para,
                    CTraceContext& context);
     // Traces one segment from `point` in `child`; `segment` gets its traced line.
-    bool TraceSegmentInChild(CRasterEngine& child, int preference, RASTER_AUTO_TRACE_CALC_PARA& para,
-                             RASTER_TRACE_SEED* seed, CPoint point, CPoint reference,
-                             CTracePointList** segment);
+    bool TraceSegmentInChild(CRasterEngine& child, int preference,
+                             RASTER_AUTO_TRACE_CALC_PARA& para, RASTER_TRACE_SEED* seed,
+                             CPoint point, CPoint reference, CTracePointList** segment);
     bool EvaluateSegmentEnds(CTracePointList& segment, bool startEnd, bool lastEnd,
                              int removalLimit, CTraceContext& context);
     bool EvaluateSegmentEnd(CTracePointList& segment, int removalLimit, bool trim, bool step,
@@ -424,6 +426,53 @@ public:
                                int stepCount, CTraceContext& context);
     void MarkLineBroken(CTraceDirection& direction, CTraceContext& context);
     bool TestLanding(CPoint* landing, bool* rejoined, CPoint sample, CTraceContext& context);
+
+    // ---- Erasing the traced lines (erase/) ---------------------------------------------------
+
+    // The erase stage after the tracing loop: true also when erasing is not requested.
+    bool EraseTracedLines();
+    // Clears one pixel of the attached image and records it when it was foreground.
+    bool ClearPixel(int x, int y);
+    bool ClearPixelRange(int first, int last);
+    // The junction pixels of a line's ends, then its body from the range's test point.
+    bool ClearLineBody(const RASTER_TRACE_ERASE_RANGE& range);
+    bool EraseAroundPixelRange(int first, int last);
+    // Clears the foreground inside `polygon` that does not touch its outline.
+    bool EraseRegionPolygon(const CRegionPolygon& polygon);
+    // Clears the region at (x, y), of at most `limit` pixels, recording its pixels.
+    bool EraseAtCrossing(int x, int y, double limit);
+    bool EraseLinePolygons();
+    // Paints the recorded pixels back; unless `once`, clears them again afterwards.
+    bool RepaintErasedPixels(bool once);
+    bool WriteEraseResultFile();
+    // What the erase stage will need of a segment, from the erase records of its two ends.
+    bool FillEraseRange(RASTER_TRACE_ERASE_RANGE& range, const TraceEndEraseInfo& endA,
+                        int firstIndex, const TraceEndEraseInfo& endB, int lastIndex,
+                        const CTracePointList& path);
+    bool GetBandQuadrilateral(CPoint (&corners)[4], const TraceEndEraseInfo& endA,
+                              const TraceEndEraseInfo& endB);
+    bool BuildLinePolygon(RASTER_TRACE_LINE_POLYGON& polygon, const TraceEndEraseInfo& endA,
+                          const TraceEndEraseInfo& endB);
+    bool BuildArcLinePolygon(RASTER_TRACE_LINE_POLYGON& polygon, const TraceEndEraseInfo& endA,
+                             const TraceEndEraseInfo& endB, const CArc& element);
+
+    // The per-line erase at a line's end, while the raster round it is intact: the end of the
+    // current direction of `context`, or the end of `path` at `index` (its start with `reverse`).
+    bool PrepareEndErase(TraceEndEraseInfo& endInfo, const CPointList& path, int count,
+                         CTraceContext& context);
+    bool PrepareEndEraseAt(TraceEndEraseInfo& endInfo, const CPointList& path, int count, int index,
+                           bool reverse, const CTraceDirection* element, bool simpleClose);
+    bool PrepareJunctionEndErase(TraceEndEraseInfo& endInfo, const CPointList& points, int count,
+                                 const CTraceDirection* element, bool simpleClose);
+    bool FindReferenceSection(bool* found, int* index, LineWidthCrossSection* section,
+                              const CPointList& points);
+    bool FollowSideEdge(CPoint sidePoint, CPoint outerPoint, EndEraseContext& context);
+    bool ProbeEdgeSense(int* slot, CPoint sidePoint, CPoint outerPoint, EndEraseContext& context);
+    bool TraceSideEdge(CPoint sidePoint, CPoint outerPoint, int slot, EndEraseContext& context);
+    // The junction outline of a line end and the end's erase record.
+    bool BuildJunctionOutline(EndEraseContext& context);
+    bool AddJunctionSegment(CPoint a, CPoint b);
+    bool FinishEndErase(EndEraseContext& context);
 
     // ---- Settings ------------------------------------------------------------------------------
 

@@ -74,6 +74,10 @@ void InitTraceBranchSet(CTraceBranchSet& set) {
     InitTraceLineEndTail(set.junction);
 }
 
+void InitEndEraseInfo(TraceEndEraseInfo& info) {
+    info = TraceEndEraseInfo();
+}
+
 void InitConnectionRecord(int32_t (&record)[19]) {
     for (int i = 0; i < 19; ++i) record[i] = i < 5 ? 0 : -1;
 }
@@ -93,6 +97,7 @@ void InitTraceDirection(CTraceDirection& direction) {
     direction.connected = 0;
     direction.connectedToTracedLine = 0;
     InitConnectionRecord(direction.connection);
+    InitEndEraseInfo(direction.endErase);
     InitTraceBranchSet(direction.branches);
 }
 
@@ -113,6 +118,7 @@ void CopyTraceDirectionState(CTraceDirection& to, const CTraceDirection& from) {
     to.connected = from.connected;
     to.connectedToTracedLine = from.connectedToTracedLine;
     for (int i = 0; i < 19; ++i) to.connection[i] = from.connection[i];
+    to.endErase = from.endErase;
 }
 
 void CopyTraceDirection(CTraceDirection& to, const CTraceDirection& from) {

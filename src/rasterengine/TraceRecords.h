@@ -131,6 +131,13 @@ struct RASTER_TRACE_ERASE_RANGE {
 };
 void InitTraceEraseRange(RASTER_TRACE_ERASE_RANGE& range);
 
+// The polygon over a segment's body that the erase stage clears: a range of its polygon points.
+struct RASTER_TRACE_LINE_POLYGON {
+    int32_t used = 0;
+    int32_t first = -1;
+    int32_t last = -1;
+};
+
 // One segment of the result line.
 struct RASTER_TRACE_LINE {
     int32_t firstIndex = -1;  // point range in the result line, -1 none
@@ -142,9 +149,7 @@ struct RASTER_TRACE_LINE {
     RASTER_TRACE_LINE_END endA;  // at the first point
     RASTER_TRACE_LINE_END endB;  // at the last point
     RASTER_TRACE_ERASE_RANGE erase;
-    int32_t word65 = 0;
-    int32_t word66 = -1;
-    int32_t word67 = -1;
+    RASTER_TRACE_LINE_POLYGON polygon;
 };
 void InitTraceLine(RASTER_TRACE_LINE& line);
 
@@ -201,6 +206,25 @@ struct RASTER_TRACE_ELEMENT_FIT {
     CDPoint arcEnd;
 };
 
+// The erase record of one end of a traced line: how the line is cut off where the end meets a
+// junction, or the cross-section of a free end.
+struct TraceEndEraseInfo {
+    int32_t valid = 0;
+    int32_t simpleClose = 0;  // input: close the end by the segment between the two side points
+    int32_t freeEnd = 0;      // the end does not lie in a junction
+    int32_t endAtPath = 0;    // the line's own part reaches the last point of the path
+    int32_t cut = 0;          // a point of the path lies in the end's junction pixels
+    int32_t firstPixel = -1;  // the end's pixels in the erase stage's junction pixel list
+    int32_t lastPixel = -1;
+    CPoint cutPoint = {0, 0};  // the first path point among those pixels
+    CPoint endPoint = {-1, -1};
+    CPoint outerA = {-1, -1};  // the end's cross-section: first background pixel beyond side A
+    CPoint sideA = {-1, -1};   // and the last line pixel on side A
+    CPoint outerB = {-1, -1};
+    CPoint sideB = {-1, -1};
+};
+void InitEndEraseInfo(TraceEndEraseInfo& info);
+
 // One gap connection of the gap bridging (seven words).
 struct RASTER_TRACE_GAP_CONNECTION {
     int32_t words[7] = {};
@@ -223,6 +247,9 @@ public:
     int32_t connected = 0;
     int32_t connectedToTracedLine = 0;
     int32_t connection[19] = {};  // first five 0, then -1 pairs
+    // The erase record of the direction's end. Kept apart from the connection record, whose
+    // first words the gap bridging uses as its marks.
+    TraceEndEraseInfo endErase;
     CTraceBranchSet branches;
 };
 void InitConnectionRecord(int32_t (&record)[19]);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "qmtrace/qmtrace.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "support/TempFolder.h"
 #include "vectorizer/BandVectorize.h"
@@ -103,6 +104,28 @@ TEST_F(SnapTest, FindsDotsAndIsolatedPoints) {
     ASSERT_EQ(Snap(speck, {32, 72}, SnapKind::IsolatedPoint, found), 0);
     EXPECT_LE(Distance(found, {30, 70}), 1.5);
     EXPECT_EQ(m_para.vs_nResultKind, SnapKind::IsolatedPoint);
+}
+
+TEST_F(SnapTest, AFailedAllocationGivesOutOfMemoryAndTheNextSnapIsWhole) {
+    const Picture picture = TShape();
+    POINT reference{};
+    ASSERT_EQ(Snap(picture, {63, 34}, SnapKind::Crossing | SnapKind::IsolatedPoint, reference), 0);
+    m_image = picture.Pack();
+    RASTER_SNAP_RESULT window{};
+    window.sr_Bitmap = m_image.Bitmap();
+    window.sr_Point = {63, 34};
+    const int64_t failures = ForEachFailingAllocation(
+        [&] {
+            int x = 0, y = 0;
+            return qm_VectorizeSnap(&x, &y, &window, SnapKind::Crossing | SnapKind::IsolatedPoint,
+                                    &m_para);
+        },
+        [](int code) { EXPECT_TRUE(code == 0 || code == 1) << code; });
+    EXPECT_GT(failures, 5);
+    POINT again{};
+    ASSERT_EQ(Snap(picture, {63, 34}, SnapKind::Crossing | SnapKind::IsolatedPoint, again), 0);
+    EXPECT_EQ(again.x, reference.x);
+    EXPECT_EQ(again.y, reference.y);
 }
 
 TEST_F(SnapTest, NothingToSnapToGivesEighteen) {

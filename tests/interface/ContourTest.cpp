@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "qmtrace/qmtrace.h"
+#include "support/FailingAllocation.h"
 #include "support/MessageCapture.h"
 #include "support/Picture.h"
 #include "support/TempFolder.h"
@@ -27,8 +28,14 @@ protected:
     }
 
     int Run(const Picture& picture) {
+        Prepare(picture);
+        return qm_Vector(&m_para);
+    }
+
+    void Prepare(const Picture& picture) {
         qm_VectFree();
         if (m_file) std::fclose(m_file);
+        m_file = nullptr;
         m_image = picture.Pack();
         const VECT_ERASE_INNER_LINE_PARA erase = m_para.EraseInnerLinePara;
         qm_GetVectorDefaultPara(&m_para);
@@ -38,7 +45,6 @@ protected:
         m_para.nLines = m_image.height;
         m_para.nTraceMethod = 1;
         m_para.fpWork1 = m_file = std::tmpfile();
-        return qm_Vector(&m_para);
     }
 
     std::vector<Outline> Outlines(const Picture& picture) {
@@ -96,6 +102,15 @@ TEST_F(ContourTest, OneOutlineForEveryFigureAndEveryHoleInBothConnectivities) {
             EXPECT_EQ(static_cast<int>(Outlines(picture).size()), expected);
         }
     }
+}
+
+TEST_F(ContourTest, ContourTypeTwoTracesTheWhiteFigures) {
+    const Picture picture = Figures();
+    const int expected =
+        static_cast<int>(picture.Components(Connectivity::Eight).size()) + picture.CountHoles();
+    qm_Vectparaset_contour_type(2);
+    qm_Vectparaset_raster_type(1);
+    EXPECT_EQ(static_cast<int>(Outlines(picture.Inverted()).size()), expected);
 }
 
 int64_t TwiceArea(const std::vector<POINT>& points) {
@@ -187,6 +202,32 @@ TEST_F(ContourTest, TheBorderFillPaintsOutWhatTouchesTheFrame) {
         }
         EXPECT_EQ(folder.CountFiles(), 0) << "the paint work file is deleted";
     }
+}
+
+TEST_F(ContourTest, AFailedAllocationGivesOutOfMemoryAndTheNextRunIsWhole) {
+    m_keepErase = true;
+    m_para.EraseInnerLinePara.bEraseInnerLine = 1;
+    m_para.EraseInnerLinePara.nEraseValue1 = 1;
+    m_para.nDotMode = 1;
+    qm_Vectparaset_raster_type(3);
+    const Picture picture = RingAroundSquare();
+    const size_t reference = Outlines(picture).size();
+    int failures = 0;
+    for (int64_t number = 0;; ++number) {
+        Prepare(picture);
+        int code = 0;
+        bool happened = false;
+        {
+            const FailingAllocation failure(number);
+            code = qm_Vector(&m_para);
+            happened = failure.Happened();
+        }
+        if (!happened) break;
+        ++failures;
+        EXPECT_TRUE(code == 0 || code == 1) << number << ": " << code;
+    }
+    EXPECT_GT(failures, 5);
+    EXPECT_EQ(Outlines(picture).size(), reference);
 }
 
 }  // namespace

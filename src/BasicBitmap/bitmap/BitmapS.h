@@ -17,7 +17,10 @@
 
 namespace qmtrace {
 
+class CBaseBitmap;
 class CCompressRasterColor;
+class CCompressRasterMono;
+struct RASTER_SAVE_PARA;
 
 inline constexpr int kDefaultResolution = 400;          // dots per inch
 inline constexpr int kDefaultFullColorBits = 24;        // an uncompressed full-colour depth
@@ -161,6 +164,33 @@ public:
     bool CheckFileNotReferenced(const char* fileName) const;
 
     const char* GetColorFormatName(bool shortForm) const;
+
+    // Rows at a wanted depth, row writes and row copies (BitmapRows.cpp).
+    // Full-colour rows come at 24 or 32 bits; rows of 1, 4 and 8 bits as they are.
+    BYTE* GetRowAs(int y, int wantedBits, int* outBits);
+    bool PutRow(int y, const BYTE* src, int srcPlanes, int srcBits, int srcWidth, int srcRowBytes,
+                const int32_t* bitFields);
+    bool CopyRowsFrom(CBitmapS& src);
+    bool CopyRow(CBitmapS& src, int srcY, int dstY);
+    bool CopyRows(CBitmapS& src, int y1, int y2, int dstY0);
+    bool CreateFromBitmapRows(CBitmapS& src, int y1, int y2);
+    // Whether the rows served are the reduced ones of an extended raster alone.
+    bool ServesReducedRows() const;
+
+    // Loading from an image reader (BitmapLoad.cpp).
+    bool Load(CBaseBitmap& reader, const char* fileName, int readerWord1, int readerWord2,
+              UINT* flags, const RASTER_BITMAP_CREATE_PARA* para, CCompressRasterMono* lineRaster);
+    bool LoadUncompressed(CBaseBitmap& reader, const char* fileName, int readerWord1,
+                          int readerWord2, UINT* flags);
+    bool CopyFrom(CBitmapS& src, UINT* flags, const RASTER_BITMAP_CREATE_PARA* para, bool bottomUp,
+                  CCompressRasterMono* lineRaster);
+
+    // The save format (BitmapSaveForm.cpp).
+    bool Save(const RASTER_SAVE_PARA* para);
+    bool SavePlain();
+    bool LoadSaved();
+    bool LoadPlain();
+    bool LoadSignatureFile();
 
     // Creation records. `flags` receives the codec-choice and depth flags; `size` is the
     // uncompressed byte size of the image, -1 when unknown.

@@ -1,6 +1,7 @@
 // The saved code-length table of a Huffman code: the lengths bit-packed, or, where that is
 // shorter, run-length coded.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <vector>
 
@@ -67,7 +68,7 @@ bool WritePlain(CHuffmanCodeBase& coder, const BYTE* lengths, int count) {
 
 // Kraft's sum of the lengths is at most 1: the codes can be prefix-free.
 bool FitsPrefixCode(const BYTE* lengths, int n) {
-    std::vector<int64_t> perLength(256, 0);
+    std::array<int64_t, 256> perLength{};
     for (int s = 0; s < n; ++s) ++perLength[lengths[s]];
     int64_t needed = 0;  // codes at the current length, half-codes rounded up
     for (int length = 255; length >= 1; --length) {

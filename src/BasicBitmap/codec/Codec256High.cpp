@@ -23,6 +23,15 @@ bool CCodec256SubCoder::GetStreamPosition(uint32_t* position) {
 
 CCodec256High::~CCodec256High() = default;
 
+namespace {
+
+// A context without any code needs no table: every lookup in it misses.
+bool HasCode(const CCodec256SubCoder& coder) {
+    return coder.GetLongestCodeLength() > 0;
+}
+
+}  // namespace
+
 bool CCodec256High::CreateSubCoders() {
     for (auto& coder : m_subCoders) {
         if (coder) continue;
@@ -62,7 +71,8 @@ bool CCodec256High::EndPass() {
 
 bool CCodec256High::BuildDecodeTables() {
     for (auto& coder : m_subCoders) {
-        if (!coder || !coder->BuildDecodeTables()) return false;
+        if (!coder) return ReportError(kTextWrongMode);
+        if (HasCode(*coder) && !coder->BuildDecodeTables()) return false;
     }
     return true;
 }
@@ -101,7 +111,9 @@ bool CCodec256High::EncodeRow(int, int, const BYTE*, const BYTE* row, int width)
 
 bool CCodec256High::PrepareDecode() {
     for (auto& coder : m_subCoders) {
-        if (!coder || !coder->HasFastTable()) return ReportError(kTextBadFormat);
+        if (!coder || (HasCode(*coder) && !coder->HasFastTable())) {
+            return ReportError(kTextBadFormat);
+        }
     }
     if (!m_contextTable.Alloc(kContexts * 256, Fill::Zero)) return false;
     auto coderFor = [&](int context) -> const CHuffmanCodeBase& { return *m_subCoders[context]; };
@@ -164,10 +176,7 @@ bool CCodec256High::DecodeWithTable(CBitReader& reader, BYTE* out, int width) {
 }
 
 bool CCodec256High::DecodeBySymbols(CBitReader& reader, BYTE* out, int width) {
-    for (auto& coder : m_subCoders) {
-        if (!coder->HasFastTable()) return ReportError(kTextBadFormat);
-        coder->BindDecodeSource(&reader);
-    }
+    for (auto& coder : m_subCoders) coder->BindDecodeSource(&reader);
     const ScopeExit unbind([&] {
         for (auto& coder : m_subCoders) coder->BindDecodeSource(nullptr);
     });

@@ -126,4 +126,19 @@ private:
     CMallocMemoryBlock<BYTE> m_colourRow;
 };
 
+// A steep codec of one type code, made without arguments. Check IsValid after creation: the
+// embedded codecs are made by the constructor.
+template <class Steep, int Type>
+class CSteepCodecOf : public Steep {
+public:
+    CSteepCodecOf() : Steep(Type) {}
+};
+
+using CCodecSteepASimple = CSteepCodecOf<CCodecSteepA, kCodecSteepASimple>;
+using CCodecSteepAStandard = CSteepCodecOf<CCodecSteepA, kCodecSteepAStandard>;
+using CCodecSteepAHigh = CSteepCodecOf<CCodecSteepA, kCodecSteepAHigh>;
+using CCodecSteepBSimple = CSteepCodecOf<CCodecSteepB, kCodecSteepBSimple>;
+using CCodecSteepBStandard = CSteepCodecOf<CCodecSteepB, kCodecSteepBStandard>;
+using CCodecSteepBHigh = CSteepCodecOf<CCodecSteepB, kCodecSteepBHigh>;
+
 }  // namespace qmtrace

@@ -231,6 +231,7 @@ public:
             *length = entry >> 11;
             return true;
         }
+        if (!m_fastTable32) return false;
         const uint32_t entry = m_fastTable32[index];
         if (entry == 0xFFFFFFFF) return false;
         *symbol = static_cast<int>(entry & 0xFFFFFF);

@@ -7,6 +7,7 @@
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bits/BitRow.h"
+#include "BasicBitmap/color/GrayLevels.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/MonoTexts.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
@@ -235,11 +236,6 @@ void CCompressRasterMono::MarkCachedRowsStale(int y1, int y2) {
 
 namespace {
 
-// The grey level of a colour, in the stated order of operations.
-inline int GreyOf(int red, int green, int blue) {
-    return static_cast<int>(std::floor(0.299 * red + 0.587 * green + 0.114 * blue + 0.5));
-}
-
 // Thresholds pixels x1..x2 of a colour row into the bits of `line`.
 bool ThresholdRow(BYTE* line, const BYTE* source, CBitmapS& bitmap, int x1, int x2, int threshold,
                   int channelShift) {
@@ -254,9 +250,9 @@ bool ThresholdRow(BYTE* line, const BYTE* source, CBitmapS& bitmap, int x1, int 
         for (int x = x1; x <= x2; ++x) {
             const int index = source[x];
             // An index past the table reads as black.
-            const int grey =
-                index < count ? GreyOf(colors[index].red, colors[index].green, colors[index].blue)
-                              : 0;
+            const int grey = index < count ? RgbToGray(colors[index].red, colors[index].green,
+                                                       colors[index].blue)
+                                           : 0;
             if (grey < threshold) SetBit(line, x);
         }
         return true;
@@ -264,10 +260,10 @@ bool ThresholdRow(BYTE* line, const BYTE* source, CBitmapS& bitmap, int x1, int 
     const int step = depth / 8;
     for (int x = x1; x <= x2; ++x) {
         const BYTE* pixel = source + static_cast<size_t>(x) * step;
-        const int blue = pixel[0] << channelShift;
-        const int green = pixel[1] << channelShift;
-        const int red = pixel[2] << channelShift;
-        if (GreyOf(red, green, blue) < threshold) SetBit(line, x);
+        const BYTE blue = static_cast<BYTE>(pixel[0] << channelShift);
+        const BYTE green = static_cast<BYTE>(pixel[1] << channelShift);
+        const BYTE red = static_cast<BYTE>(pixel[2] << channelShift);
+        if (RgbToGray(red, green, blue) < threshold) SetBit(line, x);
     }
     return true;
 }

@@ -27,6 +27,8 @@ constexpr char kTextNoBranch[] = "線が切れています。";
 constexpr int kCodeNoBranch = 10001;
 
 constexpr int kMaxLandingFailures = 4;
+// Points back along the line from which the turn at a junction is measured.
+constexpr int kTurnReach = 8;
 
 void SetNotice(RASTER_TRACE_NOTICE& notice, int count, CPoint a, CPoint b, int id,
                const char* message) {
@@ -46,8 +48,8 @@ bool GetTurnDegrees(double* degrees, CPoint from, CPoint vertex, CPoint to) {
     return true;
 }
 
-// Where the extension of the direction's element lies t pixels beyond its end, and the
-// direction of travel there. False when an arc would turn further than `maxTurn` degrees.
+}  // namespace
+
 bool GetExtensionPoint(CDPoint* point, CDPoint* heading, const CTraceDirection& direction, double t,
                        double maxTurn) {
     const RASTER_TRACE_ELEMENT_FIT& fit = direction.fit;
@@ -77,6 +79,8 @@ bool GetExtensionPoint(CDPoint* point, CDPoint* heading, const CTraceDirection& 
     *point = CDPoint(fit.lineEnd.x + heading->x * t, fit.lineEnd.y + heading->y * t);
     return true;
 }
+
+namespace {
 
 double GetElementLength(CTraceDirection& direction) {
     RASTER_TRACE_ELEMENT_FIT& fit = direction.fit;
@@ -271,6 +275,10 @@ void CRasterEngine::MarkLineBroken(CTraceDirection& direction, CTraceContext& co
     direction.start = end;
     direction.elementKind = kElementNone;
     direction.words2[kMarkBroken] = 1;
+    // A closed figure walks round the end of a line that stops short: it turns back on it.
+    const int kind = m_Para.at_TraceKind;
+    direction.foundFlag =
+        kind == RE_TRACE_KIND_CLOSED_FIGURE || kind == RE_TRACE_KIND_OUTER_CONTOUR ? 1 : 0;
     if (std::find(context.brokenEnds.begin(), context.brokenEnds.end(), end) ==
         context.brokenEnds.end()) {
         context.brokenEnds.Add(end);
@@ -309,16 +317,29 @@ bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPoint
         return true;
     }
 
-    // At a junction: the branch that turns the chosen way continues the figure.
-    const bool largest = m_Para.at_TracePara.at_TurnPreference != 0;
+    // At a junction: the branch that turns the chosen way continues the figure. The turn is
+    // measured at the junction's centre between rays long enough to give a direction: a pixel
+    // step alone gives angles in steps of 45 degrees.
+    bool largest = m_Para.at_TracePara.at_TurnPreference != 0;
+    if (context.turnSide < 0) largest = !largest;
     const CPoint end = context.start;
-    const CPoint before = context.next;
+    const int count = path.GetSize();
+    const CPoint before = path[std::max(count - 1 - kTurnReach, 0)];
+    const RASTER_TRACE_JUNCTION& junction = direction.branches.junction;
+    const CPoint vertex = junction.hasPoint ? junction.point : end;
     const CPointList* chosen = nullptr;
     double best = 0.0;
     for (const auto& branch : direction.branches.lists) {
         if (branch->GetSize() < 2) continue;
+        // The line the trace came along is no continuation.
+        const CPoint tip = branch->Last();
+        bool onPath = false;
+        for (int i = std::max(count - kTurnReach * 3, 0); i < count && !onPath; ++i) {
+            onPath = std::abs(path[i].x - tip.x) <= 1 && std::abs(path[i].y - tip.y) <= 1;
+        }
+        if (onPath) continue;
         double angle = 0.0;
-        if (!GetTurnDegrees(&angle, before, end, (*branch)[1])) {
+        if (!GetTurnDegrees(&angle, before, vertex, tip)) {
             ResetError();
             continue;
         }

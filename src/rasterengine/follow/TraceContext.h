@@ -36,7 +36,13 @@ struct CTraceContext {
     CPoint next = {0, 0};               // and the point before it on the line
     CArrayEx<GapConnection> connections;
     CPointList brokenEnds;
+    // The first segment as traced, before its ends were trimmed: a continuation onto it closes
+    // the result.
+    CPointList firstSegment;
     bool reverseRequest = false;
+    // Closed figures: the side of the travel on which the designated point lies, +1 or -1; the
+    // figure turns to that side at every junction. 0 takes the turn preference alone.
+    int turnSide = 0;
 };
 
 // The direction's notice (the notice of its junction state).
@@ -51,6 +57,12 @@ inline bool IsBetweenIntersections(const CTraceDirection& direction) {
 
 // Extends `path` by `point`, dropping a hook that turns back on it; `maxDrop` -1 means no limit.
 bool AppendTracePoint(CPointList& path, CPoint point, int maxDrop);
+
+// Where the extension of the direction's element lies t pixels beyond its end (t < 0: back along
+// it), and the direction of travel there. False when an arc would turn further than `maxTurn`
+// degrees.
+bool GetExtensionPoint(CDPoint* point, CDPoint* heading, const CTraceDirection& direction, double t,
+                       double maxTurn);
 
 // The window sizes of the follow traces.
 int NextFollowWindow(int n, int maxIndex);

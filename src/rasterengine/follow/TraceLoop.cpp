@@ -86,6 +86,42 @@ int FindPointNear(const CPointList& line, int first, int last, CPoint p, int dis
     return -1;
 }
 
+// The engine whose timer serves this one: up the chain and through the cancel source.
+CRasterEngine* GetTimerEngine(CRasterEngine* engine) {
+    for (int guard = 0; guard < 64; ++guard) {
+        if (engine->GetParentEngine()) {
+            engine = engine->GetParentEngine();
+        } else if (engine->Callback().cb_CancelSource &&
+                   engine->Callback().cb_CancelSource != engine) {
+            engine = static_cast<CRasterEngine*>(engine->Callback().cb_CancelSource);
+        } else {
+            break;
+        }
+    }
+    return engine;
+}
+
+// The side of the line near its point closest to p on which p lies: +1, -1 or 0.
+int GetSideOfLine(const CPointList& line, CPoint p) {
+    const int count = line.GetSize();
+    if (count < 2) return 0;
+    int nearest = 0;
+    int64_t least = INT64_MAX;
+    for (int i = 0; i < count; ++i) {
+        const int64_t dx = line[i].x - p.x;
+        const int64_t dy = line[i].y - p.y;
+        if (dx * dx + dy * dy < least) {
+            least = dx * dx + dy * dy;
+            nearest = i;
+        }
+    }
+    const CPoint a = line[std::max(nearest - 3, 0)];
+    const CPoint b = line[std::min(nearest + 3, count - 1)];
+    const CPoint v = line[nearest];
+    const int64_t cross = int64_t{b.x - a.x} * (p.y - v.y) - int64_t{b.y - a.y} * (p.x - v.x);
+    return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+}
+
 }  // namespace
 
 int CRasterEngine::GetImageBitsPerPixel() const {
@@ -235,9 +271,11 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
                               : result.GetSize() - 1;
 
     for (;;) {
-        ProcessMessages();
-        if (!StepProgress()) return false;
-        if (m_bCancelRequested || (m_pParentEngine && m_pParentEngine->m_bCancelRequested)) {
+        CRasterEngine* timer = GetTimerEngine(this);
+        timer->ProcessMessages();
+        if (!timer->StepProgress()) return false;
+        if (m_bCancelRequested || timer->m_bCancelRequested ||
+            (m_pParentEngine && m_pParentEngine->m_bCancelRequested)) {
             return ReportCancel();
         }
         if (!CheckPointLimit(result) || !CheckLineCountLimits()) return true;
@@ -270,21 +308,34 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
 
         // A continuation onto the traced line: the figure closes on its first segment, or
         // the trace has come back onto itself.
-        const int onFirst = FindPointNear(result, 0, firstLast, p, kOnLineDistance);
-        const int onAny = FindPointNear(result, 0, result.GetSize() - 1, p, kOnLineDistance);
-        if (onFirst >= 0 || onAny >= 0) {
-            bool closes = onFirst >= 0;
-            if (closes && kind == RE_TRACE_KIND_CLOSED_FIGURE) {
-                closes = IsPointInPolygon(result, 0, result.GetSize() - 1, m_DesignatedPoint2.x,
-                                          m_DesignatedPoint2.y);
-            }
-            if (closes && (kind == RE_TRACE_KIND_LINE || para.at_TracePara.at_CloseOnReturn)) {
-                *closed = true;
+        // A continuation onto the first segment closes the figure. A closed figure walks both
+        // sides of a line that hangs into it, so it may come back along other traced lines;
+        // the line through crossings ends when it comes back onto itself.
+        const bool turnedBack = direction.words2[kMarkBroken] != 0;
+        direction.words2[kMarkBroken] = 0;
+        const int onFirst =
+            turnedBack ? -1
+                       : FindPointNear(context.firstSegment, 0, context.firstSegment.GetSize() - 1,
+                                       p, kOnLineDistance);
+        const int onAny =
+            figure ? -1 : FindPointNear(result, 0, result.GetSize() - 1, p, kOnLineDistance);
+        if (onFirst >= 0 && figure && !para.at_TracePara.at_CloseOnReturn) {
+            const POINT points[1] = {p};
+            return AddNotice(1, points, 4, kTextReturned, true);
+        }
+        if (onFirst >= 0) {
+            if (kind == RE_TRACE_KIND_CLOSED_FIGURE &&
+                !IsPointInPolygon(result, 0, result.GetSize() - 1, m_DesignatedPoint2.x,
+                                  m_DesignatedPoint2.y)) {
+                context.reverseRequest = true;
                 return true;
             }
-            const POINT points[1] = {p};
-            if (!AddNotice(1, points, 4, kTextReturned, true)) return false;
+            *closed = true;
             return true;
+        }
+        if (onAny >= 0) {
+            const POINT points[1] = {p};
+            return AddNotice(1, points, 4, kTextReturned, true);
         }
 
         CRasterEngine child(this);
@@ -333,8 +384,9 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         SetLineEnd(line.endA, result[first], arrival);
         line.endA.crossing = 1;
         SetLineEnd(line.endB, result[last], direction);
+        const bool returned = kind == RE_TRACE_KIND_LINE && IsReturnOnTracedLine(segment, context);
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
-        if (IsReturnOnTracedLine(segment, context) && kind == RE_TRACE_KIND_LINE) {
+        if (returned) {
             *closed = FindPointNear(result, 0, firstLast, result[last], kOnLineDistance) >= 0;
             return true;
         }
@@ -427,6 +479,7 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         line.endB.point = result->Last();
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
     } else {
+        if (!context.firstSegment.Append(first)) return false;
         if (!child.EvaluateSegmentEnds(first, true, true, -1, context)) {
             if (IsErrorCancel() || kind == RE_TRACE_KIND_LINE) return false;
             ResetError();
@@ -445,6 +498,9 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
     }
 
+    if (kind == RE_TRACE_KIND_CLOSED_FIGURE) {
+        context.turnSide = GetSideOfLine(*result, m_DesignatedPoint2);
+    }
     m_bFigureClosed = true;
     if (!closed) {
         CPoint point = context.directions[1].found;

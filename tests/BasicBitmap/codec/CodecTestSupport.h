@@ -22,8 +22,10 @@ class StreamCodec : public Codec {
 public:
     bool WriteBytes(const void* data, uint32_t count) override {
         const auto* bytes = static_cast<const BYTE*>(data);
-        stream.insert(stream.end(), bytes, bytes + count);
-        return true;
+        return Guarded([&] {
+            stream.insert(stream.end(), bytes, bytes + count);
+            return true;
+        });
     }
     bool ReadBytes(void* data, uint32_t count) override {
         if (count > stream.size() - readAt) return ReportError(kTextDataShort);

@@ -1,0 +1,87 @@
+#include "BasicBitmap/bitmap/MemoryBitmapReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "BasicBitmap/bitmap/BitmapFill.h"
+#include "BasicBitmap/bitmap/BitmapS.h"
+#include "foundation/ErrorRecord.h"
+
+namespace qmtrace {
+
+CMemoryBitmapReader::CMemoryBitmapReader(CBitmapS& source) : m_source(source) {
+    m_openEnabled = false;
+}
+
+int CMemoryBitmapReader::GetWidth() {
+    return m_source.GetWidth();
+}
+
+int CMemoryBitmapReader::GetHeight() {
+    return m_source.GetHeight();
+}
+
+int CMemoryBitmapReader::GetPlanes() {
+    return m_source.GetPlanes();
+}
+
+int CMemoryBitmapReader::GetBitCount() {
+    return m_source.GetBitsPerPixel();
+}
+
+int CMemoryBitmapReader::GetXResolution() {
+    return m_source.GetResolutionX();
+}
+
+int CMemoryBitmapReader::GetYResolution() {
+    return m_source.GetResolutionY();
+}
+
+int CMemoryBitmapReader::GetBytesPerRow() {
+    return m_source.GetRowBytes();
+}
+
+bool CMemoryBitmapReader::BeginRows() {
+    m_rowIndex = 0;
+    return true;
+}
+
+bool CMemoryBitmapReader::SeekRow(int row) {
+    m_rowIndex = row;
+    return true;
+}
+
+bool CMemoryBitmapReader::GetPaletteEntry(int index, BYTE* red, BYTE* green, BYTE* blue) {
+    BYTE blueGreenRed[4] = {};  // the entry comes with its fourth byte
+    if (!m_source.GetPaletteEntry(blueGreenRed, index)) return false;
+    *blue = blueGreenRed[0];
+    *green = blueGreenRed[1];
+    *red = blueGreenRed[2];
+    return true;
+}
+
+bool CMemoryBitmapReader::ReadRow(BYTE* buffer, int size) {
+    // Reduced rows are shorter than the width the reader reports.
+    if (m_source.ServesReducedRows()) return ReportError("オリジナルラスターが、ありません。");
+    if (m_rowIndex < 0 || m_rowIndex >= m_source.GetHeight()) {
+        return ReportError(kTextAreaOutsideBitmap);
+    }
+    const BYTE* row = m_source.GetRowAddress(m_rowIndex);
+    if (IsErrorPending()) return false;
+    if (!row) return ReportError(kTextAreaOutsideBitmap);
+    const int sourceBits = m_source.GetBitsPerPixel();
+    const int wanted = GetWantedBitCount();
+    if (wanted != -1 && wanted != sourceBits) {
+        if (sourceBits != 32 || wanted != 24) {
+            return ReportError("ビット数が、異なっているため、読み込めません。");
+        }
+        const int width = std::min(m_source.GetWidth(), size / 3);
+        for (int x = 0; x < width; ++x) std::memcpy(buffer + 3 * x, row + 4 * x, 3);
+    } else {
+        std::memcpy(buffer, row, static_cast<size_t>(std::clamp(m_source.GetRowBytes(), 0, size)));
+    }
+    ++m_rowIndex;
+    return true;
+}
+
+}  // namespace qmtrace

@@ -1,0 +1,145 @@
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/bitmap/MemoryBitmapReader.h"
+#include "support/Errors.h"
+
+namespace qmtrace {
+namespace {
+
+// A bitmap whose byte at (x, y, channel) is a function of its place.
+void MakePatterned(CBitmapS& bitmap, int width, int height, int bits) {
+    ASSERT_TRUE(bitmap.Create(width, height, 1, bits, 300, 600, true, true, false));
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = bitmap.GetRowAddress(y);
+        for (int i = 0; i < bitmap.GetRowBytes(); ++i) row[i] = static_cast<BYTE>(y * 31 + i * 7);
+    }
+}
+
+TEST(MemoryReader, ReportsTheSourcesGeometryAndOpensNothing) {
+    CBitmapS source;
+    MakePatterned(source, 5, 3, 8);
+    CMemoryBitmapReader reader(source);
+    EXPECT_TRUE(reader.OpenRead("/no/such/folder/image.bmp"));
+    EXPECT_EQ(reader.GetFileName(), "/no/such/folder/image.bmp");
+    EXPECT_TRUE(reader.ReadHeader());
+    EXPECT_EQ(reader.GetWidth(), 5);
+    EXPECT_EQ(reader.GetHeight(), 3);
+    EXPECT_EQ(reader.GetBitCount(), 8);
+    EXPECT_EQ(reader.GetXResolution(), 300);
+    EXPECT_EQ(reader.GetYResolution(), 600);
+    EXPECT_EQ(reader.GetImageSize(), int64_t{source.GetRowBytes()} * 3);
+    EXPECT_TRUE(reader.CanSeekRow());
+    EXPECT_TRUE(reader.Close());
+    EXPECT_FALSE(IsErrorPending());
+}
+
+TEST(MemoryReader, DeliversThirtyTwoBitRowsAsTwentyFour) {
+    CBitmapS source;
+    MakePatterned(source, 4, 2, 32);
+    CMemoryBitmapReader reader(source);
+    reader.SetWantedBitCount(24);
+    ASSERT_TRUE(reader.BeginRows());
+    std::vector<BYTE> row(source.GetRowBytes(), 0);
+    ASSERT_TRUE(reader.ReadRow(row.data(), static_cast<int>(row.size())));
+    const BYTE* stored = source.GetRowAddress(0);
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(0, std::memcmp(row.data() + 3 * x, stored + 4 * x, 3)) << x;
+    }
+    reader.SetWantedBitCount(8);
+    EXPECT_FALSE(reader.ReadRow(row.data(), static_cast<int>(row.size())));
+    EXPECT_EQ(TakeError(), "ビット数が、異なっているため、読み込めません。");
+}
+
+TEST(MemoryReader, ABottomUpSourceGivesItsLastStoredRowFirst) {
+    CBitmapS source;
+    MakePatterned(source, 3, 4, 8);
+    source.SetBottomUp(true);
+    CMemoryBitmapReader reader(source);
+    std::vector<BYTE> row(source.GetRowBytes(), 0);
+    ASSERT_TRUE(reader.BeginRows());
+    ASSERT_TRUE(reader.ReadRow(row.data(), static_cast<int>(row.size())));
+    EXPECT_EQ(0,
+              std::memcmp(row.data(), source.GetPixels() + 3 * source.GetRowBytes(), row.size()));
+}
+
+TEST(BitmapCopy, CopiesPixelsPaletteAndResolution) {
+    CBitmapS source;
+    MakePatterned(source, 9, 5, 8);
+    for (int i = 0; i < 256; ++i) source.SetPaletteEntry(i, BYTE(i), BYTE(255 - i), BYTE(i / 2));
+    CBitmapS copy;
+    ASSERT_TRUE(copy.CopyFrom(source, nullptr, nullptr, false, nullptr)) << TakeError();
+    ASSERT_EQ(copy.GetBitsPerPixel(), 8);
+    EXPECT_EQ(copy.GetResolutionX(), 300);
+    EXPECT_EQ(copy.GetResolutionY(), 600);
+    ASSERT_EQ(copy.GetPaletteCount(), 256);
+    EXPECT_EQ(copy.GetPaletteColors()[200].green, 55);
+    for (int y = 0; y < 5; ++y) {
+        EXPECT_EQ(0, std::memcmp(copy.GetRowAddress(y), source.GetRowAddress(y), 9)) << y;
+    }
+}
+
+TEST(BitmapCopy, AFlippedCopyTurnsTheRowsOver) {
+    CBitmapS source;
+    MakePatterned(source, 6, 4, 24);
+    CBitmapS copy;
+    ASSERT_TRUE(copy.CopyFrom(source, nullptr, nullptr, true, nullptr)) << TakeError();
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(0, std::memcmp(copy.GetRowAddress(y), source.GetRowAddress(3 - y), 18)) << y;
+    }
+}
+
+TEST(BitmapCopy, RowCopiesCheckWidthsAndClearWhatTheSourceLacks) {
+    CBitmapS grey, colour, narrow;
+    MakePatterned(grey, 4, 3, 8);
+    MakePatterned(colour, 4, 3, 24);
+    MakePatterned(narrow, 3, 3, 24);
+    EXPECT_FALSE(colour.CopyRow(narrow, 0, 0));
+    EXPECT_EQ(TakeError(), "幅が異なるため、コピーできません。");
+    ASSERT_TRUE(colour.CopyRows(grey, 1, 2, 0));
+    EXPECT_EQ(0, std::memcmp(colour.GetRowAddress(0), grey.GetRowAddress(1), 4));
+    const BYTE* row = colour.GetRowAddress(1);
+    EXPECT_EQ(0, std::memcmp(row, grey.GetRowAddress(2), 4));
+    for (int i = grey.GetRowBytes(); i < colour.GetRowBytes(); ++i) EXPECT_EQ(row[i], 0) << i;
+}
+
+TEST(BitmapCopy, RowsOfABitmapMakeAnEightOrTwentyFourBitCopy) {
+    CBitmapS wide;
+    MakePatterned(wide, 5, 6, 32);
+    CBitmapS part;
+    ASSERT_TRUE(part.CreateFromBitmapRows(wide, 2, 4)) << TakeError();
+    ASSERT_EQ(part.GetBitsPerPixel(), 24);
+    ASSERT_EQ(part.GetHeight(), 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(0, std::memcmp(part.GetRowAddress(y) + 3 * x,
+                                     wide.GetRowAddress(y + 2) + 4 * x, 3));
+        }
+    }
+    CBitmapS sixteen;
+    ASSERT_TRUE(sixteen.Create(8, 2, 1, 4, 400, 400, true, true, false));
+    EXPECT_FALSE(part.CreateFromBitmapRows(sixteen, -1, -1));
+    EXPECT_EQ(TakeError(), "対応していないビットカウントです。");
+}
+
+TEST(BitmapRows, ComeAtTheWantedFullColourDepth) {
+    CBitmapS source;
+    MakePatterned(source, 3, 2, 24);
+    int bits = 0;
+    EXPECT_EQ(source.GetRowAs(1, 24, &bits), source.GetRowAddress(1));
+    EXPECT_EQ(bits, 24);
+    const BYTE* row = source.GetRowAs(1, 32, &bits);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(bits, 32);
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(0, std::memcmp(row + 4 * x, source.GetRowAddress(1) + 3 * x, 3));
+        EXPECT_EQ(row[4 * x + 3], 0);
+    }
+    EXPECT_EQ(source.GetRowAs(0, 8, &bits), nullptr);
+}
+
+}  // namespace
+}  // namespace qmtrace

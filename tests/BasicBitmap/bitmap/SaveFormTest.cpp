@@ -1,0 +1,165 @@
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BasicBitmap/bitmap/BitmapS.h"
+#include "support/Errors.h"
+
+namespace qmtrace {
+namespace {
+
+// A bitmap whose stream is a byte vector.
+class MemoryStreamBitmap : public CBitmapS {
+public:
+    bool Write(const void* data, int64_t count) override {
+        const BYTE* bytes = static_cast<const BYTE*>(data);
+        stream.erase(stream.begin() + std::min<int64_t>(position, stream.size()), stream.end());
+        stream.insert(stream.end(), bytes, bytes + count);
+        position += count;
+        return true;
+    }
+    int64_t Read(void* data, int64_t count) override {
+        if (position + count > static_cast<int64_t>(stream.size())) return 0;
+        std::memcpy(data, stream.data() + position, static_cast<size_t>(count));
+        position += count;
+        return count;
+    }
+    bool Seek(int64_t to) override {
+        position = to;
+        return true;
+    }
+    bool GetPosition(int64_t* out) override {
+        *out = position;
+        return position > 0;
+    }
+
+    std::vector<BYTE> stream;
+    int64_t position = 0;
+};
+
+void Put16(std::vector<BYTE>& out, int value) {
+    out.push_back(static_cast<BYTE>(value));
+    out.push_back(static_cast<BYTE>(value >> 8));
+}
+
+void Put32(std::vector<BYTE>& out, int64_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(value >> (8 * i)));
+}
+
+// A type-1 saved form, written by hand.
+std::vector<BYTE> PlainFile(int width, int height, int rowBytes, int bits, int paletteCount,
+                            int rowsWritten) {
+    std::vector<BYTE> out;
+    Put16(out, 1);
+    Put32(out, 0);
+    Put32(out, width);
+    Put32(out, height);
+    Put32(out, rowBytes);
+    Put16(out, 1);
+    Put16(out, bits);
+    Put32(out, 0);
+    Put32(out, 200);
+    Put32(out, 100);
+    Put32(out, paletteCount);
+    for (int i = 0; i < paletteCount; ++i) {
+        for (int c = 0; c < 3; ++c) out.push_back(static_cast<BYTE>(i * 3 + c));
+        out.push_back(0);
+    }
+    for (int y = 0; y < rowsWritten; ++y) {
+        for (int i = 0; i < rowBytes; ++i) out.push_back(static_cast<BYTE>(y * 16 + i));
+    }
+    return out;
+}
+
+TEST(SaveForm, AOnePixelMonochromeImageTakesFortyBytes) {
+    MemoryStreamBitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(1, 1, 1, 1, 400, 300, true, true, false));
+    bitmap.GetPixels()[0] = 0x80;
+    ASSERT_TRUE(bitmap.Save(nullptr)) << TakeError();
+    std::vector<BYTE> expected;
+    Put16(expected, 1);
+    for (int word : {0, 1, 1, 2}) Put32(expected, word);
+    Put16(expected, 1);
+    Put16(expected, 1);
+    for (int word : {0, 400, 300, 0}) Put32(expected, word);
+    expected.push_back(0x80);
+    expected.push_back(0);
+    EXPECT_EQ(bitmap.stream, expected);
+}
+
+TEST(SaveForm, AHandWrittenImageLoadsAndSavesByteForByte) {
+    MemoryStreamBitmap bitmap;
+    bitmap.stream = PlainFile(3, 4, 4, 8, 256, 4);
+    ASSERT_TRUE(bitmap.LoadSaved()) << TakeError();
+    EXPECT_EQ(bitmap.GetWidth(), 3);
+    EXPECT_EQ(bitmap.GetResolutionX(), 200);
+    EXPECT_EQ(bitmap.GetResolutionY(), 100);
+    EXPECT_EQ(bitmap.GetPaletteColors()[10].red, 30);
+    EXPECT_EQ(bitmap.GetPaletteColors()[10].blue, 32);
+    EXPECT_EQ(bitmap.GetRowAddress(2)[1], 33);
+    bitmap.stream.clear();
+    bitmap.position = 0;
+    ASSERT_TRUE(bitmap.Save(nullptr));
+    EXPECT_EQ(bitmap.stream, PlainFile(3, 4, 4, 8, 256, 4));
+}
+
+TEST(SaveForm, ExtraPaletteEntriesAndRowBytesAreReadAndDropped) {
+    MemoryStreamBitmap bitmap;
+    bitmap.stream = PlainFile(2, 2, 6, 8, 300, 2);
+    Put16(bitmap.stream, 0x5A5A);  // what follows the image stays unread
+    ASSERT_TRUE(bitmap.LoadSaved()) << TakeError();
+    EXPECT_EQ(bitmap.GetPaletteCount(), 256);
+    EXPECT_EQ(bitmap.GetPaletteColors()[255].green, static_cast<BYTE>(255 * 3 + 1));
+    EXPECT_EQ(bitmap.GetRowAddress(1)[0], 16);
+    EXPECT_EQ(bitmap.GetRowAddress(1)[1], 17);
+    EXPECT_EQ(bitmap.position, static_cast<int64_t>(bitmap.stream.size()) - 2);
+}
+
+TEST(SaveForm, AShortPaletteLeavesTheOtherEntriesBlack) {
+    MemoryStreamBitmap bitmap;
+    bitmap.stream = PlainFile(2, 1, 2, 8, 2, 1);
+    ASSERT_TRUE(bitmap.LoadSaved()) << TakeError();
+    EXPECT_EQ(bitmap.GetPaletteColors()[1].red, 3);
+    EXPECT_EQ(bitmap.GetPaletteColors()[2].red, 0);
+    EXPECT_EQ(bitmap.GetPaletteColors()[255].blue, 0);
+}
+
+TEST(SaveForm, DamagedFilesFailWithARecord) {
+    struct Case {
+        std::vector<BYTE> file;
+        const char* message;
+    };
+    std::vector<BYTE> typeFour;
+    Put16(typeFour, 4);
+    std::vector<BYTE> notSigned;
+    Put16(notSigned, 3);
+    for (int i = 0; i < 8; ++i) notSigned.push_back(0x73);
+    for (const Case& c :
+         {Case{typeFour, "対応していないファイルタイプです。"},
+          Case{notSigned, "対応していないファイル形式です。"},
+          Case{PlainFile(2, 2, 2, 8, -1, 2), "対応していないファイル形式です。"},
+          Case{PlainFile(2, 2, 0, 8, 0, 0), "対応していないファイル形式です。"},
+          Case{PlainFile(40000, 40000, 120000, 24, 0, 0), "メモリが、足りません。"}}) {
+        MemoryStreamBitmap bitmap;
+        bitmap.stream = c.file;
+        EXPECT_FALSE(bitmap.LoadSaved());
+        EXPECT_EQ(TakeError(), c.message);
+    }
+}
+
+TEST(SaveForm, EveryTruncationFailsAndLeavesAUsableBitmap) {
+    const std::vector<BYTE> whole = PlainFile(5, 3, 6, 8, 4, 3);
+    for (size_t length = 0; length < whole.size(); ++length) {
+        MemoryStreamBitmap bitmap;
+        bitmap.stream.assign(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(length));
+        EXPECT_FALSE(bitmap.LoadSaved()) << length;
+        ResetError();
+        // Whatever was created can be read and released.
+        for (int y = 0; y < bitmap.GetHeight(); ++y) ASSERT_NE(bitmap.GetRowAddress(y), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace
