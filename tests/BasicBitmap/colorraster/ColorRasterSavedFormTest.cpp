@@ -290,19 +290,25 @@ TEST(SavedForm, EveryTruncationIsShortData) {
 }
 
 // Damaged bytes give an error or some pixels; a bad row stays bad.
+// Loaded at once from memory, or located and read later from the file, row by row.
 TEST(SavedForm, MutatedFilesFailCleanly) {
+    const TempFolder folder;
+    const std::string file = folder.File("m.zrk");
     for (const int codec : {101, 102, 103}) {
         Coded coded = Compress(codec, 13, 6, Pattern::Runs);
         const std::vector<BYTE> saved = Save(*coded.raster);
         std::mt19937 random(static_cast<uint32_t>(codec));
-        for (int trial = 0; trial < 300; ++trial) {
+        for (int trial = 0; trial < 400; ++trial) {
             std::vector<BYTE> bytes = saved;
             for (int k = 0; k < 1 + trial % 3; ++k) {
                 bytes[random() % bytes.size()] ^= static_cast<BYTE>(1 + random() % 255);
             }
+            const bool deferred = trial % 2 == 1;
+            if (deferred) WriteFileBytes(file, bytes);
             CMemoryStreamBitmap source;
             source.stream = bytes;
-            const auto loaded = Load(source, "", RasterStorageMode::Memory, true);
+            const auto loaded = deferred ? Load(source, file, RasterStorageMode::File, false)
+                                         : Load(source, "", RasterStorageMode::Memory, true);
             if (!loaded) {
                 EXPECT_FALSE(TakeError().empty());
                 continue;
