@@ -1,9 +1,11 @@
 // The objects built while the library loads: the link that hands the vectoriser's transfer table
-// to the raster engine, and the checker that warns at unload when trace results are still held.
+// to the raster engine, the library's application object, and the checker that warns at unload
+// when trace results are still held.
 // The error record and the message boxes they use are usable before them and after them.
 #include "interface/EngineStartup.h"
 
 #include "foundation/ErrorRecord.h"
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "rasterengine/RasterEngine.h"
@@ -33,6 +35,17 @@ public:
     bool built = false;
 };
 
+// The library's application object. It has nothing to set up or tear down of its own; it starts
+// when the library is loaded and ends when it is unloaded.
+class CTraceApp : public CWinApp {
+public:
+    CTraceApp() : CWinApp("trace.dll") { InitInstance(); }
+    ~CTraceApp() override { ExitInstance(); }
+
+    bool InitInstance() override { return true; }
+    int ExitInstance() override { return CWinApp::ExitInstance(); }
+};
+
 // At unload, warns once when results are still held.
 class CResultCountChecker {
 public:
@@ -44,6 +57,7 @@ public:
 
 // Built in this order after the error record, destroyed in the reverse one.
 CVectEngineLink g_VectEngineLink;
+CTraceApp g_TraceApp;
 CResultCountChecker g_ResultCountChecker;
 
 }  // namespace

@@ -25,11 +25,7 @@ bool CheckHostBitmap(const BITMAP* bitmap) {
 }
 
 bool SetRasterColorToMono(CCompressRasterMono& raster, const ::RASTER_COLOR_TO_MONO_PARA& para) {
-    qmtrace::RASTER_COLOR_TO_MONO_PARA settings;
-    settings.threshold = para.cm_Threshold;
-    settings.paletteCount = para.cm_PaletteCount;
-    settings.palette = para.cm_Palette;
-    return raster.SetColorToMonoPara(&settings);
+    return raster.SetColorToMonoPara(&para);
 }
 
 CAttachGuard::CAttachGuard(CCompressRasterMono& raster, const BITMAP* bitmap)

@@ -24,9 +24,7 @@ constexpr int kNoticeReserve = 10;
 // ---- Parameter defaults -----------------------------------------------------------------------
 
 void InitColorToMonoPara(::RASTER_COLOR_TO_MONO_PARA* para) {
-    para->cm_Threshold = 128;
-    para->cm_PaletteCount = 0;
-    para->cm_Palette = nullptr;
+    CCompressRasterMono::GetDefaultColorToMonoPara(para);
 }
 
 void InitRasterSnapPara(RASTER_SNAP_PARA* para) {

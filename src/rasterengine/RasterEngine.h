@@ -38,6 +38,8 @@ class CRegionPolygon;
 class CRasterEngine;
 class CSmallDotEraser;
 struct CTraceContext;
+struct EndEraseContext;
+struct EndEraseSide;
 class CThinningFilter;
 
 // ---- Follow records -------------------------------------------------------------------------
@@ -386,9 +388,9 @@ public:
                    const CImageReference& image, CPoint* point, RASTER_AUTO_TRACE_CALC_PARA& para,
                    CTraceContext& context);
     // Traces one segment from `point` in `child`; `segment` gets its traced line.
-    bool TraceSegmentInChild(CRasterEngine& child, int preference, RASTER_AUTO_TRACE_CALC_PARA& para,
-                             RASTER_TRACE_SEED* seed, CPoint point, CPoint reference,
-                             CTracePointList** segment);
+    bool TraceSegmentInChild(CRasterEngine& child, int preference,
+                             RASTER_AUTO_TRACE_CALC_PARA& para, RASTER_TRACE_SEED* seed,
+                             CPoint point, CPoint reference, CTracePointList** segment);
     bool EvaluateSegmentEnds(CTracePointList& segment, bool startEnd, bool lastEnd,
                              int removalLimit, CTraceContext& context);
     bool EvaluateSegmentEnd(CTracePointList& segment, int removalLimit, bool trim, bool step,
@@ -454,6 +456,26 @@ public:
                           const TraceEndEraseInfo& endB);
     bool BuildArcLinePolygon(RASTER_TRACE_LINE_POLYGON& polygon, const TraceEndEraseInfo& endA,
                              const TraceEndEraseInfo& endB, const CArc& element);
+
+    // The per-line erase at a line's end, while the raster round it is intact: the end of the
+    // current direction of `context`, or the end of `path` at `index` (its start with `reverse`).
+    bool PrepareEndErase(TraceEndEraseInfo& endInfo, const CPointList& path, int count,
+                         CTraceContext& context);
+    bool PrepareEndEraseAt(TraceEndEraseInfo& endInfo, const CPointList& path, int count, int index,
+                           bool reverse, const CTraceDirection* element, bool simpleClose);
+    bool PrepareJunctionEndErase(TraceEndEraseInfo& endInfo, const CPointList& points, int count,
+                                 const CTraceDirection* element, bool simpleClose);
+    bool FindReferenceSection(bool* found, int* index, LineWidthCrossSection* section,
+                              const CPointList& points);
+    bool FollowSideEdge(CPoint sidePoint, CPoint outerPoint, EndEraseContext& context);
+    bool ProbeEdgeSense(int* slot, CPoint sidePoint, CPoint outerPoint, EndEraseContext& context);
+    bool TraceSideEdge(CPoint sidePoint, CPoint outerPoint, int slot, EndEraseContext& context);
+    // The junction outline of a line end and the end's erase record.
+    bool BuildJunctionOutline(EndEraseContext& context);
+    bool CloseAlongCrossingEdge(bool& added, EndEraseContext& context, const EndEraseSide& k,
+                                const EndEraseSide& o);
+    bool AddJunctionSegment(CPoint a, CPoint b);
+    bool FinishEndErase(EndEraseContext& context);
 
     // ---- Settings ------------------------------------------------------------------------------
 

@@ -1,16 +1,11 @@
-// The colour-to-monochrome settings that the tracing commands take for grey and colour images.
+// The colour-to-monochrome settings that the tracing commands take for grey and colour images:
+// the host's own record, so that the engine hands it on as it came.
 #pragma once
 
-#include <cstdint>
-
-#include "platform/Types.h"
+#include "qmtrace/RasterEngine.h"
 
 namespace qmtrace {
 
-struct RASTER_COLOR_TO_MONO_PARA {
-    int32_t threshold;        // 0..255: grey levels below it are foreground; 128
-    int32_t paletteCount;     // entries of `palette`; 0
-    const COLORREF* palette;  // 4-byte entries red, green, blue, 0; null
-};
+using RASTER_COLOR_TO_MONO_PARA = ::RASTER_COLOR_TO_MONO_PARA;
 
 }  // namespace qmtrace

@@ -19,6 +19,8 @@
 #include "platform/Text.h"
 #include "platform/Types.h"
 
+struct RASTER_COLOR_TO_MONO_PARA;
+
 namespace qmtrace {
 
 class CBitmapS;
@@ -28,7 +30,8 @@ class CRasterBitmapS;
 class CStdioFileS;
 class CWorkFile;
 struct RASTER_BITMAP_CREATE_PARA;
-struct RASTER_COLOR_TO_MONO_PARA;
+struct RASTER_BITMAP_INFO;
+using RASTER_COLOR_TO_MONO_PARA = ::RASTER_COLOR_TO_MONO_PARA;  // the host's record
 struct RASTER_CONVERT_PARA;
 struct RASTER_PAINT_DATA_PARA;
 struct RASTER_PROGRESS_PARA;
@@ -422,7 +425,35 @@ public:
     bool CreateLinePositions(int side);
     void FreeLinePositions(int side);
     bool SetLinePosition(int side, int row, int a, int b);
-    bool CopyTransformedFrom(CCompressRasterMono* source, int flags, int option);
+    bool CopyPaletteFrom(const CCompressRasterMono* source);
+    // The description of the raster, original first; null when it cannot be had.
+    bool GetInfo(RASTER_BITMAP_INFO pair[2], bool load);
+    const char* GetInfoText(bool load);
+    bool IsUncompressedBitmap() const;
+    // The raster's creation record, or the process-wide default one.
+    const RASTER_BITMAP_CREATE_PARA* GetCreatePara() const;
+
+    // ---- Colour copies and transforms (RasterColorCopy.cpp) ---------------------------------
+    bool CopyColorContent(CCompressRasterMono* source);
+    bool CopyColorFromBitmapBits(const BITMAP* bm, bool withContent, bool invert, bool bottomUp,
+                                 int x1, int y1, int x2, int y2, int paletteCount,
+                                 const COLORREF* palette);
+    bool AdoptBitmapBits(const BITMAP* bm, bool bottomUp, int paletteCount,
+                         const COLORREF* palette);
+    bool CopyColorToBitmapBits(const BITMAP* bm, int x1, int y1, int x2, int y2, int sx1, int sy1,
+                               int sx2, int sy2, int flags, int paletteCount,
+                               const COLORREF* palette);
+    bool CreateColorFromRect(CCompressRasterMono* source, int x1, int y1, int x2, int y2);
+    // Copies the source rectangle to (x, y) under the transform flags; bit 0 of `option` allows
+    // the whole-image rotation between uncompressed bitmaps.
+    bool CopyTransformedFrom(int x, int y, int flags, CCompressRasterMono* source, int x1, int y1,
+                             int x2, int y2, int option);
+    static bool GetTransformMatrix(double* a, double* b, double* c, double* d, double* e, double* f,
+                                   double x, double y, double x1, double y1, double x2, double y2,
+                                   int flags);
+    bool CanRotateDirect(int x, int y, int flags, const CCompressRasterMono* source, int x1, int y1,
+                         int x2, int y2, int option) const;
+    bool RotateDirect(int flags, CCompressRasterMono* source);
 
     // ---- Raster operations, defined in their layers ------------------------------------------
     bool Dilate(int x1, int y1, int x2, int y2, int n, int tileWidth, int tileHeight);

@@ -1,6 +1,8 @@
 // Messages of the compressed monochrome raster that several of its files report.
 #pragma once
 
+#include "BasicBitmap/bitmap/BitmapFill.h"  // the texts that bitmaps and rasters share
+
 namespace qmtrace {
 
 inline constexpr char kTextColorNotSupported[] =
@@ -17,6 +19,5 @@ inline constexpr char kTextBitmapRectOutside[] = "指定した範囲が、ビッ
 inline constexpr char kTextWriteOutside[] =
     "ラスターデータの範囲外の領域に、書き込もうとしました。";
 inline constexpr char kTextCannotReadFile[] = "ファイル( %s )から、データを読めません";
-inline constexpr char kTextCompressedNotSupported[] = "圧縮データには、対応していません。";
 
 }  // namespace qmtrace

@@ -138,6 +138,8 @@ void CCompressRasterMono::SetMonoThreshold(int threshold) {
 bool CCompressRasterMono::SetPalette(int count, const COLORREF* colours) {
     if (!m_bitmap) return ReportError("モノクロイメージには、パレットを、セットできません。");
     static_assert(sizeof(CColorEntry) == sizeof(COLORREF));
+    // A count without entries, as a host may pass, clears the table rather than read nothing.
+    if (!colours) count = 0;
     return m_bitmap->SetPalette(count, reinterpret_cast<const CColorEntry*>(colours));
 }
 
@@ -145,8 +147,8 @@ bool CCompressRasterMono::SetColorToMonoPara(const RASTER_COLOR_TO_MONO_PARA* pa
     RASTER_COLOR_TO_MONO_PARA settings;
     GetDefaultColorToMonoPara(&settings);
     if (para) settings = *para;
-    SetMonoThreshold(std::clamp(settings.threshold, 0, 255));
-    return SetPalette(settings.paletteCount, settings.palette);
+    SetMonoThreshold(std::clamp(settings.cm_Threshold, 0, 255));
+    return SetPalette(settings.cm_PaletteCount, settings.cm_Palette);
 }
 
 void CCompressRasterMono::GetDefaultColorToMonoPara(RASTER_COLOR_TO_MONO_PARA* para) {
@@ -184,26 +186,6 @@ bool CCompressRasterMono::SetLinePosition(int side, int row, int a, int b) {
         return ReportError(kTextRowsOutOfRange);
     }
     m_linePositions[side][static_cast<size_t>(row)] = POINT{a, b};
-    return true;
-}
-
-// ---- The open bitmap of a colour raster --------------------------------------------------
-
-bool CCompressRasterMono::OpenColor() {
-    if (m_bitmap->IsCompressed()) {
-        // A compressed colour bitmap is opened through a plain copy of its rows, which the
-        // colour copies provide.
-        return ReportError(kTextCompressedNotSupported);
-    }
-    m_openBitmap = m_bitmap;
-    m_openBitmapIsCopy = false;
-    return true;
-}
-
-bool CCompressRasterMono::CloseColor(bool /*commit*/) {
-    if (m_openBitmapIsCopy) delete m_openBitmap;
-    m_openBitmap = nullptr;
-    m_openBitmapIsCopy = false;
     return true;
 }
 

@@ -20,11 +20,10 @@ bool CCompressRasterMono::Create(int width, int height, int bitCount,
                                  const RASTER_BITMAP_CREATE_PARA* record, int paletteCount,
                                  const COLORREF* palette) {
     DropCachedRows();
-    (void)record;
-    (void)paletteCount;
-    (void)palette;
     // Deeper rasters are colour rasters, built with an attached colour bitmap.
-    if (bitCount != 1) return RefuseColor();
+    if (bitCount != 1) {
+        return CreateColor(width, height, bitCount, record, paletteCount, palette, true);
+    }
     if (IsColorRaster()) return RefuseColor();
     if (!CheckRasterSize(width, height)) return false;
     if (!PrepareRows(width, height)) {
@@ -37,9 +36,26 @@ bool CCompressRasterMono::Create(int width, int height, int bitCount,
 bool CCompressRasterMono::CreateLike(int width, int height, CCompressRasterMono* source,
                                      int bitCount) {
     if (bitCount < 1) bitCount = source ? source->GetBitCount() : 1;
-    // Deeper rasters are colour rasters, built with an attached colour bitmap.
-    if (bitCount != 1) return RefuseColor();
-    if (!Create(width, height, 1)) return false;
+    if (bitCount != 1) {
+        // A colour raster made like the source: its creation record and its palette.
+        RASTER_BITMAP_CREATE_PARA record;
+        GetDefaultCreatePara(&record);
+        CBitmapS* sourceBitmap = source ? source->GetBitmap() : nullptr;
+        int paletteCount = 0;
+        const COLORREF* palette = nullptr;
+        if (sourceBitmap) {
+            const int sourceBits = sourceBitmap->GetBitsPerPixel();
+            if ((sourceBits == 4 || sourceBits == 8) && !sourceBitmap->EnsureRasterData()) {
+                return false;
+            }
+            if (!sourceBitmap->GetCreatePara(&record, false)) return false;
+            paletteCount = sourceBitmap->GetPaletteCount();
+            palette = reinterpret_cast<const COLORREF*>(sourceBitmap->GetPaletteColors());
+        }
+        if (!Create(width, height, bitCount, &record, paletteCount, palette)) return false;
+    } else if (!Create(width, height, 1)) {
+        return false;
+    }
     if (source) SetResolution(source->m_resolutionX, source->m_resolutionY);
     return true;
 }
@@ -64,7 +80,8 @@ bool CCompressRasterMono::CopyRaster(CCompressRasterMono* source, bool withConte
 }
 
 bool CCompressRasterMono::CopyContent(CCompressRasterMono* source) {
-    if (IsColorRaster() || source->IsColorRaster()) return RefuseColor();
+    if (IsColorRaster()) return CopyColorContent(source);
+    if (source->IsColorRaster()) return RefuseColor();
     return CopyRows(0, source, 0, source->m_height - 1);
 }
 
@@ -120,7 +137,8 @@ bool CCompressRasterMono::CreateFromRect(CCompressRasterMono* source, int x1, in
         y1 > y2) {
         return ReportError(kTextRasterRectOutside);
     }
-    if (source->IsColorRaster() || IsColorRaster()) return RefuseColor();
+    if (source->IsColorRaster()) return CreateColorFromRect(source, x1, y1, x2, y2);
+    if (IsColorRaster()) return RefuseColor();
     if (!Create(x2 - x1 + 1, y2 - y1 + 1, 1)) return false;
     CopySettings(source, false);
     if (!Open(0, -1, -1)) {
@@ -204,7 +222,7 @@ bool CCompressRasterMono::CopyFromBitmapBits(const BITMAP* bm, bool withContent,
                               static_cast<const BYTE*>(bm->bmBits), invert, bottomUp, x1, y1, x2,
                               y2);
     } else {
-        ok = ReportError(kTextColorNotSupported);
+        ok = CopyColorFromBitmapBits(bm, withContent, invert, bottomUp, x1, y1, x2, y2, 0, nullptr);
     }
     if (ok) SetResolution(dpiX, dpiY);
     return ok;
@@ -259,9 +277,9 @@ bool CCompressRasterMono::CopyFromBitmap(CBitmapS* bmp, bool withContent, int x1
 }
 
 bool CCompressRasterMono::CopyFromWholeBitmap(CBitmapS* bmp,
-                                              const RASTER_BITMAP_CREATE_PARA* /*record*/) {
+                                              const RASTER_BITMAP_CREATE_PARA* record) {
     // Deeper bitmaps become colour rasters, through a copy kept as the attached bitmap.
-    if (bmp->GetPlanes() != 1 || bmp->GetBitsPerPixel() != 1) return RefuseColor();
+    if (bmp->GetPlanes() != 1 || bmp->GetBitsPerPixel() != 1) return CopyColorBitmap(bmp, record);
     return CopyFromBitmap(bmp, true, -1, -1, -1, -1, bmp->GetResolutionX(), bmp->GetResolutionY());
 }
 
@@ -312,10 +330,14 @@ bool CCompressRasterMono::CopyToBitmap(CBitmapS* bmp, bool invert, bool clear, i
 // ---- Pixels, spans and rectangles --------------------------------------------------------
 
 bool CCompressRasterMono::SetPixel(int x, int y, int value, bool report) {
-    if (IsColorRaster()) return RefuseColor();
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
+    const bool deeper = IsColorRaster() && GetBitCount() > 1;
+    if (IsColorRaster() && !deeper) return RefuseColor();
+    const int width = deeper ? m_bitmap->GetWidth() : m_width;
+    const int height = deeper ? m_bitmap->GetHeight() : m_height;
+    if (x < 0 || y < 0 || x >= width || y >= height) {
         return report ? ReportError(kTextWriteOutside) : true;
     }
+    if (deeper) return SetColorPixel(x, y, value);
     if (!Open(0, -1, -1)) return false;
     BYTE* row = nullptr;
     if (!GetWritableRow(&row, y, nullptr)) return CloseOnError(false);
@@ -357,14 +379,16 @@ bool CCompressRasterMono::WriteRowSpanClipped(int y, int x1, int x2, int value) 
 
 bool CCompressRasterMono::WriteRowSpan(int y, int x1, int x2, int value) {
     if (!Open(0, -1, -1)) return false;
-    if (IsColorRaster()) {
-        RefuseColor();
-        return CloseOnError(false);
-    }
     if (x1 > x2) std::swap(x1, x2);
-    if (y < 0 || y >= m_height || x1 < 0 || x2 >= m_width) {
+    const int width = IsColorRaster() ? m_bitmap->GetWidth() : m_width;
+    const int height = IsColorRaster() ? m_bitmap->GetHeight() : m_height;
+    if (y < 0 || y >= height || x1 < 0 || x2 >= width) {
         ReportError(kTextWriteOutside);
         return CloseOnError(false);
+    }
+    if (IsColorRaster()) {
+        if (!FillColorRowSpan(y, x1, x2, value)) return CloseOnError(false);
+        return Close(true, false);
     }
     BYTE* row = nullptr;
     if (!GetWritableRow(&row, y, nullptr)) return CloseOnError(false);

@@ -340,7 +340,10 @@ bool CCompressRasterMono::CopyToBitmapBits(const BITMAP* bm, bool invert, bool c
     if (sy1 > sy2) std::swap(sy1, sy2);
     if (x2 >= bm->bmWidth || y2 >= bm->bmHeight) return ReportError(kTextBitmapRectOutside);
     if (sx2 >= width || sy2 >= height) return ReportError(kTextRasterRectOutside);
-    if (IsColorRaster() && GetBitCount() > 1) return RefuseColor();
+    if (IsColorRaster() && GetBitCount() > 1) {
+        // Colour pixels are moved as they are; inverting and clearing concern 1-bit images.
+        return CopyColorToBitmapBits(bm, x1, y1, x2, y2, sx1, sy1, sx2, sy2, 0, 0, nullptr);
+    }
     return ExpandToBits(x1, y1, x2, y2, bm->bmWidth, bm->bmHeight, bm->bmWidthBytes,
                         static_cast<BYTE*>(bm->bmBits), sx1, sy1, sx2, sy2, invert, clearFirst, 0,
                         nullptr, false);

@@ -17,6 +17,7 @@ namespace qmtrace {
 namespace {
 
 constexpr uint16_t kMonoFormVersion = 1;
+constexpr uint16_t kColorFormVersion = 2;  // the saved form of the colour bitmap follows
 constexpr int kHeaderBytes = 24;
 constexpr int kEntryBytes = 5;
 constexpr int64_t kHeaderEnd = 2 + kHeaderBytes;  // where the row table starts
@@ -170,8 +171,7 @@ bool CCompressRasterMono::SaveToFile(const char* name, bool loadAll) {
 }
 
 bool CCompressRasterMono::SaveFile(const char* name, const RASTER_SAVE_PARA* para) {
-    (void)para;  // the save record concerns colour rasters only
-    if (IsColorRaster()) return RefuseColor();
+    if (IsColorRaster()) return SaveColorFile(name, para);
     return SaveToFile(name, true);
 }
 
@@ -199,8 +199,9 @@ bool CCompressRasterMono::Load(StreamMode mode, CFileS* file, int y1, int y2, bo
     BYTE version[2];
     if (!ReadBytes(mode, file, version, sizeof version)) return fail();
     const uint16_t versionWord = static_cast<uint16_t>(version[0] | version[1] << 8);
-    // The colour form (version 2) is read only by rasters that can hold a colour bitmap's saved
-    // form, which this build does not; it is refused like any unknown version.
+    if (versionWord == kColorFormVersion) {
+        return LoadColor(mode, file, params) ? true : fail();
+    }
     if (versionWord != kMonoFormVersion) {
         ReportError(kTextVersionNotSupported);
         return fail();
@@ -366,7 +367,8 @@ bool CCompressRasterMono::LoadFromFile(const char* name, int y1, int y2, bool on
         file = &own;
     }
     if (!file) return ReportErrorFormat(kTextCannotReadFile, "");
-    const bool loaded = Load(StreamMode::File, file, y1, y2, oneBuffer, true, params);
+    const bool loaded = Load(StreamMode::File, file, y1, y2, oneBuffer, true, params) &&
+                        (!IsColorRaster() || FinishColorLoad());
     if (name) own.Close();
     return loaded;
 }
@@ -377,7 +379,8 @@ bool CCompressRasterMono::LoadFile(const char* name, const RASTER_BITMAP_CREATE_
                       nullptr)) {
         return false;
     }
-    return LockData(true);
+    // A colour raster's rows are its bitmap's, which has no paging of its own.
+    return IsColorRaster() || LockData(true);
 }
 
 }  // namespace qmtrace

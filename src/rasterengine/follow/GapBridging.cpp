@@ -269,6 +269,11 @@ bool CRasterEngine::ExtendBrokenLine(const int32_t (&step)[4], const CPointList&
     return true;
 }
 
+void SetBrokenLineNotice(CTraceDirection& direction, CPoint end, bool bridging) {
+    SetNotice(DirectionNotice(direction), 1, end, end, 6,
+              bridging ? kTextBrokenBridged : kTextBroken);
+}
+
 void CRasterEngine::MarkLineBroken(CTraceDirection& direction, CTraceContext& context) {
     const CPoint end = context.start;
     direction.found = context.next;
@@ -283,8 +288,7 @@ void CRasterEngine::MarkLineBroken(CTraceDirection& direction, CTraceContext& co
         context.brokenEnds.end()) {
         context.brokenEnds.Add(end);
     }
-    SetNotice(DirectionNotice(direction), 1, end, end, 6,
-              m_Para.at_TracePara.at_GapBridging ? kTextBrokenBridged : kTextBroken);
+    SetBrokenLineNotice(direction, end, m_Para.at_TracePara.at_GapBridging != 0);
 }
 
 bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPointList& path,

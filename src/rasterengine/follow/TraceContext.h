@@ -36,6 +36,9 @@ struct CTraceContext {
     CPoint next = {0, 0};               // and the point before it on the line
     CArrayEx<GapConnection> connections;
     CPointList brokenEnds;
+    // The first segment as traced, before its ends were trimmed: a continuation onto it closes
+    // the result.
+    CPointList firstSegment;
     bool reverseRequest = false;
     // Closed figures: the side of the travel on which the designated point lies, +1 or -1; the
     // figure turns to that side at every junction. 0 takes the turn preference alone.
@@ -51,6 +54,9 @@ inline RASTER_TRACE_NOTICE& DirectionNotice(CTraceDirection& direction) {
 inline bool IsBetweenIntersections(const CTraceDirection& direction) {
     return !direction.branches.lists.IsEmpty();
 }
+
+// The notice of a line that ends without a continuation at `end`.
+void SetBrokenLineNotice(CTraceDirection& direction, CPoint end, bool bridging);
 
 // Extends `path` by `point`, dropping a hook that turns back on it; `maxDrop` -1 means no limit.
 bool AppendTracePoint(CPointList& path, CPoint point, int maxDrop);

@@ -308,25 +308,34 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
 
         // A continuation onto the traced line: the figure closes on its first segment, or
         // the trace has come back onto itself.
+        // A continuation onto the first segment closes the figure. A closed figure walks both
+        // sides of a line that hangs into it, so it may come back along other traced lines;
+        // the line through crossings ends when it comes back onto itself.
         const bool turnedBack = direction.words2[kMarkBroken] != 0;
         direction.words2[kMarkBroken] = 0;
         const int onFirst =
-            turnedBack ? -1 : FindPointNear(result, 0, firstLast, p, kOnLineDistance);
+            turnedBack ? -1
+                       : FindPointNear(context.firstSegment, 0, context.firstSegment.GetSize() - 1,
+                                       p, kOnLineDistance);
         const int onAny =
-            turnedBack ? -1 : FindPointNear(result, 0, result.GetSize() - 1, p, kOnLineDistance);
-        if (onFirst >= 0 || onAny >= 0) {
-            bool closes = onFirst >= 0;
-            if (closes && kind == RE_TRACE_KIND_CLOSED_FIGURE) {
-                closes = IsPointInPolygon(result, 0, result.GetSize() - 1, m_DesignatedPoint2.x,
-                                          m_DesignatedPoint2.y);
-            }
-            if (closes && (kind == RE_TRACE_KIND_LINE || para.at_TracePara.at_CloseOnReturn)) {
-                *closed = true;
+            figure ? -1 : FindPointNear(result, 0, result.GetSize() - 1, p, kOnLineDistance);
+        if (onFirst >= 0 && figure && !para.at_TracePara.at_CloseOnReturn) {
+            const POINT points[1] = {p};
+            return AddNotice(1, points, 4, kTextReturned, true);
+        }
+        if (onFirst >= 0) {
+            if (kind == RE_TRACE_KIND_CLOSED_FIGURE &&
+                !IsPointInPolygon(result, 0, result.GetSize() - 1, m_DesignatedPoint2.x,
+                                  m_DesignatedPoint2.y)) {
+                context.reverseRequest = true;
                 return true;
             }
-            const POINT points[1] = {p};
-            if (!AddNotice(1, points, 4, kTextReturned, true)) return false;
+            *closed = true;
             return true;
+        }
+        if (onAny >= 0) {
+            const POINT points[1] = {p};
+            return AddNotice(1, points, 4, kTextReturned, true);
         }
 
         CRasterEngine child(this);
@@ -341,39 +350,6 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         CTracePointList segment(*traced);
         segment.segments = nullptr;
         if (!AccumulateTraceExtent(segment)) return false;
-
-        // A segment that runs over the start of the result line closes it there.
-        const int reach = std::max(2, RoundToInt(std::max(result.width, 0.0) / 2.0) + 1);
-        int closing = -1;
-        for (int i = 0; i < segment.GetSize() && closing < 0; ++i) {
-            if (IsNear(segment[i], result.First(), reach)) closing = i;
-        }
-        if (closing >= 0) {
-            const int first = result.GetSize();
-            for (int i = 0; i <= closing; ++i) {
-                if (result.Last() == segment[i]) continue;
-                if (!result.Add(segment[i])) return false;
-            }
-            if (result.GetSize() > first) {
-                RASTER_TRACE_LINE line;
-                InitTraceLine(line);
-                line.firstIndex = first;
-                line.lastIndex = result.GetSize() - 1;
-                SetDirectionPixels(line, result, first, line.lastIndex);
-                line.endA.point = result[first];
-                line.endA.crossing = 1;
-                line.endB.point = result.Last();
-                if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
-            }
-            if (kind == RE_TRACE_KIND_CLOSED_FIGURE &&
-                !IsPointInPolygon(result, 0, result.GetSize() - 1, m_DesignatedPoint2.x,
-                                  m_DesignatedPoint2.y)) {
-                context.reverseRequest = true;
-                return true;
-            }
-            *closed = true;
-            return true;
-        }
 
         const int first = result.GetSize();
         for (int i = 0; i < segment.GetSize(); ++i) {
@@ -408,8 +384,9 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         SetLineEnd(line.endA, result[first], arrival);
         line.endA.crossing = 1;
         SetLineEnd(line.endB, result[last], direction);
+        const bool returned = kind == RE_TRACE_KIND_LINE && IsReturnOnTracedLine(segment, context);
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
-        if (IsReturnOnTracedLine(segment, context) && kind == RE_TRACE_KIND_LINE) {
+        if (returned) {
             *closed = FindPointNear(result, 0, firstLast, result[last], kOnLineDistance) >= 0;
             return true;
         }
@@ -502,6 +479,7 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         line.endB.point = result->Last();
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
     } else {
+        if (!context.firstSegment.Append(first)) return false;
         if (!child.EvaluateSegmentEnds(first, true, true, -1, context)) {
             if (IsErrorCancel() || kind == RE_TRACE_KIND_LINE) return false;
             ResetError();

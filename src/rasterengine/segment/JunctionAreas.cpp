@@ -252,11 +252,12 @@ bool CRasterEngine::TraceJunctionBranches(CTracePointListEx& area, const CPoint*
             const int limit = m_Para.at_BranchPointLimit;
             if (!ReservePoints(*branch, int64_t{limit} + 8)) return false;
             const bool fresh = m_nEffectiveWidth < m_Para.at_WidthChordPoints;
-            const int interval =
-                previous ? std::max(1, m_JunctionWidth[0] -
-                                           RoundToInt(GetPointDistance(exit.x, exit.y, previous->x,
-                                                                       previous->y)))
-                         : 1;
+            int interval = 1;
+            if (previous) {
+                const int step =
+                    RoundToInt(GetPointDistance(exit.x, exit.y, previous->x, previous->y));
+                interval = SaturateToInt(std::max<int64_t>(1, int64_t{m_JunctionWidth[0]} - step));
+            }
             if (!TraceTowardsEnd(*branch, nullptr, exit, areaPixel, limit, false, fresh, -1,
                                  nullptr, m_JunctionWidth[0], interval, nullptr, nullptr)) {
                 return false;

@@ -25,8 +25,9 @@ constexpr int kLeastJunctionHalfSize = 32;
 // the slack keeps the end of one row from touching the start of the next.
 constexpr int kSlackColumns = 8;
 
-int MixedModeMargin(int frameWidth) {
-    return frameWidth / 2 + 2;
+// The window grows by the band that the mixed mode clears along its edges.
+int AddMixedModeMargin(int half, int frameWidth) {
+    return SaturateToInt(int64_t{half} + frameWidth / 2 + 2);
 }
 
 }  // namespace
@@ -37,10 +38,11 @@ void CRasterEngine::GetWindowHalfSize(int width, int* half, int* effectiveWidth)
     int size = std::max(RoundToInt(used * factor), kLeastHalfSize);
     int fitted = used;
     if (2 * int64_t{size} + 1 > m_Para.at_MaxWindowSize) {
-        size = std::max((m_Para.at_MaxWindowSize - 1) / 2, kLeastHalfSize);
+        size = static_cast<int>(
+            std::max<int64_t>((int64_t{m_Para.at_MaxWindowSize} - 1) / 2, kLeastHalfSize));
         fitted = RoundToInt(size / factor);
     }
-    if (m_Para.at_MixedImageMode) size += MixedModeMargin(m_Para.at_AreaFrameWidth);
+    if (m_Para.at_MixedImageMode) size = AddMixedModeMargin(size, m_Para.at_AreaFrameWidth);
     *half = size;
     *effectiveWidth = fitted;
 }
@@ -49,7 +51,7 @@ void CRasterEngine::GetJunctionWindowHalfSize(int side, int* half, int* width1, 
     const double factor = m_Para.at_WindowMarginRatio * m_Para.at_WindowWidthRatio;
     int size = static_cast<int>(std::max<int64_t>((int64_t{side} - 1) / 2, kLeastJunctionHalfSize));
     *width1 = *width2 = RoundToInt(size / factor);
-    if (m_Para.at_MixedImageMode) size += MixedModeMargin(m_Para.at_AreaFrameWidth);
+    if (m_Para.at_MixedImageMode) size = AddMixedModeMargin(size, m_Para.at_AreaFrameWidth);
     *half = size;
 }
 
@@ -130,14 +132,18 @@ bool CRasterEngine::PrepareWorkWindow(int x, int y, int halfWidth, int halfHeigh
         GetWorkPlaneBitmap(&view);
         CImageReference reference;
         reference.SetBitmapRecord(&view, 0, 0, width - 1, height - 1, false);
+        // No group of the window is larger than the window: a larger limit erases the same and
+        // would only make the eraser's stacks larger.
+        const int windowPixels = SaturateToInt(int64_t{width} * height);
         if (m_Para.at_SmallDotSize >= 1 &&
-            !m_pSmallDotEraser->EraseSmallDots(reference, m_Para.at_SmallDotSize)) {
+            !m_pSmallDotEraser->EraseSmallDots(reference,
+                                               std::min(m_Para.at_SmallDotSize, windowPixels))) {
             return false;
         }
         if (m_Para.at_SmallHoleSize > 0) {
             InvertBitmapBits(&view);
-            const bool erased =
-                m_pSmallDotEraser->EraseSmallDots(reference, m_Para.at_SmallHoleSize);
+            const bool erased = m_pSmallDotEraser->EraseSmallDots(
+                reference, std::min(m_Para.at_SmallHoleSize, windowPixels));
             InvertBitmapBits(&view);
             if (!erased) return false;
         }

@@ -13,7 +13,6 @@ namespace qmtrace {
 namespace {
 
 constexpr char kTextNoPoints[] = "点がありません。";
-constexpr char kTextColorNotBuilt[] = "このコマンドは、カラーイメージには、対応していません。";
 constexpr char kTextDifferentBits[] = "異なるビット数のカラーイメージへの、コピーは、できません。";
 
 }  // namespace
@@ -68,9 +67,7 @@ bool CCompressRasterMono::CopyRasterRect(int x, int y, int flags, CCompressRaste
                                     std::max(y1, y2));
         return CopyRowsTransformed(&rectangle, x, y, flags, source);
     }
-    // Colour copies belong to the colour transform engine, which this build does not have.
-    (void)extra;
-    return ReportError(kTextColorNotBuilt);
+    return CopyTransformedFrom(x, y, flags, from, x1, y1, x2, y2, extra);
 }
 
 }  // namespace qmtrace

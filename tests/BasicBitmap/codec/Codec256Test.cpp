@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <bit>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +271,99 @@ TEST(Codec256Test, AnyFailedAllocationEndsWithAnError) {
             },
             [](int outcome) { EXPECT_EQ(outcome, 1); });
         EXPECT_GT(failures, 0);
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// Canonical codes rebuilt from lengths alone: by length, then symbol, each the one before plus
+// one, shifted to its length. Codes are strings of '0' and '1'.
+std::map<std::string, int> CanonicalCodes(const BYTE* lengths, int n) {
+    std::vector<std::pair<int, int>> order;
+    for (int s = 0; s < n; ++s) {
+        if (lengths[s] > 0) order.emplace_back(lengths[s], s);
+    }
+    std::sort(order.begin(), order.end());
+    std::map<std::string, int> codes;
+    uint64_t code = 0;
+    int previous = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const auto [length, symbol] = order[i];
+        if (i > 0) code = (code + 1) << (length - previous);
+        previous = length;
+        std::string text;
+        for (int b = length - 1; b >= 0; --b) text += (code >> b & 1) ? '1' : '0';
+        codes[order.size() == 1 ? "1" : text] = symbol;
+    }
+    return codes;
+}
+
+// Reads one row by the grammar of a coded 256-colour row.
+std::vector<BYTE> ReadRowByGrammar(const CODED_ROW_RECORD& record, int type,
+                                   const std::vector<std::map<std::string, int>>& codes,
+                                   const BYTE* inverseRanks) {
+    std::string bits;
+    for (int i = 0; i < record.byteCount; ++i) {
+        for (int b = 7; b >= 0; --b) bits += (record.data[i] >> b & 1) ? '1' : '0';
+    }
+    size_t at = 0;
+    auto take = [&](int count) {
+        int value = 0;
+        for (int i = 0; i < count; ++i) value = value * 2 + (bits.at(at++) == '1');
+        return value;
+    };
+    std::vector<BYTE> row;
+    if (type != kCodecSimple256) row.push_back(static_cast<BYTE>(take(8)));
+    for (;;) {
+        const auto& code = codes[type == kCodecHigh256 ? row.back() : 0];
+        std::string word;
+        while (!code.contains(word)) word += bits.at(at++);
+        const int symbol = code.at(word);
+        if (symbol == kEndOfRow) return row;
+        if (symbol < kFirstShortRun) {
+            row.push_back(type == kCodecStandard256 ? inverseRanks[symbol * 256 + row.back()]
+                                                    : static_cast<BYTE>(symbol));
+            continue;
+        }
+        int run = symbol - 255;
+        if (symbol == kLongRun) {
+            run = take(1) == 0 ? 11 + take(4) : take(1) == 0 ? 27 + take(8) : 283 + take(24);
+        }
+        row.insert(row.end(), run, row.back());
+    }
+}
+
+TEST(Codec256Test, RowsFollowTheGrammarUnderCanonicalCodes) {
+    Image image = RandomImage(700, 12, 9, 40, 21);
+    image[3].assign(700, 5);
+    for (int type : {kCodecSimple256, kCodecStandard256, kCodecHigh256}) {
+        SCOPED_TRACE(type);
+        auto codec = MakeCodec(type);
+        ASSERT_TRUE(Compress(*codec, image, 700));
+        ASSERT_TRUE(codec->Save());
+        auto loaded = MakeCodec(type);
+        StreamOf(*loaded) = StreamOf(*codec);
+        ASSERT_TRUE(loaded->Load());
+        std::vector<std::map<std::string, int>> codes;
+        const BYTE* inverseRanks = nullptr;
+        if (auto* high = dynamic_cast<CCodec256High*>(loaded.get())) {
+            for (int c = 0; c < 256; ++c) {
+                codes.push_back(CanonicalCodes(high->GetSubCoder(c)->GetCodeLengths(), 263));
+            }
+        } else {
+            codes.push_back(CanonicalCodes(loaded->GetCodeLengths(), 263));
+        }
+        if (auto* standard = dynamic_cast<CCodec256Standard*>(loaded.get())) {
+            inverseRanks = standard->GetInverseRanks();
+        }
+        for (int y = 0; y < 12; ++y) {
+            EXPECT_EQ(ReadRowByGrammar(*codec->GetRowRecord(y, false), type, codes, inverseRanks),
+                      image[y]);
+        }
     }
 }
 

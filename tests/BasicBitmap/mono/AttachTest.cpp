@@ -87,8 +87,8 @@ TEST(Attach, ColorToMonoSettingsNeedABitmapForThePalette) {
     CCompressRasterMono raster;
     RASTER_COLOR_TO_MONO_PARA para;
     CCompressRasterMono::GetDefaultColorToMonoPara(&para);
-    EXPECT_EQ(para.threshold, 128);
-    para.threshold = 200;
+    EXPECT_EQ(para.cm_Threshold, 128);
+    para.cm_Threshold = 200;
     EXPECT_FALSE(raster.SetColorToMonoPara(&para));
     EXPECT_EQ(TakeError(), "モノクロイメージには、パレットを、セットできません。");
     EXPECT_EQ(raster.GetMonoThreshold(), 200);

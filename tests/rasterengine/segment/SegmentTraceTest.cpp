@@ -367,6 +367,11 @@ TEST(SegmentTrace, OddSettingsStillTrace) {
         ExpectFollowsAxis(trace.Segment(), picture, 20, 50, 280, 50, 1.5);
         EXPECT_GT(trace.Segment().GetSize(), 240) << setting.name;
     }
+    // Dots as large as the window erase the line itself, without stacks for a larger limit.
+    SegmentTrace erased(picture);
+    erased.para.at_SmallDotSize = INT32_MAX;
+    EXPECT_FALSE(erased.Run(150, 50));
+    EXPECT_EQ(TakeError(), "指定された点のそばに、線分がありません。");
     // A chord of no points measures no width: the trace says so.
     for (const int chord : {0, -1, INT32_MIN}) {
         SegmentTrace trace(picture);

@@ -1,0 +1,406 @@
+// The junction outline of a line end: a short chain of straight segments from one side of the line
+// to the other, along the edge of what the line runs into. Its pixels, 4-connected so that no
+// 8-connected fill crosses them, cut the line off from the junction; the end's erase record then
+// says which of them belong to this end, where the path runs into them and whether the line
+// reaches its path's end.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/ErrorRecord.h"
+#include "foundation/Numeric.h"
+#include "foundation/geometry/DotWalker.h"
+#include "foundation/geometry/Polygon.h"
+#include "rasterengine/RasterEngine.h"
+#include "rasterengine/erase/EndErase.h"
+#include "rasterengine/erase/EraseLists.h"
+#include "rasterengine/follow/TraceContext.h"
+
+namespace qmtrace {
+namespace {
+
+constexpr char kTextCannotCompute[] = "計算できません。";
+
+// Two edges meet at a corner within these angles, in degrees.
+constexpr double kStraightCorner = 10.0;
+constexpr double kBehindCorners = 150.0;
+constexpr double kOneStraightEdge = 160.0;
+constexpr double kOnLine = 1.5;
+constexpr double kNearPointsApart = 3.5;
+constexpr double kLeastCornerDistance = 0.2;
+// The end is examined this far back along the line, and its reach this far beyond the junction.
+constexpr double kBehindEnd = -2.5;
+constexpr double kReachFactor = 1.5;
+constexpr double kLeastReach = 5.0;
+constexpr double kReachStep = 0.5;
+constexpr int kLeastCutSearch = 5;
+// An edge is followed across the line's end this far; the other side's edge must stay this near
+// the line, in line widths or at least in pixels.
+constexpr double kCrossingWalk = 100.0;
+constexpr double kEdgeLimitFactor = 2.5;
+constexpr double kLeastEdgeLimit = 15.0;
+
+CDPoint ToDouble(CPoint p) {
+    return CDPoint(p.x, p.y);
+}
+
+CPoint Round(const CDPoint& p) {
+    CPoint point;
+    RoundToPoint(point, p);
+    return point;
+}
+
+// The angle at `vertex` from `a` to `b` in degrees; 0 when it cannot be measured.
+double CornerAngle(const CDPoint& a, const CDPoint& vertex, const CDPoint& b) {
+    double radians = 0.0;
+    if (!GetVertexAngle(radians, a, vertex, b, false)) {
+        ResetError();
+        return 0.0;
+    }
+    return radians * kDegreesPerRadian;
+}
+
+bool IsFitted(const CTraceDirection& element) {
+    return element.elementKind == kElementLine || element.elementKind == kElementArc;
+}
+
+// The two points of a side's element: at the cut, and farther along the edge.
+CDPoint ElementFirst(const EndEraseSide& side) {
+    return side.element.elementKind == kElementArc ? side.element.fit.arcEnd
+                                                   : side.element.fit.lineEnd;
+}
+CDPoint ElementSecond(const EndEraseSide& side) {
+    return side.element.elementKind == kElementArc ? side.element.fit.arcStart
+                                                   : side.element.fit.lineStart;
+}
+
+// The dots of a segment, 4-connected and clipped, into the junction pixels.
+class CJunctionSegmentWalker : public CLineConvToDot {
+public:
+    bool OnDot(int x, int y) override { return AppendErasePoint(g_ErasePixels, {x, y}); }
+};
+
+bool IsEndPixel(const EndEraseContext& context, CPoint p) {
+    for (int i = context.firstPixel; i >= 0 && i <= context.lastPixel; ++i)
+        if (g_ErasePixels[i] == p) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- Intersections of elements -----------------------------------------------------------------
+
+// The crossing of two elements; of two crossings the one nearer the reference's end point, or
+// with the smaller sum of distances to both end points.
+bool IntersectElements(const CTraceDirection& a, CDPoint* crossing, const CTraceDirection& b,
+                       const CTraceDirection* reference) {
+    if (!IsFitted(a) || !IsFitted(b)) return ReportError(kTextCannotCompute);
+    bool found = false;
+    CDPoint first;
+    CDPoint second;
+    bool two = true;
+    if (a.elementKind == kElementLine && b.elementKind == kElementLine) {
+        two = false;
+        found = a.fit.line.GetIntersectionXY(first, b.fit.line);
+        if (!found) ResetError();
+    } else if (a.elementKind == kElementArc && b.elementKind == kElementArc) {
+        a.fit.arc.IntersectArc(found, first, second, b.fit.arc);
+    } else {
+        const CArc& arc = a.elementKind == kElementArc ? a.fit.arc : b.fit.arc;
+        const CStraightLine& line = a.elementKind == kElementLine ? a.fit.line : b.fit.line;
+        arc.IntersectLine(found, first, second, line);
+    }
+    if (!found) return ReportError(kTextCannotCompute);
+    if (!two) {
+        *crossing = first;
+        return true;
+    }
+    const bool arcs = a.elementKind == kElementArc && b.elementKind == kElementArc;
+    double toFirst = 0.0;
+    double toSecond = 0.0;
+    CDPoint endA;
+    CDPoint endB;
+    GetElementEndPoint(&endA, a);
+    GetElementEndPoint(&endB, b);
+    if (reference) {
+        CDPoint end;
+        GetElementEndPoint(&end, *reference);
+        toFirst = GetPointDistance(first, end);
+        toSecond = GetPointDistance(second, end);
+    } else {
+        toFirst = GetPointDistance(first, endA) + GetPointDistance(first, endB);
+        toSecond = GetPointDistance(second, endA) + GetPointDistance(second, endB);
+    }
+    // Ties: the first for two arcs, the second otherwise.
+    const bool takeFirst = arcs ? toFirst <= toSecond : toFirst < toSecond;
+    *crossing = takeFirst ? first : second;
+    return true;
+}
+
+// Drops the side whose edge meets the line's element farther from the line's end.
+bool DropFartherSide(bool* rerun, EndEraseContext& context) {
+    *rerun = false;
+    CDPoint end;
+    GetElementEndPoint(&end, context.element);
+    CDPoint xA;
+    CDPoint xB;
+    const bool hasA = IntersectElements(context.element, &xA, context.sides[0].element,
+                                        &context.sides[0].element);
+    if (!hasA) ResetError();
+    const bool hasB = IntersectElements(context.element, &xB, context.sides[1].element,
+                                        &context.sides[1].element);
+    if (!hasB) ResetError();
+    int dropped = 0;
+    if (!hasA && !hasB) {
+        dropped = 0;
+    } else if (!hasA) {
+        dropped = 0;
+        *rerun = true;
+    } else if (!hasB) {
+        dropped = 1;
+        *rerun = true;
+    } else {
+        dropped = GetPointDistance(xB, end) <= GetPointDistance(xA, end) ? 0 : 1;
+        *rerun = true;
+    }
+    EndEraseSide& side = context.sides[dropped];
+    side.cut = 0;
+    side.element.elementKind = kElementNone;
+    return true;
+}
+
+// ---- The outline --------------------------------------------------------------------------------
+
+bool CRasterEngine::AddJunctionSegment(CPoint a, CPoint b) {
+    if (!Guarded([&] {
+            g_JunctionSegments.push_back({a, b});
+            return true;
+        }))
+        return false;
+    CJunctionSegmentWalker walker;
+    walker.SetEightConnect(false);
+    const RECT clip = GetClip();
+    walker.SetClipRect(clip.left, clip.top, clip.right, clip.bottom);
+    walker.SetPoints(a.x, a.y, b.x, b.y);
+    return walker.ConvToDot(1);
+}
+
+// One side (K) is cut by the edge it runs into, the other (O) is not: K's edge is followed on
+// across the line's end until it meets O's edge where that edge stays along the line.
+bool CRasterEngine::CloseAlongCrossingEdge(bool& added, EndEraseContext& context,
+                                           const EndEraseSide& k, const EndEraseSide& o) {
+    int width = 0;
+    if (!MeasureWidthAtListPoint(&width, *context.path, -1)) {
+        ResetError();
+        width = 0;
+    }
+    const double limit = std::max(kEdgeLimitFactor * width, kLeastEdgeLimit);
+    CPoint previous = {INT32_MIN, INT32_MIN};
+    for (double d = 0.0; d < kCrossingWalk; d += kReachStep) {
+        CDPoint exact;
+        CDPoint heading;
+        if (!GetExtensionPoint(&exact, &heading, k.element, d, 360.0)) {
+            ResetError();
+            return true;
+        }
+        const CPoint w = Round(exact);
+        if (w == previous) continue;
+        previous = w;
+        if (TestPixel(w.x, w.y)) continue;
+        if (IsErrorPending()) return false;
+        // W lies beside O's edge, at its pixel `index`.
+        int index = -1;
+        for (int i = 0; i <= o.part1Last && index < 0; ++i) {
+            if (std::abs(o.edge[i].x - w.x) <= 1 && std::abs(o.edge[i].y - w.y) <= 1) index = i;
+        }
+        if (index < 0) continue;
+        bool alongLine = true;
+        for (int i = index; i <= o.part1Last && alongLine; ++i) {
+            double distance = 0.0;
+            if (!GetElementDistance(&distance, context.element, ToDouble(o.edge[i]))) {
+                ResetError();
+                alongLine = false;
+            } else {
+                alongLine = distance <= limit;
+            }
+        }
+        if (!alongLine) continue;
+        added = true;
+        context.reachesPathEnd = true;
+        return AddJunctionSegment(w, k.cutPoint);
+    }
+    return true;
+}
+
+bool CRasterEngine::BuildJunctionOutline(EndEraseContext& context) {
+    const int segmentsBefore = static_cast<int>(g_JunctionSegments.size());
+    const int pixelsBefore = static_cast<int>(g_ErasePixels.size());
+    EndEraseSide& a = context.sides[0];
+    EndEraseSide& b = context.sides[1];
+    const CPoint sA = a.sidePoint;
+    const CPoint sB = b.sidePoint;
+    const auto closeSides = [&] { return AddJunctionSegment(sA, sB); };
+
+    bool added = false;
+    const auto add = [&](bool ok) {
+        added = true;
+        return ok;
+    };
+    if (context.simpleClose) {
+        if (!add(closeSides())) return false;
+    } else if (a.cut && b.cut && IsFitted(a.element) && IsFitted(b.element)) {
+        const CDPoint cA = ToDouble(a.cutPoint);
+        const CDPoint cB = ToDouble(b.cutPoint);
+        const CDPoint a1 = ElementFirst(a);
+        const CDPoint a2 = ElementSecond(a);
+        const CDPoint b1 = ElementFirst(b);
+        const CDPoint b2 = ElementSecond(b);
+        const bool lines =
+            a.element.elementKind == kElementLine && b.element.elementKind == kElementLine;
+        CDPoint x;
+        const bool crossing = IntersectElements(a.element, &x, b.element, nullptr);
+        if (!crossing) ResetError();
+        if (crossing) {
+            const double angleA =
+                GetPointDistance(x, a1) >= kLeastCornerDistance ? CornerAngle(a2, a1, x) : 0.0;
+            const double angleB =
+                GetPointDistance(x, b1) >= kLeastCornerDistance ? CornerAngle(b2, b1, x) : 0.0;
+            if (std::max(angleA, angleB) < kStraightCorner) {
+                if (!add(closeSides())) return false;
+            } else if (std::min(angleA, angleB) > kBehindCorners) {
+                // The edges meet behind both cut corners, inside the junction.
+                if (!add(AddJunctionSegment(Round(x), a.cutPoint) &&
+                         AddJunctionSegment(Round(x), b.cutPoint)))
+                    return false;
+            }
+        }
+        if (!added) {
+            double dB = 0.0;
+            double dA = 0.0;
+            const bool measured = GetElementFigure(a.element).GetNearestPointDistance(dB, b1) &&
+                                  GetElementFigure(b.element).GetNearestPointDistance(dA, a1);
+            if (!measured) ResetError();
+            const bool straightEdge = (measured && dB < kOnLine && dA < kOnLine) ||
+                                      (lines && CornerAngle(a2, a1, b1) > kOneStraightEdge &&
+                                       CornerAngle(b2, b1, a1) > kOneStraightEdge);
+            if (straightEdge) {
+                if (!add(AddJunctionSegment(a.cutPoint, b.cutPoint))) return false;
+            } else {
+                // Across the gap between the two edges, by their points nearest the middle.
+                const CDPoint m = lines ? CDPoint((a1.x + b1.x) / 2, (a1.y + b1.y) / 2)
+                                        : CDPoint((cA.x + cB.x) / 2, (cA.y + cB.y) / 2);
+                CDPoint nA;
+                CDPoint nB;
+                if (GetElementFigure(a.element).GetNearestPoint(nA, m) &&
+                    GetElementFigure(b.element).GetNearestPoint(nB, m)) {
+                    if (GetPointDistance(nA, nB) > kNearPointsApart) {
+                        bool rerun = false;
+                        if (!DropFartherSide(&rerun, context)) return false;
+                        if (rerun) {
+                            // Nothing was added yet: the outline starts again.
+                            return BuildJunctionOutline(context);
+                        }
+                    } else {
+                        const CPoint from = lines ? Round(a1) : a.cutPoint;
+                        const CPoint to = lines ? Round(b1) : b.cutPoint;
+                        if (!add(AddJunctionSegment(from, Round(nA)) &&
+                                 AddJunctionSegment(Round(nA), Round(nB)) &&
+                                 AddJunctionSegment(to, Round(nB))))
+                            return false;
+                    }
+                } else {
+                    ResetError();
+                }
+            }
+        }
+    } else if ((a.cut && IsFitted(a.element) && !b.cut) ||
+               (b.cut && IsFitted(b.element) && !a.cut)) {
+        if (!CloseAlongCrossingEdge(added, context, a.cut ? a : b, a.cut ? b : a)) return false;
+    }
+    // Every other case, and every failed construction, closes across the line's cross-section.
+    if (!added && !closeSides()) return false;
+
+    context.firstSegment = segmentsBefore;
+    context.lastSegment = static_cast<int>(g_JunctionSegments.size()) - 1;
+    context.firstPixel = pixelsBefore;
+    context.lastPixel = static_cast<int>(g_ErasePixels.size()) - 1;
+    return FinishEndErase(context);
+}
+
+// ---- The end's record ---------------------------------------------------------------------------
+
+bool CRasterEngine::FinishEndErase(EndEraseContext& context) {
+    TraceEndEraseInfo& info = context.info;
+    InitEndEraseInfo(info);
+    const CTraceDirection& element = context.element;
+    CDPoint behind;
+    CDPoint heading;
+    CStraightLine cross;
+    if (!GetExtensionPoint(&behind, &heading, element, kBehindEnd, 360.0) ||
+        !cross.SetFromTwoPoints(ToDouble(context.sides[0].sidePoint),
+                                ToDouble(context.sides[1].sidePoint))) {
+        ResetError();
+        return true;
+    }
+    CDPoint end;
+    GetElementEndPoint(&end, element);
+
+    // How far the segments reach along the line, on the body's side and on the junction's.
+    double eBody = -1.0;
+    double eJunction = -1.0;
+    for (int s = context.firstSegment; s >= 0 && s <= context.lastSegment; ++s) {
+        for (const CPoint z : {g_JunctionSegments[s].a, g_JunctionSegments[s].b}) {
+            CDPoint nearest;
+            if (!GetElementFigure(element).GetNearestPoint(nearest, ToDouble(z))) {
+                ResetError();
+                continue;
+            }
+            double extent = GetPointDistance(nearest, end);
+            if (element.elementKind == kElementArc)
+                extent = element.fit.arc.GetArcLengthOfChord(extent);
+            bool bodySide = false;
+            if (!cross.IsSameSide(bodySide, behind, ToDouble(z))) {
+                ResetError();
+                continue;
+            }
+            double& tracked = bodySide ? eBody : eJunction;
+            tracked = std::max(tracked, extent);
+        }
+    }
+
+    // Whether the line itself runs on into its junction pixels.
+    const double reach = std::max(std::max(eJunction, 0.0) * kReachFactor, kLeastReach);
+    for (double d = 0.0; d < reach; d += kReachStep) {
+        CDPoint p;
+        if (!GetExtensionPoint(&p, &heading, element, d, 360.0)) {
+            ResetError();
+            return true;
+        }
+        if (IsEndPixel(context, Round(p))) {
+            info.endAtPath = 1;
+            break;
+        }
+    }
+
+    // The first of the last points of the path that lies among the junction pixels.
+    const CPointList& path = *context.path;
+    int k = RoundToInt(std::max(eBody, 0.0) * kReachFactor) + context.skip + 1;
+    k = std::max(k, context.skip + kLeastCutSearch);
+    if (context.requestedCount > 0) k = std::min(k, context.requestedCount);
+    k = std::min(k, path.GetSize());
+    info.cutPoint = {-1, -1};
+    for (int i = path.GetSize() - std::max(k, 0); i < path.GetSize(); ++i) {
+        if (IsEndPixel(context, path[i])) {
+            info.cut = 1;
+            info.cutPoint = path[i];
+            break;
+        }
+    }
+    if (context.reachesPathEnd) info.endAtPath = 1;
+    info.valid = 1;
+    info.simpleClose = 0;
+    info.firstPixel = context.firstPixel;
+    info.lastPixel = context.lastPixel;
+    return true;
+}
+
+}  // namespace qmtrace

@@ -1,0 +1,133 @@
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/mono/CompressRasterMono.h"
+#include "BasicBitmap/mono/RasterBitmap.h"
+#include "support/Errors.h"
+
+namespace qmtrace {
+namespace {
+
+// A full-colour raster whose pixel (x, y) is the colour x + 16 y.
+void MakeNumbered(CCompressRasterMono& raster, int width, int height, int bits) {
+    ASSERT_TRUE(raster.CreateColor(width, height, bits, nullptr, 0, nullptr, true));
+    CBitmapS* bitmap = raster.GetBitmap();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            BYTE* pixel = bitmap->GetRowAddress(y) + x * (bits / 8);
+            pixel[0] = static_cast<BYTE>(x + 16 * y);
+            pixel[1] = 0x40;
+            pixel[2] = 0x80;
+        }
+    }
+}
+
+int NumberAt(CCompressRasterMono& raster, int x, int y) {
+    CBitmapS* bitmap = raster.GetBitmap();
+    return bitmap->GetRowAddress(y)[x * (bitmap->GetBitsPerPixel() / 8)];
+}
+
+TEST(ColorCopy, MatrixPutsTheTurnedRectangleAtThePoint) {
+    struct Case {
+        int flags;
+        double a, b, d, e;
+    };
+    for (const Case& c :
+         {Case{0x80, 0, 1, -1, 0}, Case{0x100, -1, 0, 0, -1}, Case{0x200, 0, -1, 1, 0},
+          Case{0x20, -1, 0, 0, 1}, Case{0x40, 1, 0, 0, -1}, Case{0x20 | 0x40, -1, 0, 0, 1},
+          Case{0x100 | 0x200, -1, 0, 0, -1}}) {
+        double a, b, cc, d, e, f;
+        ASSERT_TRUE(CCompressRasterMono::GetTransformMatrix(&a, &b, &cc, &d, &e, &f, 10, 20, 0, 0,
+                                                            2, 1, c.flags));
+        EXPECT_EQ(a, c.a) << c.flags;
+        EXPECT_EQ(b, c.b) << c.flags;
+        EXPECT_EQ(d, c.d) << c.flags;
+        EXPECT_EQ(e, c.e) << c.flags;
+        // Every corner of the 3 x 2 rectangle lands at or right of and below (10, 20), and one
+        // on each of those edges.
+        double smallestX = 1e9, smallestY = 1e9;
+        for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {2, 1}, {0, 1}}) {
+            smallestX = std::min(smallestX, a * x + b * y + cc);
+            smallestY = std::min(smallestY, d * x + e * y + f);
+        }
+        EXPECT_EQ(smallestX, 10) << c.flags;
+        EXPECT_EQ(smallestY, 20) << c.flags;
+    }
+}
+
+// The same places as the monochrome copy: 90 degrees puts (x, y) at (y, 2 - x), 270 at
+// (1 - y, x) and 180 at (2 - x, 1 - y), for a 3 x 2 source.
+TEST(ColorCopy, DirectRotationMovesEveryPixelLikeTheMonochromeCopy) {
+    struct Case {
+        int flags;
+        int width, height;
+    };
+    for (const Case& c : {Case{0x80, 2, 3}, Case{0x200, 2, 3}, Case{0x100, 3, 2}}) {
+        for (int targetBits : {24, 32}) {
+            CCompressRasterMono source, target;
+            MakeNumbered(source, 3, 2, 24);
+            ASSERT_TRUE(
+                target.CreateColor(c.width, c.height, targetBits, nullptr, 0, nullptr, false));
+            ASSERT_TRUE(target.CanRotateDirect(0, 0, c.flags, &source, 0, 0, 2, 1, 1));
+            ASSERT_TRUE(target.CopyTransformedFrom(0, 0, c.flags, &source, 0, 0, 2, 1, 1))
+                << TakeError();
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    const int tx = c.flags == 0x80 ? y : c.flags == 0x200 ? 1 - y : 2 - x;
+                    const int ty = c.flags == 0x80 ? 2 - x : c.flags == 0x200 ? x : 1 - y;
+                    EXPECT_EQ(NumberAt(target, tx, ty), x + 16 * y) << c.flags << " " << x << y;
+                    if (targetBits == 32) {
+                        const BYTE* pixel = target.GetBitmap()->GetRowAddress(ty) + 4 * tx;
+                        EXPECT_EQ(pixel[1], 0x40);
+                        EXPECT_EQ(pixel[2], 0x80);
+                        EXPECT_EQ(pixel[3], 255);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ColorCopy, DirectRotationNeedsTheWholeImageAndItsOption) {
+    CCompressRasterMono source, target;
+    MakeNumbered(source, 3, 2, 24);
+    ASSERT_TRUE(target.CreateColor(2, 3, 24, nullptr, 0, nullptr, false));
+    EXPECT_FALSE(target.CanRotateDirect(0, 0, 0x80, &source, 0, 0, 2, 1, 0));
+    EXPECT_FALSE(target.CanRotateDirect(0, 0, 0x80 | 0x20, &source, 0, 0, 2, 1, 1));
+    EXPECT_FALSE(target.CanRotateDirect(1, 0, 0x80, &source, 0, 0, 2, 1, 1));
+    EXPECT_FALSE(target.CanRotateDirect(0, 0, 0x100, &source, 0, 0, 2, 1, 1));
+    EXPECT_FALSE(target.CanRotateDirect(0, 0, 0x80, nullptr, 0, 0, 2, 1, 1));
+}
+
+TEST(ColorCopy, WholeCopiesNeedTheSameGeometry) {
+    CCompressRasterMono a, b, c, d;
+    MakeNumbered(a, 10, 5, 24);
+    ASSERT_TRUE(b.CreateColor(10, 6, 24, nullptr, 0, nullptr, false));
+    ASSERT_TRUE(c.CreateColor(10, 5, 32, nullptr, 0, nullptr, false));
+    ASSERT_TRUE(d.CreateColor(10, 5, 24, nullptr, 0, nullptr, false));
+    d.SetResolution(123, 456);
+    EXPECT_FALSE(b.CopyContent(&a));
+    EXPECT_EQ(TakeError(), "高さが異なっているため、実行できません。");
+    EXPECT_FALSE(c.CopyContent(&a));
+    EXPECT_EQ(TakeError(), "１ピクセル当たりのビット数が異なっているため、実行できません。");
+    ASSERT_TRUE(d.CopyContent(&a)) << TakeError();
+    EXPECT_EQ(NumberAt(d, 9, 4), 9 + 64);
+    EXPECT_EQ(d.GetResolutionX(), 123);
+    EXPECT_EQ(d.GetResolutionY(), 456);
+}
+
+TEST(ColorCopy, ACallersImageIsCopiedOnlyIntoItsWorkingDepth) {
+    CCompressRasterMono raster;
+    MakeNumbered(raster, 4, 4, 32);
+    std::vector<BYTE> pixels(4 * 4 * 4);
+    const BITMAP record = {0, 4, 4, 16, 1, 32, pixels.data()};
+    EXPECT_FALSE(raster.CopyToBitmapBits(&record, false, false, -1, -1, -1, -1, -1, -1, -1, -1));
+    EXPECT_EQ(TakeError(), "異なるビット数のカラーイメージへのコピーは、できません。");
+}
+
+}  // namespace
+}  // namespace qmtrace

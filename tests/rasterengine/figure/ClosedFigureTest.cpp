@@ -1,0 +1,161 @@
+// Closed figures (kind 2) and outer contours (kind 3) on drawings of known geometry: the room
+// round the designated point, the outline round everything, the search past small figures and
+// the assembly of the outline into result lines.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rasterengine/RasterEngine.h"
+#include "support/Picture.h"
+
+namespace qmtrace {
+
+int FindStraightestPoint(const CPointList& points, int first, int last);
+
+namespace {
+
+class Traced {
+public:
+    Traced(const Picture& picture, int kind) : m_packed(picture.Pack(1)) {
+        InitAutoTraceCalcPara(&para);
+        para.at_TraceKind = kind;
+    }
+    ~Traced() { FreeAutoTraceResult(&result); }
+
+    bool Run(int x, int y) {
+        FreeAutoTraceResult(&result);
+        BITMAP bitmap = m_packed.Bitmap();
+        return AutoBitmapTrace(&result, &bitmap, 0, x, y, {}, {}, &para);
+    }
+    std::vector<CPoint> Points() const {
+        std::vector<CPoint> points;
+        for (int i = 0; result && i < result->tr_LineCount; ++i) {
+            const RASTER_AUTO_TRACE_LINE& line = result->tr_Lines[i];
+            points.insert(points.end(), line.tl_Points, line.tl_Points + line.tl_PointCount);
+        }
+        return points;
+    }
+    // The area that the outline encloses.
+    double Area() const {
+        const std::vector<CPoint> p = Points();
+        double sum = 0.0;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const CPoint a = p[i];
+            const CPoint b = p[(i + 1) % p.size()];
+            sum += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+        }
+        return std::fabs(sum) / 2.0;
+    }
+    bool HasNotice(int id) const {
+        const RASTER_AUTO_TRACE_INNER_RESULT& inner = result->tr_Inner;
+        for (int i = 0; i < inner.ir_NoticeCount; ++i) {
+            if (inner.ir_Notices[i].tn_Id == id) return true;
+        }
+        return false;
+    }
+
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+
+private:
+    PackedPicture m_packed;
+};
+
+// Two rooms side by side, sharing the wall at x = 150, with a stub hanging into the left one.
+Picture TwoRooms() {
+    Picture picture(280, 180);
+    picture.DrawRect(30, 30, 250, 150, 4).DrawLine(150, 30, 150, 150, 4);
+    picture.DrawLine(90, 30, 90, 80, 4);
+    return picture;
+}
+
+TEST(ClosedFigure, TheRoomRoundThePointIsTraced) {
+    const Picture picture = TwoRooms();
+    for (const bool left : {true, false}) {
+        Traced trace(picture, RE_TRACE_KIND_CLOSED_FIGURE);
+        ASSERT_TRUE(trace.Run(left ? 60 : 200, 110));
+        EXPECT_NEAR(trace.Area(), (left ? 120.0 : 100.0) * 120.0, 400.0);
+        for (const CPoint& p : trace.Points()) {
+            EXPECT_TRUE(left ? p.x <= 152 : p.x >= 148) << p.x << ", " << p.y;
+            EXPECT_TRUE(picture.At(p.x, p.y)) << p.x << ", " << p.y;
+        }
+    }
+}
+
+TEST(ClosedFigure, ARingAroundThePointIsOneClosedLine) {
+    Picture picture(200, 200);
+    picture.DrawCircle(100, 100, 60, 5);
+    Traced trace(picture, RE_TRACE_KIND_CLOSED_FIGURE);
+    ASSERT_TRUE(trace.Run(100, 100));
+    for (const CPoint& p : trace.Points()) {
+        EXPECT_NEAR(std::hypot(p.x - 100.0, p.y - 100.0), 60.0, 2.0);
+    }
+    EXPECT_NEAR(trace.Area(), 3.14159 * 60 * 60, 600.0);
+}
+
+TEST(ClosedFigure, AFigureSmallerThanTheSizeLimitIsPassedOnTheWayDown) {
+    Picture picture(200, 200);
+    picture.DrawCircle(100, 100, 80, 4).DrawCircle(100, 60, 8, 3);
+    Traced trace(picture, RE_TRACE_KIND_CLOSED_FIGURE);
+    ASSERT_TRUE(trace.Run(100, 30));
+    EXPECT_NEAR(trace.Area(), 3.14159 * 80 * 80, 800.0);
+}
+
+TEST(ClosedFigure, APointOnTheFigureOrOutsideEveryFigureFails) {
+    const Picture picture = TwoRooms();
+    Traced onFigure(picture, RE_TRACE_KIND_CLOSED_FIGURE);
+    EXPECT_FALSE(onFigure.Run(30, 100));
+    ResetError();
+    Traced outside(picture, RE_TRACE_KIND_CLOSED_FIGURE);
+    EXPECT_FALSE(outside.Run(10, 10));
+    ResetError();
+}
+
+TEST(OuterContour, TheOutlineRoundBothRoomsComesFirst) {
+    const Picture picture = TwoRooms();
+    Traced trace(picture, RE_TRACE_KIND_OUTER_CONTOUR);
+    ASSERT_TRUE(trace.Run(250, 100));
+    EXPECT_NEAR(trace.Area(), 220.0 * 120.0, 800.0);
+    for (const CPoint& p : trace.Points()) {
+        const bool onOutside = p.x <= 32 || p.x >= 248 || p.y <= 32 || p.y >= 148;
+        EXPECT_TRUE(onOutside) << p.x << ", " << p.y;
+    }
+
+    // The second result is the smaller outline.
+    Traced second(picture, RE_TRACE_KIND_OUTER_CONTOUR);
+    second.para.at_OuterContourIndex = 1;
+    ASSERT_TRUE(second.Run(250, 100));
+    EXPECT_LT(second.Area(), trace.Area());
+    Traced beyond(picture, RE_TRACE_KIND_OUTER_CONTOUR);
+    beyond.para.at_OuterContourIndex = 5;
+    ASSERT_TRUE(beyond.Run(250, 100));
+    EXPECT_NEAR(beyond.Area(), second.Area(), 1.0);
+}
+
+TEST(OuterContour, ARingGivesNoWarning) {
+    Picture picture(200, 200);
+    picture.DrawCircle(100, 100, 60, 5);
+    Traced trace(picture, RE_TRACE_KIND_OUTER_CONTOUR);
+    ASSERT_TRUE(trace.Run(160, 100));
+    EXPECT_FALSE(trace.HasNotice(10));
+    EXPECT_NEAR(trace.Area(), 3.14159 * 60 * 60, 600.0);
+}
+
+TEST(OutlineAssembly, TheStraightestPointIsFoundOnLongOutlinesAndTheMiddleOnShortOnes) {
+    CPointList points;
+    for (int i = 0; i < 42; ++i) points.Add(CPoint{i, i * i % 7});
+    EXPECT_EQ(FindStraightestPoint(points, 0, 41), 20);
+    // A bent line whose straight stretch lies at its end.
+    CPointList bent;
+    for (int i = 0; i < 60; ++i) bent.Add(CPoint{i, 0});
+    for (int i = 1; i < 60; ++i) bent.Add(CPoint{59, i});
+    for (int i = 1; i < 60; ++i) bent.Add(CPoint{59 - i, 59});
+    const int j = FindStraightestPoint(bent, 0, bent.GetSize() - 1);
+    EXPECT_TRUE(std::abs(j - 89) > 20) << j;
+    EXPECT_GE(j, 20);
+}
+
+}  // namespace
+}  // namespace qmtrace

@@ -1,0 +1,294 @@
+// The trace through intersections (kind 1) on drawings of known geometry: a line is followed
+// through crossings and short gaps and stops at a long gap; the follow trace recognises lines and
+// arcs; limits stop the trace with a notice; every trace ends on noise and halftone.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/Numeric.h"
+#include "rasterengine/RasterEngine.h"
+#include "rasterengine/follow/TraceContext.h"
+#include "support/FakeClock.h"
+#include "support/Picture.h"
+
+namespace qmtrace {
+namespace {
+
+// One trace of `picture` through the library's entry; the result lines are kept.
+class Traced {
+public:
+    Traced(const Picture& picture, int kind) : m_packed(picture.Pack(1)) {
+        InitAutoTraceCalcPara(&para);
+        para.at_TraceKind = kind;
+    }
+    ~Traced() { FreeAutoTraceResult(&result); }
+
+    bool Run(int x, int y) {
+        FreeAutoTraceResult(&result);
+        BITMAP bitmap = m_packed.Bitmap();
+        return AutoBitmapTrace(&result, &bitmap, 0, x, y, {}, {}, &para);
+    }
+    std::vector<CPoint> Points() const {
+        std::vector<CPoint> points;
+        for (int i = 0; result && i < result->tr_LineCount; ++i) {
+            const RASTER_AUTO_TRACE_LINE& line = result->tr_Lines[i];
+            points.insert(points.end(), line.tl_Points, line.tl_Points + line.tl_PointCount);
+        }
+        return points;
+    }
+    bool HasNotice(int id) const {
+        const RASTER_AUTO_TRACE_INNER_RESULT& inner = result->tr_Inner;
+        for (int i = 0; i < inner.ir_NoticeCount; ++i) {
+            if (inner.ir_Notices[i].tn_Id == id) return true;
+        }
+        return false;
+    }
+
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+
+private:
+    PackedPicture m_packed;
+};
+
+double DistanceToSegment(CPoint p, double x1, double y1, double x2, double y2) {
+    const double dx = x2 - x1;
+    const double dy = y2 - y1;
+    const double t =
+        std::clamp(((p.x - x1) * dx + (p.y - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(p.x - (x1 + t * dx), p.y - (y1 + t * dy));
+}
+
+// The share of the axis from (x1, y1) to (x2, y2), its ends left out, that the points cover
+// within 2 pixels, and the largest distance of a point from the axis.
+struct Cover {
+    double share;
+    double worst;
+};
+Cover Measure(const std::vector<CPoint>& points, double x1, double y1, double x2, double y2,
+              double margin) {
+    const double length = std::hypot(x2 - x1, y2 - y1);
+    int samples = 0;
+    int covered = 0;
+    for (double s = margin; s <= length - margin; s += 1.0) {
+        const double x = x1 + (x2 - x1) * s / length;
+        const double y = y1 + (y2 - y1) * s / length;
+        ++samples;
+        for (const CPoint& p : points) {
+            if (std::hypot(p.x - x, p.y - y) <= 2.0) {
+                ++covered;
+                break;
+            }
+        }
+    }
+    double worst = 0.0;
+    for (const CPoint& p : points) worst = std::max(worst, DistanceToSegment(p, x1, y1, x2, y2));
+    return {samples ? static_cast<double>(covered) / samples : 0.0, worst};
+}
+
+struct CrossingCase {
+    const char* name;
+    double angle;  // of the crossing lines against the traced one
+    int crossings;
+    double width;
+};
+
+class ThroughCrossings : public testing::TestWithParam<CrossingCase> {};
+
+TEST_P(ThroughCrossings, TheClickedLineIsFollowedToBothEnds) {
+    const CrossingCase& c = GetParam();
+    Picture picture(420, 240);
+    picture.DrawLine(20, 120, 400, 120, c.width);
+    for (int i = 0; i < c.crossings; ++i) {
+        const double x = 110.0 + i * 100.0;
+        const double dx = 90.0 * std::cos(c.angle * kRadiansPerDegree);
+        const double dy = 90.0 * std::sin(c.angle * kRadiansPerDegree);
+        picture.DrawLine(x - dx, 120 - dy, x + dx, 120 + dy, c.width);
+    }
+    Traced trace(picture, RE_TRACE_KIND_LINE);
+    ASSERT_TRUE(trace.Run(60, 120));
+    const Cover cover = Measure(trace.Points(), 20, 120, 400, 120, c.width + 2);
+    EXPECT_GE(cover.share, 0.97);
+    EXPECT_LE(cover.worst, 2.0) << "the trace turned into a crossing line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kind1, ThroughCrossings,
+                         testing::Values(CrossingCase{"Plus", 90, 1, 5},
+                                         CrossingCase{"X", 45, 1, 5},
+                                         CrossingCase{"ThreeCrossings", 70, 3, 4},
+                                         CrossingCase{"Thin", 60, 2, 2},
+                                         CrossingCase{"Thick", 90, 2, 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ThroughGaps, AShortGapIsBridgedWithANoticeAndALongOneStopsTheTrace) {
+    Picture shortGap(300, 60);
+    shortGap.DrawLine(10, 30, 140, 30, 4).DrawLine(147, 30, 290, 30, 4);
+    Traced bridged(shortGap, RE_TRACE_KIND_LINE);
+    ASSERT_TRUE(bridged.Run(60, 30));
+    EXPECT_GE(Measure(bridged.Points(), 10, 30, 290, 30, 6).share, 0.9);
+    EXPECT_TRUE(bridged.HasNotice(5));
+
+    Picture longGap(300, 60);
+    longGap.DrawLine(10, 30, 130, 30, 4).DrawLine(158, 30, 290, 30, 4);
+    Traced stopped(longGap, RE_TRACE_KIND_LINE);
+    ASSERT_TRUE(stopped.Run(60, 30));
+    for (const CPoint& p : stopped.Points()) EXPECT_LT(p.x, 140);
+
+    // Without bridging the break is only reported.
+    Traced unbridged(shortGap, RE_TRACE_KIND_LINE);
+    unbridged.para.at_TracePara.at_GapBridging = 0;
+    ASSERT_TRUE(unbridged.Run(60, 30));
+    for (const CPoint& p : unbridged.Points()) EXPECT_LT(p.x, 145);
+    EXPECT_TRUE(unbridged.HasNotice(6));
+}
+
+TEST(ThroughCrossings, ARingCrossedByALineClosesAndEndsOnce) {
+    Picture picture(300, 300);
+    picture.DrawCircle(150, 150, 90, 4).DrawLine(20, 150, 280, 150, 4);
+    Traced trace(picture, RE_TRACE_KIND_LINE);
+    ASSERT_TRUE(trace.Run(150, 60));
+    const std::vector<CPoint> points = trace.Points();
+    ASSERT_FALSE(points.empty());
+    int onRing = 0;
+    for (const CPoint& p : points) {
+        EXPECT_NEAR(std::hypot(p.x - 150.0, p.y - 150.0), 90.0, 2.0);
+        onRing += 1;
+    }
+    // The whole ring once, not twice.
+    EXPECT_GT(onRing, 400);
+    EXPECT_LT(onRing, 700);
+}
+
+FakeClock* g_clock = nullptr;
+
+TEST(ThroughCrossings, TheTraceCanBeCancelled) {
+    FakeClock clock;
+    g_clock = &clock;
+    Picture picture(400, 100);
+    picture.DrawLine(10, 50, 390, 50, 4);
+    for (const int x : {100, 180, 260, 340}) picture.DrawLine(x, 5, x, 95, 4);
+    Traced trace(picture, RE_TRACE_KIND_LINE);
+    RASTER_AUTO_TRACE_CALLBACK& callback = trace.para.at_Callback;
+    callback.cb_Delay = 0;
+    callback.cb_Period = 10;
+    callback.cb_Begin = [](void*) { return 1; };
+    // Time runs on only while the trace reports progress.
+    callback.cb_Progress = [](int, void*) {
+        g_clock->Advance(50);
+        return 1;
+    };
+    callback.cb_CheckCancel = [](void*) { return 1; };
+    EXPECT_FALSE(trace.Run(40, 50));
+    EXPECT_TRUE(IsErrorCancel());
+    ResetError();
+    g_clock = nullptr;
+}
+
+TEST(TraceLimits, APointLimitStopsTheTraceWithOneNotice) {
+    Picture picture(400, 100);
+    picture.DrawLine(10, 50, 390, 50, 4).DrawLine(100, 5, 100, 95, 4).DrawLine(250, 5, 250, 95, 4);
+    Traced trace(picture, RE_TRACE_KIND_LINE);
+    trace.para.at_PointLimit = 100;
+    ASSERT_TRUE(trace.Run(60, 50));
+    EXPECT_TRUE(trace.HasNotice(1));
+    int count = 0;
+    for (int i = 0; i < trace.result->tr_Inner.ir_NoticeCount; ++i) {
+        count += trace.result->tr_Inner.ir_Notices[i].tn_Id == 1;
+    }
+    EXPECT_EQ(count, 1);
+}
+
+// ---- The follow trace --------------------------------------------------------------------------
+
+class FollowTrace : public testing::Test {
+protected:
+    CRasterEngine engine;
+    CTraceDirection direction;
+    void SetUp() override { InitTraceDirection(direction); }
+};
+
+TEST_F(FollowTrace, SevenPointsAreTooFewAndEightMakeALine) {
+    CPointList path;
+    for (int i = 0; i < 7; ++i) path.Add(CPoint{i, 0});
+    ASSERT_TRUE(engine.RecognizeLastElement(path, -1, false, direction));
+    EXPECT_EQ(direction.elementKind, kElementNone);
+    path.Add(CPoint{7, 0});
+    ASSERT_TRUE(engine.RecognizeLastElement(path, -1, false, direction));
+    EXPECT_EQ(direction.elementKind, kElementLine);
+}
+
+TEST_F(FollowTrace, AQuarterCircleIsAnArcAndAShallowOneALine) {
+    CPointList arc;
+    for (double a = 0; a <= 90.0; a += 0.5) {
+        const CPoint p = {RoundToInt(100 * std::cos(a * kRadiansPerDegree)),
+                          RoundToInt(100 * std::sin(a * kRadiansPerDegree))};
+        if (arc.IsEmpty() || !(arc.Last() == p)) arc.AddConnectedPoint(p);
+    }
+    ASSERT_TRUE(engine.RecognizeLastElement(arc, -1, false, direction));
+    EXPECT_EQ(direction.elementKind, kElementArc);
+    EXPECT_NEAR(direction.fit.arc.radius, 100.0, 3.0);
+
+    // A sagitta below one pixel.
+    CPointList shallow;
+    for (int x = 0; x <= 40; ++x) {
+        shallow.AddConnectedPoint(CPoint{x, RoundToInt(0.0003 * (x - 20) * (x - 20))});
+    }
+    ASSERT_TRUE(engine.RecognizeLastElement(shallow, -1, false, direction));
+    EXPECT_EQ(direction.elementKind, kElementLine);
+}
+
+TEST(AppendTracePoint, AHookThatTurnsBackIsDroppedAndThePathStaysConnected) {
+    CPointList path;
+    for (int x = 0; x <= 20; ++x) path.Add(CPoint{x, 0});
+    // A point back over the line at a right angle or sharper drops the end that overshot.
+    ASSERT_TRUE(AppendTracePoint(path, CPoint{16, 1}, -1));
+    EXPECT_EQ(path.Last(), (CPoint{16, 1}));
+    EXPECT_LE(path.GetSize(), 18);
+    for (int i = 1; i < path.GetSize(); ++i) {
+        EXPECT_LE(std::abs(path[i].x - path[i - 1].x), 1);
+        EXPECT_LE(std::abs(path[i].y - path[i - 1].y), 1);
+    }
+    // The same point again changes nothing; a limit caps the drop.
+    const int size = path.GetSize();
+    ASSERT_TRUE(AppendTracePoint(path, CPoint{16, 1}, -1));
+    EXPECT_EQ(path.GetSize(), size);
+    CPointList capped;
+    for (int x = 0; x <= 20; ++x) capped.Add(CPoint{x, 0});
+    ASSERT_TRUE(AppendTracePoint(capped, CPoint{10, 1}, 2));
+    EXPECT_GE(capped.GetSize(), 19);
+}
+
+TEST(StepThroughIntersection, APrecisionOutsideOneToFiveFailsForKindOne) {
+    Picture picture(200, 100);
+    picture.DrawLine(10, 50, 190, 50, 4).DrawLine(100, 5, 100, 95, 4);
+    for (const int level : {0, 6}) {
+        Traced trace(picture, RE_TRACE_KIND_LINE);
+        trace.para.at_TracePara.at_CrossPrecision = level;
+        EXPECT_FALSE(trace.Run(40, 50));
+        ResetError();
+    }
+}
+
+// ---- Every loop ends ---------------------------------------------------------------------------
+
+TEST(TraceEnds, NoiseAndHalftoneEndEveryKind) {
+    Picture noise = Picture::Random(160, 160, 0.45, 11);
+    Picture halftone(160, 160);
+    for (int y = 0; y < 160; ++y) {
+        for (int x = 0; x < 160; ++x) halftone.Set(x, y, (x + y) % 2 == 0 || (x % 4 == 0));
+    }
+    for (const Picture* picture : {&noise, &halftone}) {
+        for (const int kind :
+             {RE_TRACE_KIND_LINE, RE_TRACE_KIND_CLOSED_FIGURE, RE_TRACE_KIND_OUTER_CONTOUR}) {
+            for (const CPoint p : {CPoint{80, 80}, CPoint{5, 5}, CPoint{150, 20}}) {
+                Traced trace(*picture, kind);
+                trace.Run(p.x, p.y);
+                ResetError();
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace
