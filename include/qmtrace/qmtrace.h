@@ -3,6 +3,7 @@
 #define QMTRACE_QMTRACE_H
 
 #include "qmtrace/C_Vect.h"
+#include "qmtrace/MainRoutine.h"
 #include "qmtrace/RasterEngine.h"
 #include "qmtrace/types.h"
 

@@ -39,6 +39,7 @@ class CRasterEngine;
 class CSmallDotEraser;
 struct CTraceContext;
 struct EndEraseContext;
+struct EndEraseSide;
 class CThinningFilter;
 
 // ---- Follow records -------------------------------------------------------------------------
@@ -471,6 +472,8 @@ public:
     bool TraceSideEdge(CPoint sidePoint, CPoint outerPoint, int slot, EndEraseContext& context);
     // The junction outline of a line end and the end's erase record.
     bool BuildJunctionOutline(EndEraseContext& context);
+    bool CloseAlongCrossingEdge(bool& added, EndEraseContext& context, const EndEraseSide& k,
+                                const EndEraseSide& o);
     bool AddJunctionSegment(CPoint a, CPoint b);
     bool FinishEndErase(EndEraseContext& context);
 

@@ -20,6 +20,7 @@ namespace qmtrace {
 class CBaseBitmap;
 class CCompressRasterColor;
 class CCompressRasterMono;
+struct RASTER_BITMAP_INFO;
 struct RASTER_SAVE_PARA;
 
 inline constexpr int kDefaultResolution = 400;          // dots per inch
@@ -174,6 +175,8 @@ public:
     bool CopyRow(CBitmapS& src, int srcY, int dstY);
     bool CopyRows(CBitmapS& src, int y1, int y2, int dstY0);
     bool CreateFromBitmapRows(CBitmapS& src, int y1, int y2);
+    // Rows y1..y2 of a raster: its colour bitmap's, or its 1-bit rows (defined with the raster).
+    bool CreateFromRaster(CCompressRasterMono& raster, int y1, int y2);
     // Whether the rows served are the reduced ones of an extended raster alone.
     bool ServesReducedRows() const;
 
@@ -184,6 +187,9 @@ public:
                           int readerWord2, UINT* flags);
     bool CopyFrom(CBitmapS& src, UINT* flags, const RASTER_BITMAP_CREATE_PARA* para, bool bottomUp,
                   CCompressRasterMono* lineRaster);
+
+    // The description of the bitmap and its rasters, original first (RasterInfo.cpp).
+    bool GetInfo(RASTER_BITMAP_INFO pair[2], bool load);
 
     // The save format (BitmapSaveForm.cpp).
     bool Save(const RASTER_SAVE_PARA* para);

@@ -85,6 +85,7 @@ const char* CCodecSteepA::GetCodecName() const {
 }
 
 bool CCodecSteepA::BuildDecodeTables() {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     for (auto& plane : m_planes) {
         if (!plane->BuildDecodeTables()) return false;
     }
@@ -92,10 +93,11 @@ bool CCodecSteepA::BuildDecodeTables() {
 }
 
 int CCodecSteepA::GetPassCount() const {
-    return m_planes[0]->GetPassCount();
+    return IsValid() ? m_planes[0]->GetPassCount() : 0;
 }
 
 bool CCodecSteepA::Begin(int pass) {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     for (auto& plane : m_planes) {
         if (!plane->Begin(pass)) return false;
     }
@@ -104,31 +106,33 @@ bool CCodecSteepA::Begin(int pass) {
 }
 
 bool CCodecSteepA::IsRowDependent() const {
-    return m_planes[0]->IsRowDependent();
+    return IsValid() && m_planes[0]->IsRowDependent();
 }
 
 bool CCodecSteepA::ResetBits() {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     for (auto& plane : m_planes) plane->ResetBits();
     return true;
 }
 
 BYTE* CCodecSteepA::FinishToBuffer() {
-    return m_planes[0]->FinishToBuffer();
+    return IsValid() ? m_planes[0]->FinishToBuffer() : nullptr;
 }
 
 BYTE* CCodecSteepA::FinishToBlock() {
-    return m_planes[0]->FinishToBlock();
+    return IsValid() ? m_planes[0]->FinishToBlock() : nullptr;
 }
 
 BYTE* CCodecSteepA::AllocFromBlock(int bytes) {
-    return m_planes[0]->AllocFromBlock(bytes);
+    return IsValid() ? m_planes[0]->AllocFromBlock(bytes) : nullptr;
 }
 
 int CCodecSteepA::GetBytesWritten() const {
-    return m_planes[0]->GetBytesWritten();
+    return IsValid() ? m_planes[0]->GetBytesWritten() : 0;
 }
 
 bool CCodecSteepA::BuildCodes() {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     for (auto& plane : m_planes) {
         if (!plane->BuildCodes()) return false;
     }
@@ -136,6 +140,7 @@ bool CCodecSteepA::BuildCodes() {
 }
 
 bool CCodecSteepA::BeginPass() {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     for (auto& plane : m_planes) {
         if (!plane->BeginPass()) return false;
     }
@@ -143,6 +148,7 @@ bool CCodecSteepA::BeginPass() {
 }
 
 bool CCodecSteepA::EndPass() {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     for (auto& plane : m_planes) {
         if (!plane->EndPass()) return false;
     }
@@ -150,6 +156,7 @@ bool CCodecSteepA::EndPass() {
 }
 
 bool CCodecSteepA::PrepareDecode() {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     for (auto& plane : m_planes) {
         if (!plane->PrepareDecode()) return false;
     }
@@ -158,22 +165,27 @@ bool CCodecSteepA::PrepareDecode() {
 }
 
 int64_t CCodecSteepA::GetCodedSize(int yFirst, int yLast) const {
-    return m_planes[0]->GetCodedSize(yFirst, yLast);
+    return IsValid() ? m_planes[0]->GetCodedSize(yFirst, yLast) : 0;
 }
 
 bool CCodecSteepA::AllocRowRecords(int y0, int y1, int x0, int x1) {
-    return m_planes[0]->AllocRowRecords(y0, y1, x0, x1);
+    return IsValid() ? m_planes[0]->AllocRowRecords(y0, y1, x0, x1) : ReportError(kTextOutOfMemory);
 }
 
 bool CCodecSteepA::SetRowRecord(const CODED_ROW_RECORD* record, int y) {
-    return m_planes[0]->SetRowRecord(record, y);
+    return IsValid() ? m_planes[0]->SetRowRecord(record, y) : ReportError(kTextOutOfMemory);
 }
 
 CODED_ROW_RECORD* CCodecSteepA::GetRowRecord(int y, bool bottomUp) {
+    if (!IsValid()) {
+        ReportError(kTextOutOfMemory);
+        return nullptr;
+    }
     return m_planes[0]->GetRowRecord(y, bottomUp);
 }
 
 bool CCodecSteepA::Save() {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     if (!WriteVersionOf(*this)) return false;
     for (auto& plane : m_planes) {
         if (!plane->Save()) return false;
@@ -182,6 +194,7 @@ bool CCodecSteepA::Save() {
 }
 
 bool CCodecSteepA::Load() {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     if (!ReadVersionOf(*this)) return false;
     for (auto& plane : m_planes) {
         if (!plane->Load()) return false;
@@ -192,6 +205,7 @@ bool CCodecSteepA::Load() {
 
 bool CCodecSteepA::EncodeRow(int y, int lastRow, const BYTE* previousRow, const BYTE* row,
                              int width) {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     const int stride = PixelBytes(SourceBits(*this));
     if (stride == 0) return ReportError(kTextBadBitmapFormat);
     if (!m_planeRow.Reserve(int64_t{width} + 8)) return false;
@@ -209,6 +223,7 @@ bool CCodecSteepA::EncodeRow(int y, int lastRow, const BYTE* previousRow, const 
 
 bool CCodecSteepA::DecodeRow(int bitsPerPixel, const BYTE*, BYTE* out, CODED_ROW_RECORD* record,
                              int width) {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     const int stride = PixelBytes(bitsPerPixel);
     if (stride == 0) return ReportError(kTextBadBitmapFormat);
     if (!m_planeRow.Reserve(int64_t{width} + 8)) return false;
@@ -243,16 +258,19 @@ const char* CCodecSteepB::GetCodecName() const {
 }
 
 bool CCodecSteepB::Begin(int pass) {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     if (!m_codec->Begin(pass)) return false;
     SetMode(m_codec->GetMode());
     return true;
 }
 
 bool CCodecSteepB::Save() {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     return WriteVersionOf(*this) && m_codec->Save();
 }
 
 bool CCodecSteepB::Load() {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     if (!ReadVersionOf(*this) || !m_codec->Load()) return false;
     SetMode(CoderMode::Coding);
     return true;
@@ -260,6 +278,7 @@ bool CCodecSteepB::Load() {
 
 bool CCodecSteepB::EncodeRow(int y, int lastRow, const BYTE* previousRow, const BYTE* row,
                              int width) {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     const int stride = PixelBytes(SourceBits(*this));
     if (stride == 0) return ReportError(kTextBadBitmapFormat);
     const int colourBytes = 3 * width;
@@ -274,6 +293,7 @@ bool CCodecSteepB::EncodeRow(int y, int lastRow, const BYTE* previousRow, const 
 
 bool CCodecSteepB::DecodeRow(int bitsPerPixel, const BYTE* previousRow, BYTE* out,
                              CODED_ROW_RECORD* record, int width) {
+    if (!IsValid()) return ReportError(kTextOutOfMemory);
     const int stride = PixelBytes(bitsPerPixel);
     if (stride == 0) return ReportError(kTextBadBitmapFormat);
     const int colourBytes = 3 * width;

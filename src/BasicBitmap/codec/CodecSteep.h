@@ -9,6 +9,7 @@
 
 #include "BasicBitmap/codec/Codec256.h"
 #include "BasicBitmap/codec/CodecFullColorBase.h"
+#include "foundation/ErrorRecord.h"
 
 namespace qmtrace {
 
@@ -84,43 +85,60 @@ public:
     int GetSymbolCount() const override { return kCodec256Symbols; }
     int GetCodecType() const override { return m_type; }
     const char* GetCodecName() const override;
-    bool BuildDecodeTables() override { return m_codec->BuildDecodeTables(); }
-    int GetPassCount() const override { return m_codec->GetPassCount(); }
+    bool BuildDecodeTables() override {
+        return m_codec ? m_codec->BuildDecodeTables() : Missing<bool>();
+    }
+    int GetPassCount() const override { return m_codec ? m_codec->GetPassCount() : Missing<int>(); }
     bool Begin(int pass) override;
-    bool IsRowDependent() const override { return m_codec->IsRowDependent(); }
+    bool IsRowDependent() const override {
+        return m_codec ? m_codec->IsRowDependent() : Missing<bool>();
+    }
     bool IsFullColorCodec() const override { return true; }
-    bool ResetBits() override { return m_codec->ResetBits(); }
-    BYTE* FinishToBuffer() override { return m_codec->FinishToBuffer(); }
-    BYTE* FinishToBlock() override { return m_codec->FinishToBlock(); }
-    BYTE* AllocFromBlock(int bytes) override { return m_codec->AllocFromBlock(bytes); }
-    bool BuildCodes() override { return m_codec->BuildCodes(); }
-    int GetBytesWritten() const override { return m_codec->GetBytesWritten(); }
+    bool ResetBits() override { return m_codec ? m_codec->ResetBits() : Missing<bool>(); }
+    BYTE* FinishToBuffer() override {
+        return m_codec ? m_codec->FinishToBuffer() : Missing<BYTE*>();
+    }
+    BYTE* FinishToBlock() override { return m_codec ? m_codec->FinishToBlock() : Missing<BYTE*>(); }
+    BYTE* AllocFromBlock(int bytes) override {
+        return m_codec ? m_codec->AllocFromBlock(bytes) : Missing<BYTE*>();
+    }
+    bool BuildCodes() override { return m_codec ? m_codec->BuildCodes() : Missing<bool>(); }
+    int GetBytesWritten() const override {
+        return m_codec ? m_codec->GetBytesWritten() : Missing<int>();
+    }
     bool Save() override;
     bool Load() override;
     bool EncodeRow(int y, int lastRow, const BYTE* previousRow, const BYTE* row,
                    int width) override;
     bool DecodeRow(int bitsPerPixel, const BYTE* previousRow, BYTE* out, CODED_ROW_RECORD* record,
                    int width) override;
-    bool BeginPass() override { return m_codec->BeginPass(); }
-    bool EndPass() override { return m_codec->EndPass(); }
+    bool BeginPass() override { return m_codec ? m_codec->BeginPass() : Missing<bool>(); }
+    bool EndPass() override { return m_codec ? m_codec->EndPass() : Missing<bool>(); }
     int64_t GetCodedSize(int yFirst, int yLast) const override {
-        return m_codec->GetCodedSize(yFirst, yLast);
+        return m_codec ? m_codec->GetCodedSize(yFirst, yLast) : Missing<int64_t>();
     }
     bool AllocRowRecords(int y0, int y1, int x0, int x1) override {
-        return m_codec->AllocRowRecords(y0, y1, x0, x1);
+        return m_codec ? m_codec->AllocRowRecords(y0, y1, x0, x1) : Missing<bool>();
     }
     bool SetRowRecord(const CODED_ROW_RECORD* record, int y) override {
-        return m_codec->SetRowRecord(record, y);
+        return m_codec ? m_codec->SetRowRecord(record, y) : Missing<bool>();
     }
     CODED_ROW_RECORD* GetRowRecord(int y, bool bottomUp) override {
-        return m_codec->GetRowRecord(y, bottomUp);
+        return m_codec ? m_codec->GetRowRecord(y, bottomUp) : Missing<CODED_ROW_RECORD*>();
     }
     bool KeepsDecodePosition() const override { return false; }
-    bool PrepareDecode() override { return m_codec->PrepareDecode(); }
+    bool PrepareDecode() override { return m_codec ? m_codec->PrepareDecode() : Missing<bool>(); }
 
     CCodec256Base* GetEmbeddedCodec() const { return m_codec.get(); }
 
 private:
+    // The answer of a forward when the embedded codec could not be made.
+    template <class T>
+    static T Missing() {
+        ReportError(kTextOutOfMemory);
+        return T{};
+    }
+
     int m_type;
     std::unique_ptr<CCodec256Base> m_codec;
     CMallocMemoryBlock<BYTE> m_colourRow;

@@ -55,6 +55,10 @@ bool CCompressRasterColor::ResetCodecBits() {
     return m_codec->ResetBits();
 }
 
+BYTE* CCompressRasterColor::FinishCodecToBuffer() {
+    return m_codec->FinishToBuffer();
+}
+
 BYTE* CCompressRasterColor::FinishCodecToBlock() {
     return m_codec->FinishToBlock();
 }

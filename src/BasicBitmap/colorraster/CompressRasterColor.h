@@ -114,6 +114,7 @@ public:
     bool IsRowDependent() const;
     const char* GetCodecName() const;
     bool ResetCodecBits();
+    BYTE* FinishCodecToBuffer();
     BYTE* FinishCodecToBlock();
     BYTE* AllocFromCodecBlock(int bytes);
     bool BuildCodecCodes();

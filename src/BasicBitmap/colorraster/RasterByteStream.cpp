@@ -86,7 +86,13 @@ bool CCompressRasterColor::LoadDeferredData(CBitmapS* owner) {
         // The codec keeps the palette as the bitmap does, red first; only the fourth byte is
         // the bitmap's own.
         const int count = GetPaletteCount();
-        std::vector<CColorEntry> colors(static_cast<size_t>(std::max(count, 0)));
+        std::vector<CColorEntry> colors;
+        if (!Guarded([&] {
+                colors.resize(static_cast<size_t>(std::max(count, 0)));
+                return true;
+            })) {
+            return false;
+        }
         const uint32_t* entries = GetPaletteEntries();
         for (size_t i = 0; i < colors.size(); ++i) {
             BYTE bytes[4];

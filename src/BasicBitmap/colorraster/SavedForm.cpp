@@ -300,7 +300,8 @@ bool CCompressRasterColor::LoadCodec() {
     if (version != kCodecPartVersion) return CheckVersion();
     m_codec.reset();
     if (!CreateCodec(codecType)) return false;
-    if (!m_codec->Load()) {
+    // The codec's tables come from the file; whatever its reader throws ends the load here.
+    if (!Guarded([&] { return m_codec->Load(); })) {
         if (!IsErrorPending()) ReportError(kTextBadFormat);
         return false;
     }

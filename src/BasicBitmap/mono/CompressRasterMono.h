@@ -30,6 +30,7 @@ class CRasterBitmapS;
 class CStdioFileS;
 class CWorkFile;
 struct RASTER_BITMAP_CREATE_PARA;
+struct RASTER_BITMAP_INFO;
 using RASTER_COLOR_TO_MONO_PARA = ::RASTER_COLOR_TO_MONO_PARA;  // the host's record
 struct RASTER_CONVERT_PARA;
 struct RASTER_PAINT_DATA_PARA;
@@ -425,6 +426,9 @@ public:
     void FreeLinePositions(int side);
     bool SetLinePosition(int side, int row, int a, int b);
     bool CopyPaletteFrom(const CCompressRasterMono* source);
+    // The description of the raster, original first; null when it cannot be had.
+    bool GetInfo(RASTER_BITMAP_INFO pair[2], bool load);
+    const char* GetInfoText(bool load);
     bool IsUncompressedBitmap() const;
     // The raster's creation record, or the process-wide default one.
     const RASTER_BITMAP_CREATE_PARA* GetCreatePara() const;

@@ -292,3 +292,22 @@ int CCompressRasterMono::GetBackgroundIndex() const {
 }
 
 }  // namespace qmtrace
+
+namespace qmtrace {
+
+bool CBitmapS::CreateFromRaster(CCompressRasterMono& raster, int y1, int y2) {
+    CBitmapS* attached = raster.GetBitmap();
+    if (attached && attached->GetBitsPerPixel() > 1) {
+        return CreateFromBitmapRows(*attached, y1, y2);
+    }
+    const int width = attached ? attached->GetWidth() : raster.GetWidth();
+    const int height = attached ? attached->GetHeight() : raster.GetHeight();
+    const int dpiX = attached ? attached->GetResolutionX() : raster.GetResolutionX();
+    const int dpiY = attached ? attached->GetResolutionY() : raster.GetResolutionY();
+    if (y1 < 0) y1 = 0;
+    if (y2 < 0) y2 = height - 1;
+    return Create(width, y2 - y1 + 1, 1, 1, dpiX, dpiY, true, true, true) &&
+           raster.CopyToBitmap(this, false, true, 0, 0, -1, -1, 0, y1, width - 1, y2);
+}
+
+}  // namespace qmtrace

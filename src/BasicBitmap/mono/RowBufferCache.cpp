@@ -282,6 +282,11 @@ BYTE* CCompressRasterMono::GetMonoRow(int y, int x1, int x2) {
         ReportError(kTextRowsOutOfRange);
         return nullptr;
     }
+    // Reduced rows are shorter than the width the bitmap reports.
+    if (bitmap && bitmap->ServesReducedRows()) {
+        ReportError("オリジナルラスターが、ありません。");
+        return nullptr;
+    }
     if (m_monoThreshold != m_cachedThreshold) DropCachedRows();
     m_cachedThreshold = m_monoThreshold;
     const int rowBytes = static_cast<int>(CalcRowBytes(1, 1, width, 2));

@@ -89,6 +89,7 @@ struct EndEraseContext {
     int32_t lastSegment = -1;
     int32_t firstPixel = -1;
     int32_t lastPixel = -1;
+    bool reachesPathEnd = false;  // set by an outline that follows an edge across the line's end
 };
 
 // The element operations on an element-fit record.

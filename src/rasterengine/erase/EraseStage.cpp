@@ -47,11 +47,31 @@ void SetClearingFillPara(RASTER_PAINT_DATA_PARA& para, int megabytes, double pix
 class CErasingFill : public CRasterPaintData {
 public:
     bool StorePoints(std::span<const POINT> records, bool final) override {
-        if (!Guarded([&] { return Record(records); })) return false;
-        return CRasterPaintData::StorePoints(records, final);
+        const size_t recordedBefore = g_ErasedPixels.size();
+        if (Guarded([&] { return Record(records); }))
+            return CRasterPaintData::StorePoints(records, final);
+        // The fill has cleared these pixels already: what cannot be recorded is put back.
+        g_ErasedPixels.resize(recordedBefore);
+        PutBack(records);
+        return false;
     }
 
 private:
+    void PutBack(std::span<const POINT> records) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            const POINT record = records[i];
+            if (record.x == kPaintEndMark) break;
+            if (record.x == kPaintBlockMark && i + 2 < records.size()) {
+                const POINT from = records[i + 1];
+                const POINT to = records[i + 2];
+                FillRect(from.x, from.y, from.x + 7, to.y, true, false);
+                i += kPaintBlockRecords - 1;
+                continue;
+            }
+            FillRect(record.x, record.y, record.x, record.y, true, false);
+        }
+    }
+
     static bool Record(std::span<const POINT> records) {
         for (size_t i = 0; i < records.size(); ++i) {
             const POINT record = records[i];
@@ -122,6 +142,12 @@ private:
     CPoint m_origin;
 };
 
+// Puts the recorded pixels back without a work file, when the repaint through one failed.
+void PaintRecordedPixelsBack(CRasterAccess& image) {
+    const CErrorStateGuard keep;
+    for (const CPoint p : g_ErasedPixels) image.FillRect(p.x, p.y, p.x, p.y, true, false);
+}
+
 bool IsValidRange(int first, int last, size_t size) {
     return first >= 0 && first <= last && static_cast<size_t>(last) < size;
 }
@@ -162,14 +188,14 @@ bool CRasterEngine::EraseTracedLines() {
         return EraseLinePolygons();
     }();
     if (!erased) {
-        // The host asked for its image back: what was cleared before the failure is painted back.
-        if (repaint) {
-            CErrorStateGuard keep;
-            RepaintErasedPixels(true);
-        }
+        // The host asked for its image back: what was cleared before the failure goes back.
+        if (repaint) PaintRecordedPixelsBack(*this);
         return false;
     }
-    if (repaint && !RepaintErasedPixels(true)) return false;
+    if (repaint && !RepaintErasedPixels(true)) {
+        PaintRecordedPixelsBack(*this);
+        return false;
+    }
     return WriteEraseResultFile();
 }
 
@@ -196,7 +222,11 @@ bool CRasterEngine::ClearPixel(int x, int y) {
     if (kind != ImageKind::BitmapRecord && kind != ImageKind::Raster) return true;
     // Only ink is recorded: painting the record back must never add pixels.
     if (!TestPixel(x, y)) return !IsErrorPending();
-    return FillRect(x, y, x, y, false, false) && AppendErasePoint(g_ErasedPixels, {x, y});
+    // Recorded first: a pixel that cannot be recorded is not cleared.
+    if (!AppendErasePoint(g_ErasedPixels, {x, y})) return false;
+    if (FillRect(x, y, x, y, false, false)) return true;
+    g_ErasedPixels.pop_back();
+    return false;
 }
 
 bool CRasterEngine::ClearPixelRange(int first, int last) {
@@ -338,7 +368,9 @@ bool WriteErasedPixels(const char* fileName, int originX, int originY) {
 
 bool CRasterEngine::RepaintErasedPixels(bool once) {
     CWorkFile work(true);
-    if (!work.Create() || !WriteErasedPixels(work.GetFileName(), 0, 0)) return false;
+    // Naming the file may throw.
+    if (!Guarded([&] { return work.Create(); }) || !WriteErasedPixels(work.GetFileName(), 0, 0))
+        return false;
     RASTER_PAINT_DATA_PARA para;
     CRasterPaintData::GetDefaultPara(para);
     para.lpszWorkFileName = work.GetFileName();

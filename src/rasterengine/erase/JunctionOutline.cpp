@@ -33,6 +33,11 @@ constexpr double kReachFactor = 1.5;
 constexpr double kLeastReach = 5.0;
 constexpr double kReachStep = 0.5;
 constexpr int kLeastCutSearch = 5;
+// An edge is followed across the line's end this far; the other side's edge must stay this near
+// the line, in line widths or at least in pixels.
+constexpr double kCrossingWalk = 100.0;
+constexpr double kEdgeLimitFactor = 2.5;
+constexpr double kLeastEdgeLimit = 15.0;
 
 CDPoint ToDouble(CPoint p) {
     return CDPoint(p.x, p.y);
@@ -179,6 +184,53 @@ bool CRasterEngine::AddJunctionSegment(CPoint a, CPoint b) {
     return walker.ConvToDot(1);
 }
 
+// One side (K) is cut by the edge it runs into, the other (O) is not: K's edge is followed on
+// across the line's end until it meets O's edge where that edge stays along the line.
+bool CRasterEngine::CloseAlongCrossingEdge(bool& added, EndEraseContext& context,
+                                           const EndEraseSide& k, const EndEraseSide& o) {
+    int width = 0;
+    if (!MeasureWidthAtListPoint(&width, *context.path, -1)) {
+        ResetError();
+        width = 0;
+    }
+    const double limit = std::max(kEdgeLimitFactor * width, kLeastEdgeLimit);
+    CPoint previous = {INT32_MIN, INT32_MIN};
+    for (double d = 0.0; d < kCrossingWalk; d += kReachStep) {
+        CDPoint exact;
+        CDPoint heading;
+        if (!GetExtensionPoint(&exact, &heading, k.element, d, 360.0)) {
+            ResetError();
+            return true;
+        }
+        const CPoint w = Round(exact);
+        if (w == previous) continue;
+        previous = w;
+        if (TestPixel(w.x, w.y)) continue;
+        if (IsErrorPending()) return false;
+        // W lies beside O's edge, at its pixel `index`.
+        int index = -1;
+        for (int i = 0; i <= o.part1Last && index < 0; ++i) {
+            if (std::abs(o.edge[i].x - w.x) <= 1 && std::abs(o.edge[i].y - w.y) <= 1) index = i;
+        }
+        if (index < 0) continue;
+        bool alongLine = true;
+        for (int i = index; i <= o.part1Last && alongLine; ++i) {
+            double distance = 0.0;
+            if (!GetElementDistance(&distance, context.element, ToDouble(o.edge[i]))) {
+                ResetError();
+                alongLine = false;
+            } else {
+                alongLine = distance <= limit;
+            }
+        }
+        if (!alongLine) continue;
+        added = true;
+        context.reachesPathEnd = true;
+        return AddJunctionSegment(w, k.cutPoint);
+    }
+    return true;
+}
+
 bool CRasterEngine::BuildJunctionOutline(EndEraseContext& context) {
     const int segmentsBefore = static_cast<int>(g_JunctionSegments.size());
     const int pixelsBefore = static_cast<int>(g_ErasePixels.size());
@@ -260,6 +312,9 @@ bool CRasterEngine::BuildJunctionOutline(EndEraseContext& context) {
                 }
             }
         }
+    } else if ((a.cut && IsFitted(a.element) && !b.cut) ||
+               (b.cut && IsFitted(b.element) && !a.cut)) {
+        if (!CloseAlongCrossingEdge(added, context, a.cut ? a : b, a.cut ? b : a)) return false;
     }
     // Every other case, and every failed construction, closes across the line's cross-section.
     if (!added && !closeSides()) return false;
@@ -340,6 +395,7 @@ bool CRasterEngine::FinishEndErase(EndEraseContext& context) {
             break;
         }
     }
+    if (context.reachesPathEnd) info.endAtPath = 1;
     info.valid = 1;
     info.simpleClose = 0;
     info.firstPixel = context.firstPixel;

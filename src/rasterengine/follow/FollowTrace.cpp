@@ -358,6 +358,11 @@ bool CRasterEngine::StepThroughIntersection(const CPointList& path, CTraceContex
         if (!BridgeGapStep(step, path, i, steps, context)) return false;
         if (direction.foundFlag) break;
     }
+    // A line through crossings that ends short of any other line says so.
+    if (kind == RE_TRACE_KIND_LINE && !direction.foundFlag && !IsBetweenIntersections(direction) &&
+        !path.IsEmpty()) {
+        SetBrokenLineNotice(direction, path.Last(), m_Para.at_TracePara.at_GapBridging != 0);
+    }
     const int added = context.connections.GetSize() - before;
     direction.gapConnectionCount = std::max(added, 0);
     if (added == 1) {

@@ -55,6 +55,9 @@ inline bool IsBetweenIntersections(const CTraceDirection& direction) {
     return !direction.branches.lists.IsEmpty();
 }
 
+// The notice of a line that ends without a continuation at `end`.
+void SetBrokenLineNotice(CTraceDirection& direction, CPoint end, bool bridging);
+
 // Extends `path` by `point`, dropping a hook that turns back on it; `maxDrop` -1 means no limit.
 bool AppendTracePoint(CPointList& path, CPoint point, int maxDrop);
 

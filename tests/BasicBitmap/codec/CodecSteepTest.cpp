@@ -4,6 +4,7 @@
 #include "BasicBitmap/codec/CodecSteep.h"
 #include "BasicBitmap/codec/CodecTestSupport.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 
 namespace qmtrace {
 namespace {
@@ -102,6 +103,33 @@ TEST(CodecSteepTest, OtherDepthsAreRefused) {
         EXPECT_FALSE(codec->DecodeRow(16, nullptr, row.data(), &record, 4));
         EXPECT_EQ(TakeError(), kTextBadBitmapFormat);
     }
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(CodecSteepTest, ACodecWithoutItsPartsRefusesWork) {
+    std::unique_ptr<CCodecSteepA> a;
+    std::unique_ptr<CCodecSteepB> b;
+    {
+        const FailingAllocation failure(1);
+        a = std::make_unique<CCodecSteepA>(kCodecSteepAHigh);
+    }
+    {
+        const FailingAllocation failure(1);
+        b = std::make_unique<CCodecSteepB>(kCodecSteepBHigh);
+    }
+    EXPECT_FALSE(a->IsValid());
+    EXPECT_FALSE(b->IsValid());
+    ResetError();
+    EXPECT_FALSE(a->AllocRowRecords(0, 1, 0, 1));
+    EXPECT_FALSE(a->Load());
+    EXPECT_FALSE(b->AllocRowRecords(0, 1, 0, 1));
+    EXPECT_FALSE(b->Load());
+    EXPECT_EQ(TakeError(), kTextOutOfMemory);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/codec/RasterCodec.h"
 #include "BasicBitmap/colorraster/ColorRasterIO.h"
+#include "foundation/ErrorRecord.h"
 
 namespace qmtrace {
 
@@ -18,17 +19,25 @@ namespace qmtrace {
 class CMemoryStreamBitmap : public CBitmapS {
 public:
     bool Write(const void* data, int64_t count) override {
+        if (count <= 0) return true;
         const auto* bytes = static_cast<const BYTE*>(data);
-        if (position + count > static_cast<int64_t>(stream.size())) stream.resize(position + count);
+        if (position + count > static_cast<int64_t>(stream.size())) {
+            try {
+                stream.resize(position + count);
+            } catch (const std::bad_alloc&) {
+                return ReportError(kTextOutOfMemory);
+            }
+        }
         std::memcpy(stream.data() + position, bytes, static_cast<size_t>(count));
         position += count;
         return true;
     }
     int64_t Read(void* data, int64_t count) override {
+        if (count <= 0) return 0;
         const int64_t available =
             std::max<int64_t>(0, static_cast<int64_t>(stream.size()) - position);
         const int64_t taken = std::min(count, available);
-        std::memcpy(data, stream.data() + position, static_cast<size_t>(taken));
+        if (taken > 0) std::memcpy(data, stream.data() + position, static_cast<size_t>(taken));
         position += taken;
         return taken;
     }

@@ -10,6 +10,7 @@
 #include "BasicBitmap/colorraster/ColorRasterTexts.h"
 #include "foundation/ByteOrder.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/TempFolder.h"
 
 namespace qmtrace {
@@ -289,19 +290,25 @@ TEST(SavedForm, EveryTruncationIsShortData) {
 }
 
 // Damaged bytes give an error or some pixels; a bad row stays bad.
+// Loaded at once from memory, or located and read later from the file, row by row.
 TEST(SavedForm, MutatedFilesFailCleanly) {
+    const TempFolder folder;
+    const std::string file = folder.File("m.zrk");
     for (const int codec : {101, 102, 103}) {
         Coded coded = Compress(codec, 13, 6, Pattern::Runs);
         const std::vector<BYTE> saved = Save(*coded.raster);
         std::mt19937 random(static_cast<uint32_t>(codec));
-        for (int trial = 0; trial < 300; ++trial) {
+        for (int trial = 0; trial < 400; ++trial) {
             std::vector<BYTE> bytes = saved;
             for (int k = 0; k < 1 + trial % 3; ++k) {
                 bytes[random() % bytes.size()] ^= static_cast<BYTE>(1 + random() % 255);
             }
+            const bool deferred = trial % 2 == 1;
+            if (deferred) WriteFileBytes(file, bytes);
             CMemoryStreamBitmap source;
             source.stream = bytes;
-            const auto loaded = Load(source, "", RasterStorageMode::Memory, true);
+            const auto loaded = deferred ? Load(source, file, RasterStorageMode::File, false)
+                                         : Load(source, "", RasterStorageMode::Memory, true);
             if (!loaded) {
                 EXPECT_FALSE(TakeError().empty());
                 continue;
@@ -349,6 +356,54 @@ TEST(RasterStorage, OpensNestAndNeedAFile) {
     EXPECT_FALSE(loaded->OpenStorageFile(nullptr));
     EXPECT_FALSE(TakeError().empty());
     EXPECT_EQ(loaded->GetOpenCount(), 0);
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// Coding, saving and loading again with each allocation failing in turn: a failure is recorded,
+// never a crash or a leak, and a run that succeeds gives the same rows.
+TEST(SavedForm, EveryFailedAllocationIsRecorded) {
+    const auto bitmap = MakePaletteBitmap(12, 5, Pattern::Runs);
+    const auto run = [&] {
+        auto raster = CreateCompressRasterColorOriginal();
+        if (!raster) return false;
+        raster->codec256Setting = 102;
+        if (!raster->CreateCodecForBitmap(bitmap.get(), nullptr, nullptr) ||
+            !raster->CompressRect(8, 8, false, 1, nullptr, -1, -1, -1, -1)) {
+            return false;
+        }
+        CMemoryStreamBitmap sink;
+        raster->SetOwner(&sink);
+        if (!raster->WriteAttributes() || !raster->WriteData(&kDefaultDataWritePara)) return false;
+        auto loaded = CreateCompressRasterColorOriginal();
+        if (!loaded) return false;
+        loaded->SetOwner(&sink);
+        sink.position = 0;
+        RASTER_DATA_READ_PARA para = kDefaultDataReadPara;
+        if (!loaded->ReadAttributes() || !loaded->ReadData(&para) ||
+            !loaded->OpenStorageFile(nullptr)) {
+            return false;
+        }
+        bool same = true;
+        for (int y = 0; y < 5 && same; ++y) {
+            const BYTE* row = loaded->DecodeRow(y, nullptr, 8, nullptr, -1);
+            same = row && std::equal(row, row + 12, bitmap->GetRowAddress(y));
+        }
+        loaded->CloseStorageFile();
+        return same;
+    };
+    const int64_t failures = ForEachFailingAllocation(run, [](bool succeeded) {
+        if (!succeeded) {
+            EXPECT_FALSE(TakeError().empty());
+        }
+        ResetError();
+    });
+    EXPECT_GT(failures, 10);
+    EXPECT_TRUE(run()) << TakeError();
 }
 
 }  // namespace

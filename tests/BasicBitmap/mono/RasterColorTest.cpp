@@ -208,3 +208,27 @@ TEST(ColorRaster, AnUncompressedBitmapIsEditedInPlace) {
 
 }  // namespace
 }  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+TEST(BitmapFromRaster, TakesColourRowsOrTheOneBitRows) {
+    CCompressRasterMono colour;
+    ASSERT_TRUE(colour.CreateColor(4, 5, 32, nullptr, 0, nullptr, true));
+    CBitmapS rows;
+    ASSERT_TRUE(rows.CreateFromRaster(colour, 1, 2)) << TakeError();
+    EXPECT_EQ(rows.GetBitsPerPixel(), 24);
+    EXPECT_EQ(rows.GetHeight(), 2);
+
+    CCompressRasterMono mono;
+    ASSERT_TRUE(mono.Create(10, 4, 1));
+    ASSERT_TRUE(mono.SetPixel(3, 2, 1, true));
+    CBitmapS band;
+    ASSERT_TRUE(band.CreateFromRaster(mono, 2, -1)) << TakeError();
+    ASSERT_EQ(band.GetHeight(), 2);
+    EXPECT_EQ(band.GetRowAddress(0)[0], 0x10);
+    EXPECT_EQ(band.GetRowAddress(1)[0], 0);
+}
+
+}  // namespace
+}  // namespace qmtrace

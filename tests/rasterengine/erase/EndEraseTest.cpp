@@ -129,5 +129,27 @@ TEST_F(EndEraseTest, ErasesTheStemAndKeepsTheBar) {
     }
 }
 
+// A corner: the stem's left edge runs straight on up the bar's end, so only its right side is cut;
+// the outline follows the bar's lower edge across the stem.
+TEST_F(EndEraseTest, ClosesACornerAlongTheEdgeOfTheBar) {
+    Picture corner(100, 100);
+    corner.FillRect(48, 36, 90, 44).FillRect(48, 45, 52, 90);
+    Attach(corner);
+    const CPointList path = StemPath(47);
+    TraceEndEraseInfo end;
+    ASSERT_TRUE(engine->PrepareEndEraseAt(end, path, path.GetSize(), path.GetSize() - 1, false,
+                                          nullptr, false))
+        << TakeError();
+    ASSERT_EQ(end.valid, 1);
+    EXPECT_EQ(end.endAtPath, 1);
+    ASSERT_EQ(g_JunctionSegments.size(), 1u);
+    for (int i = end.firstPixel; i <= end.lastPixel; ++i) {
+        EXPECT_GE(g_ErasePixels[i].y, 43) << i;
+        EXPECT_LE(g_ErasePixels[i].y, 45) << i;
+        EXPECT_GE(g_ErasePixels[i].x, 46) << i;
+        EXPECT_LE(g_ErasePixels[i].x, 60) << i;
+    }
+}
+
 }  // namespace
 }  // namespace qmtrace

@@ -14,6 +14,7 @@
 #include "rasterops/fill/RasterPaintData.h"
 #include "rasterops/regionscan/RegionOperation.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "support/TempFolder.h"
 
@@ -200,6 +201,32 @@ TEST(EraseStageTest, RepaintsAndWritesTheErasedPixels) {
     EXPECT_EQ(Picture::FromPacked(host), VerticalOfCross());
     ASSERT_TRUE(SetPaintDataToBitmapWorker(&bitmap, name.c_str(), 0, 0, 1));
     EXPECT_EQ(Picture::FromPacked(host), Cross());
+}
+
+// Whichever allocation fails, the stage reports it and never records more than it cleared; once
+// the host's image is given back with the repaint, the image is whole.
+TEST(EraseStageTest, AFailedAllocationFailsCleanly) {
+    TempFolder folder;
+    const std::string name = folder.File("erased.dat");
+    int64_t number = 0;
+    for (;; ++number) {
+        EraseFixture fixture(Cross());
+        AddHorizontalOfCross(fixture);
+        fixture.para.at_RepaintErasedPixels = 1;
+        fixture.para.at_EraseRasterResultFileName = name.c_str();
+        bool erased = false;
+        bool happened = false;
+        {
+            const FailingAllocation failure(number);
+            erased = fixture.Erase();
+            happened = failure.Happened();
+        }
+        if (!happened) break;
+        EXPECT_EQ(erased, !IsErrorPending()) << "allocation " << number;
+        ResetError();
+        EXPECT_EQ(fixture.Image(), Cross()) << "allocation " << number;
+    }
+    EXPECT_GT(number, 0);
 }
 
 // The file holds the recorded pixels in recording order, shifted to the caller's origin.

@@ -140,6 +140,7 @@ TEST(ThroughGaps, AShortGapIsBridgedWithANoticeAndALongOneStopsTheTrace) {
     unbridged.para.at_TracePara.at_GapBridging = 0;
     ASSERT_TRUE(unbridged.Run(60, 30));
     for (const CPoint& p : unbridged.Points()) EXPECT_LT(p.x, 145);
+    EXPECT_TRUE(unbridged.HasNotice(6));
 }
 
 TEST(ThroughCrossings, ARingCrossedByALineClosesAndEndsOnce) {

@@ -1,0 +1,251 @@
+#include "BasicBitmap/bitmap/RasterInfo.h"
+
+#include <cmath>
+#include <string>
+
+#include "BasicBitmap/bitmap/BitmapFill.h"
+#include "BasicBitmap/bitmap/BitmapS.h"
+#include "foundation/ErrorRecord.h"
+#include "foundation/Messages.h"
+#include "platform/Text.h"
+
+namespace qmtrace {
+
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+constexpr int kLongStorageName = 8;  // code page 932 bytes from which the name moves left
+
+// The report's column widths count the bytes that the text takes in code page 932.
+std::string RightAligned(const char* text, int width) {
+    const std::string value = text ? text : "";
+    const int bytes = static_cast<int>(ToCp932(value).size());
+    return std::string(static_cast<size_t>(std::max(width - bytes, 0)), ' ') + value;
+}
+
+int Cp932Length(const char* text) {
+    return static_cast<int>(ToCp932(text ? text : "").size());
+}
+
+// Uncompressed bytes of an image: the packed depths count as 24 bits.
+int64_t UncompressedBytes(int width, int height, int bits) {
+    if (bits == 12 || bits == 16 || bits == 20) bits = 24;
+    return static_cast<int64_t>(std::floor(bits * double(width) * double(height) * 0.125 + 0.5));
+}
+
+int32_t TypeCodeOf(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Mono: return kRasterTypeMono;
+        case PixelFormat::Colors256: return kRasterType256;
+        case PixelFormat::Colors16: return kRasterType16;
+        case PixelFormat::Full24:
+        case PixelFormat::Full32:
+        case PixelFormat::Colors4096:
+        case PixelFormat::Colors65536:
+        case PixelFormat::ColorsMillion: return kRasterTypeFullColor;
+        default: return kRasterTypeUnknown;
+    }
+}
+
+// The bits that an uncompressed pixel keeps of red, green and blue.
+void ChannelBitsOf(int bits, int32_t kept[3]) {
+    switch (bits) {
+        case 12: kept[0] = kept[1] = kept[2] = 4; return;
+        case 16: kept[0] = 5, kept[1] = 6, kept[2] = 5; return;
+        case 20: kept[0] = 7, kept[1] = 7, kept[2] = 6; return;
+        default: kept[0] = kept[1] = kept[2] = 8; return;
+    }
+}
+
+void AppendLevelLines(std::string& text, const RASTER_BITMAP_INFO& info) {
+    if (info.level != kInfoNoValue) {
+        AppendFormat(text, "モード\t\t：    %s\n", RightAligned(info.levelName, 9).c_str());
+        if (info.keepLevel == 0) {
+            AppendFormat(text, "ﾚﾍﾞﾙ設定\t\t：   %s\n", RightAligned("自動", 9).c_str());
+        } else if (info.keepLevel != kInfoNoValue) {
+            AppendFormat(text, "ﾚﾍﾞﾙ設定\t\t：%s（ﾚﾍﾞﾙ：%d）\n", RightAligned("ﾏﾆｭｱﾙ", 9).c_str(),
+                         info.codecLevel);
+        }
+    }
+}
+
+// The compression line; false when the raster is uncompressed and its section ends there.
+bool AppendCompressionLine(std::string& text, const RASTER_BITMAP_INFO& info) {
+    if (info.compressionType != kInfoNoValue) {
+        AppendFormat(text, "圧縮形式\t\t： %s", RightAligned(info.compressionName, 9).c_str());
+    }
+    if (info.compressionType == kCompressionNone) {
+        text += "\n";
+        return false;
+    }
+    if (info.compressionType != kInfoNoValue && info.codecLevel >= 0) {
+        if (info.sepYInterval >= 0) {
+            AppendFormat(text, " (ﾚﾍﾞﾙ：%d，SepY：%dﾗｲﾝ毎)", info.codecLevel, info.sepYInterval);
+        } else if (info.sepYInterval == -1) {
+            AppendFormat(text, " (ﾚﾍﾞﾙ：%d，SepY：無し)", info.codecLevel);
+        } else {
+            AppendFormat(text, " (ﾚﾍﾞﾙ：%d)", info.codecLevel);
+        }
+    }
+    text += "\n";
+    return true;
+}
+
+void AppendSizeLine(std::string& text, const RASTER_BITMAP_INFO& info, double ratio) {
+    AppendFormat(text, "ｻｲｽﾞ（圧縮率）\t：%10s", GetSizeFormatText(info.codedBytes).c_str());
+    AppendFormat(text, " (%.1f %%)\n", ratio * 100);
+}
+
+void AppendStorageLine(std::string& text, const RASTER_BITMAP_INFO& info) {
+    const char* format = Cp932Length(info.storageName) < kLongStorageName ? "格納場所\t\t： %s\n"
+                                                                          : "格納場所\t\t：   %s\n";
+    AppendFormat(text, format, RightAligned(info.storageName, 10).c_str());
+}
+
+double Millimetres(int pixels, int resolution) {
+    if (std::fabs(double(resolution)) < 1e-20) return -1.0;
+    return pixels * kMillimetresPerInch / resolution;
+}
+
+}  // namespace
+
+void InitRasterInfo(RASTER_BITMAP_INFO* info) {
+    *info = {};
+    info->present = 1;
+    info->height = info->width = kInfoNoValue;
+    info->resolutionX = info->resolutionY = kInfoNoValue;
+    info->imageBytes = info->rasterBytes = kInfoNoValue;
+    info->bits = kInfoNoValue;
+    info->typeCode = kRasterTypeUnknown;
+    info->shortTypeName = info->longTypeName = "";
+    info->rowsIndependent = info->fastRowAccess = kInfoNoValue;
+    info->level = kInfoNoValue;
+    info->levelName = "";
+    info->keepLevel = kInfoNoValue;
+    info->compressionType = 0;
+    info->compressionName = "";
+    info->codecLevel = kInfoNoValue;
+    info->codecMode = kInfoNoValue;
+    info->sepYInterval = kInfoNoValue;
+    info->keptBits[0] = info->keptBits[1] = info->keptBits[2] = kInfoNoValue;
+    info->processFlags = 1;
+    info->codedBytes = kInfoNoValue;
+    info->imageRatio = info->rasterRatio = kInfoNoValue;
+    info->storageCode = kStorageNotSet;
+    info->storageName = "";
+    info->storageFileName = "";
+    info->reductionFactor = kInfoNoValue;
+}
+
+void InitRasterInfoPair(RASTER_BITMAP_INFO pair[2]) {
+    InitRasterInfo(&pair[0]);
+    InitRasterInfo(&pair[1]);
+}
+
+const char* GetStorageName(int storageCode) {
+    switch (storageCode) {
+        case kStorageMemory: return "ﾒﾓﾘ";
+        case kStorageFile: return "ﾌｧｲﾙ";
+        case kStorageNotSet: return "未設定";
+        case kStorageMemoryAndFile: return "ﾒﾓﾘ/ﾌｧｲﾙ";
+        default: return "";
+    }
+}
+
+bool IsCodedSizeKept(const RASTER_BITMAP_INFO& info) {
+    return info.codedBytes == kInfoKeep && info.imageRatio == kInfoKeep &&
+           info.rasterRatio == kInfoKeep;
+}
+
+bool CBitmapS::GetInfo(RASTER_BITMAP_INFO pair[2], bool /*load*/) {
+    // The description of compressed rasters comes from the rasters themselves.
+    if (IsCompressed()) return ReportError(kTextCompressedNotSupported);
+    RASTER_BITMAP_INFO& info = pair[0];
+    const int bits = GetBitsPerPixel();
+    info.present = 1;
+    info.height = GetHeight();
+    info.width = GetWidth();
+    info.resolutionX = GetResolutionX();
+    info.resolutionY = GetResolutionY();
+    info.imageBytes = info.rasterBytes = UncompressedBytes(info.width, info.height, bits);
+    info.bits = bits;
+    info.typeCode = TypeCodeOf(m_pixelFormat);
+    info.shortTypeName = GetColorFormatName(true);
+    info.longTypeName = GetColorFormatName(false);
+    info.rowsIndependent = info.fastRowAccess = 1;
+    info.compressionType = kCompressionNone;
+    info.compressionName = "非圧縮";
+    ChannelBitsOf(bits, info.keptBits);
+    if (!IsCodedSizeKept(info)) {
+        const int64_t real = static_cast<int64_t>(
+            std::floor(bits * double(info.width) * double(info.height) * 0.125 + 0.5));
+        const int64_t full = UncompressedBytes(info.width, info.height, 24);
+        info.codedBytes = real;
+        info.imageRatio = info.rasterRatio = full > 0 ? double(real) / double(full) : 0.0;
+    }
+    info.storageCode = kStorageMemory;
+    info.storageName = GetStorageName(kStorageMemory);
+    info.reductionFactor = 1;
+    pair[1].present = 0;
+    return true;
+}
+
+const char* GetRasterInfoText(const RASTER_BITMAP_INFO pair[2]) {
+    static std::string s_text;
+    s_text.clear();
+    std::string& text = s_text;
+    const RASTER_BITMAP_INFO& original = pair[0];
+    const RASTER_BITMAP_INFO& extended = pair[1];
+    AppendFormat(text, "幅\t（ﾋﾟｸｾﾙ）\t：%10d ﾋﾟｸｾﾙ\n", original.width);
+    AppendFormat(text, "高さ\t（ﾋﾟｸｾﾙ）\t：%10d ﾋﾟｸｾﾙ\n", original.height);
+    AppendFormat(text, "解像度\t（DPI）\t：%10d\n", original.resolutionX);
+    AppendFormat(text, "ﾀｲﾌﾟ\t\t： %s\n", RightAligned(original.longTypeName, 10).c_str());
+    AppendFormat(text, "非圧縮時のｻｲｽﾞ\t： %10s\n", GetSizeFormatText(original.imageBytes).c_str());
+    if (original.bits == 1) {
+        text += "\n";
+        AppendFormat(text, "圧縮形式\t\t：   %s\n",
+                     RightAligned(original.compressionName, 9).c_str());
+        AppendSizeLine(text, original, original.imageRatio);
+        AppendFormat(text, "格納場所\t\t： %s\n", RightAligned(original.storageName, 10).c_str());
+    } else {
+        text += "\n";
+        if (!original.present) {
+            text += "【ｵﾘｼﾞﾅﾙ ﾗｽﾀｰ】\t： 読み込まれていません。\n";
+        } else {
+            text += "【ｵﾘｼﾞﾅﾙ ﾗｽﾀｰ】\n";
+            AppendLevelLines(text, original);
+            if (AppendCompressionLine(text, original)) {
+                if (original.typeCode == kRasterTypeFullColor) {
+                    text += "誤差拡散\t\t：        ";
+                    text += (original.processFlags & 2) ? "あり\n" : "なし\n";
+                    AppendFormat(text, "有効ﾋﾞｯﾄ数\t：%9d ﾋﾞｯﾄ\n", original.keptBits[0]);
+                }
+                AppendSizeLine(text, original, original.imageRatio);
+                AppendStorageLine(text, original);
+            }
+        }
+        text += "\n";
+        if (!extended.present) {
+            text += "【拡張ﾗｽﾀｰ】\t：    未使用\n";
+        } else {
+            text += "【拡張ﾗｽﾀｰ】\t：        使用\n";
+            AppendLevelLines(text, extended);
+            if (AppendCompressionLine(text, extended)) {
+                if (extended.typeCode == kRasterTypeFullColor) {
+                    AppendFormat(text, "有効ﾋﾞｯﾄ数\t：%9d ﾋﾞｯﾄ\n", extended.keptBits[0]);
+                }
+                AppendSizeLine(text, extended, extended.rasterRatio);
+                AppendFormat(text, "縮小倍率\t\t：        1/%d\n", extended.reductionFactor);
+                AppendStorageLine(text, extended);
+            }
+        }
+    }
+    text += "\n";
+    AppendFormat(text, "幅\t（mm）\t：%10.2f mm\n",
+                 Millimetres(original.width, original.resolutionX));
+    AppendFormat(text, "高さ\t（mm）\t：%10.2f mm\n",
+                 Millimetres(original.height, original.resolutionY));
+    return text.c_str();
+}
+
+}  // namespace qmtrace

@@ -1,0 +1,324 @@
+// The run of the interactive main routine and its conversions.
+#include "interface/frontend/MainRoutine.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/ScopeExit.h"
+#include "interface/VectorCall.h"
+#include "interface/frontend/DialogModule.h"
+#include "interface/frontend/FrontEndFiles.h"
+#include "interface/frontend/ParaMapping.h"
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+#include "qmtrace/C_Vect.h"
+#include "vectorizer/VectorErrors.h"
+#include "vectorizer/VectorParameters.h"
+#include "vectorizer/VectorPasses.h"
+#include "vectorizer/VectorResults.h"
+#include "vectorizer/VectorRun.h"
+
+namespace qmtrace {
+
+namespace {
+
+constexpr const char* kProgressTitle = "ラスタ・ベクタ変換プログラム";
+constexpr const char* kResultNotCreatable = "出力ファイルを作成できません。";
+constexpr const char* kInputNotOpenable = "入力 ラスターイメージ ファイルを開けません";
+constexpr const char* kWorkFileNotCreatable = "作業ファイルが作成できません.";
+constexpr const char* kCancelled = "キャンセルされました";
+constexpr int kLastCounter = 100;
+// Below three rows the vectoriser's border clearing would reach outside the image.
+constexpr int kLeastRows = 3;
+
+enum ProgressPhase { kPhaseFrontEnd = 0, kPhaseThinning = 1, kPhasePasses = 2 };
+
+// The state of the run in progress; one run at a time.
+struct MainRoutineState {
+    CVectMainRoutine* current = nullptr;
+    const FrontEndDialogs* dialogs = nullptr;
+    std::string versionText;
+    std::string passText;
+    int counter = 0;
+    int lastPhase = 0;
+};
+
+MainRoutineState& State() {
+    static MainRoutineState state;
+    return state;
+}
+
+// The vectoriser keeps a pointer to the block of its last run until VectFree, so it is not
+// allowed to live on a stack.
+Vect_P g_vectPara;
+
+struct CodeText {
+    int code;
+    const char* text;
+};
+constexpr CodeText kCodeTexts[] = {
+    {1, "メモリが足りなくて処理できません."},
+    {2, "error: no EMS memory."},
+    {3, "作業ファイルが作成できません."},
+    {4, "ベクトル数が多すぎます."},
+    {5, "長い線があります."},
+    {6, "作業ファイルが作成できません."},
+    {7, "作業ファイルが作成できません."},
+    {8, "作業ファイルが作成できません."},
+    {9, "error: time out."},
+    {10, "error: invalid DPI mode in scanner."},
+    {11, "イメージデータがありません."},
+    {12, "イメージデータが複雑すぎます."},
+    {14, "広い幅の線があります."},
+    {17, "no error message 17."},
+    {18, "no error message 18."},
+    {19, "no error message 19."},
+    {20, "ベクトル変換するのに、パラメータが、初期化されていません。"},
+};
+
+// A work file is created afresh; a symbolic link found under its name is not followed.
+FILE* OpenWorkFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "w+b");
+    if (!file) close(fd);
+    return file;
+}
+
+void CloseAndRemove(FILE* file, const std::string& path) {
+    std::fclose(file);
+    std::remove(path.c_str());
+}
+
+void WriteStatusWithMessage(const char* resultFile, std::string_view text) {
+    FrontEndMessageText() = text;
+    WriteResultStatus(resultFile, ResultStatus::Message);
+}
+
+// The outcome of a finished vectorisation in the result file.
+void WriteOutcome(int* code, const char* resultFile, int coordinateFlag) {
+    if (*code == kVectOk) {
+        const VectorsWritten written = WriteResultVectors(resultFile, coordinateFlag);
+        if (written.vectorCode != 0) {
+            *code = written.vectorCode;
+        } else if (!written.written) {
+            AfxMessageBox(kResultNotCreatable);
+            WriteStatusWithMessage(resultFile, kResultNotCreatable);
+            *code = kVectFileOpen;
+            return;
+        } else {
+            return;
+        }
+    }
+    if (*code == kVectCancelled) {
+        WriteResultStatus(resultFile, ResultStatus::NoOutcome);
+        AfxMessageBox(kCancelled);
+        return;
+    }
+    WriteStatusWithMessage(resultFile, MainRoutineCodeText(*code));
+    AfxMessageBox(FrontEndMessageText());
+}
+
+int ExecuteService(void* routine, void* mainDialog) {
+    return static_cast<CVectMainRoutine*>(routine)->Execute(mainDialog, true);
+}
+
+void EditParaService(void* routine) {
+    static_cast<CVectMainRoutine*>(routine)->EditPara();
+}
+
+constexpr FrontEndServices kServices{
+    .GetMainParaDefault = GetMainParaDefault,
+    .LoadParaFile = LoadParaFile,
+    .SaveParaFileV2 = SaveParaFileV2,
+    .Execute = ExecuteService,
+    .EditPara = EditParaService,
+};
+
+}  // namespace
+
+const char* MainRoutineCodeText(int code) {
+    for (const CodeText& row : kCodeTexts)
+        if (row.code == code) return row.text;
+    return "";
+}
+
+CVectMainRoutine::CVectMainRoutine(const char* inputFile, const char* resultFile,
+                                   const char* parameterFile, const char* workPrefix,
+                                   int coordinateFlag)
+    : m_inputFile(inputFile),
+      m_resultFile(resultFile),
+      m_parameterFile(parameterFile),
+      m_workPrefix(workPrefix),
+      m_coordinateFlag(coordinateFlag) {
+    GetMainParaDefault(&m_parameters);
+    State().current = this;
+}
+
+CVectMainRoutine::~CVectMainRoutine() {
+    State().current = nullptr;
+}
+
+void CVectMainRoutine::Run() {
+    if (!WriteResultStatus(m_resultFile, ResultStatus::NoOutcome)) {
+        AfxMessageBox(kResultNotCreatable);
+        return;
+    }
+    if (!CheckInputFile(m_inputFile)) {
+        AfxMessageBox("入力 ラスターイメージ ファイルを開けません。");
+        WriteStatusWithMessage(m_resultFile, kInputNotOpenable);
+        return;
+    }
+    LoadParaFile(&m_parameters, m_parameterFile);
+
+    const FrontEndDialogs* dialogs = GetFrontEndDialogs();
+    if (!dialogs) return;  // the loader has said why; the result file keeps status 2
+    if (const char* why = dialogs->Open(&kServices)) {
+        std::fprintf(stderr, "qmtrace: the dialogs cannot be shown: %s\n", why);
+        return;
+    }
+    State().dialogs = dialogs;
+    const MessageSink previousSink = SetMessageSink(dialogs->ShowMessageBox);
+    const ScopeExit closeDialogs([&] {
+        SetMessageSink(previousSink);
+        State().dialogs = nullptr;
+        dialogs->Close();
+    });
+    dialogs->RunMainDialog(this);
+}
+
+void CVectMainRoutine::EditPara() {
+    const FrontEndDialogs* dialogs = State().dialogs;
+    if (!dialogs) return;
+    VECT_MAIN_PARA copy = m_parameters;
+    if (!dialogs->RunParaDialog(&copy)) return;
+    m_parameters = copy;
+    SaveParaFile(&m_parameters, m_parameterFile);
+}
+
+int CVectMainRoutine::Execute(void* mainDialog, bool showProgress) {
+    int code = kVectCancelled;
+    m_cancelFlag = 0;
+    MainRoutineState& state = State();
+    const FrontEndDialogs* dialogs = state.dialogs;
+    if (showProgress && dialogs) {
+        dialogs->EnableMainDialog(mainDialog, 0);
+        state.counter = 0;
+        m_progressDialog = dialogs->CreateProgressDialog(kProgressTitle, &m_cancelFlag);
+    }
+    state.versionText = Format("Core Ver. %s", GetVectVersion());
+    ConvertImageFile(&code, &m_parameters, m_resultFile, m_inputFile, m_workPrefix,
+                     m_coordinateFlag);
+    if (m_progressDialog) {
+        dialogs->EnableMainDialog(mainDialog, 1);
+        dialogs->DestroyProgressDialog(m_progressDialog);
+        m_progressDialog = nullptr;
+    }
+    return code;
+}
+
+int RunVectMainRoutine(const char* inputFile, const char* resultFile, const char* parameterFile,
+                       const char* workPrefix, int coordinateFlag) {
+    if (!inputFile || !resultFile || !parameterFile || !workPrefix) {
+        std::fprintf(stderr, "qmtrace: the main routine needs four file names\n");
+        return 1;
+    }
+    if (State().current) {
+        std::fprintf(stderr, "qmtrace: the main routine is already running\n");
+        return 1;
+    }
+    CVectMainRoutine routine(inputFile, resultFile, parameterFile, workPrefix, coordinateFlag);
+    routine.Run();
+    return 1;
+}
+
+int CheckInputFile(const char* path) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return 0;
+    std::fclose(file);
+    return 1;
+}
+
+int ConvertImageFile(int* resultCode, const VECT_MAIN_PARA* parameters, const char* resultFile,
+                     const char* inputFile, const char* workPrefix, int coordinateFlag) {
+    GetVectorDefaultPara(&g_vectPara);
+    *resultCode = kVectCancelled;
+    WriteResultStatus(resultFile, ResultStatus::NoOutcome);
+    FrontEndMessageText().clear();
+
+    FrontEndImage image;
+    if (!ReadImageFile(&image, inputFile)) {
+        WriteResultStatus(resultFile, ResultStatus::Message);
+        return 1;
+    }
+    const std::string nameA = MakeWorkFileNameVA(workPrefix);
+    const std::string nameB = MakeWorkFileNameVB(workPrefix);
+    FILE* workA = OpenWorkFile(nameA);
+    if (!workA) {
+        AfxMessageBox(kWorkFileNotCreatable);
+        return 0;
+    }
+    FILE* workB = OpenWorkFile(nameB);
+    if (!workB) {
+        CloseAndRemove(workA, nameA);
+        AfxMessageBox(kWorkFileNotCreatable);
+        return 0;
+    }
+
+    int code = SetVectorParaFromMainPara(&g_vectPara, parameters, workA, workB, &image, workPrefix);
+    State().counter = 0;
+    if (code == kVectOk)
+        code = image.rows < kLeastRows ? kVectNoVectorData
+                                       : VectorCall([] { return Vector(&g_vectPara); });
+    image.pixels = {};
+    WriteOutcome(&code, resultFile, coordinateFlag);
+    VectFree();
+    ResetNotchResultArray();
+    CloseAndRemove(workA, nameA);
+    CloseAndRemove(workB, nameB);
+    *resultCode = code;
+    return 1;
+}
+
+int PollMainRoutineCancel() {
+    const MainRoutineState& state = State();
+    if (state.dialogs) state.dialogs->PumpMessages();
+    return state.current && state.current->CancelRequested();
+}
+
+int ReportMainRoutineProgress(int phase, int step, int total) {
+    MainRoutineState& state = State();
+    if (!state.current || !state.current->ProgressDialog() || !state.dialogs) return 0;
+    const bool stepStarts = total == 0 || total == -1;
+    switch (phase) {
+        case kPhaseFrontEnd:
+            state.lastPhase = kPhaseFrontEnd;
+            if (stepStarts) state.passText = Format("pass %d-%2d", 1, step);
+            ++state.counter;
+            break;
+        case kPhaseThinning:
+            if (state.lastPhase != kPhaseThinning) {
+                state.passText = Format("pass %d", 2);
+                state.counter = 0;
+            }
+            ++state.counter;
+            state.lastPhase = kPhaseThinning;
+            break;
+        case kPhasePasses:
+            if (state.lastPhase != kPhasePasses) state.counter = 0;
+            if (stepStarts) state.passText = Format("pass %d-%2d", 3, step);
+            ++state.counter;
+            state.lastPhase = kPhasePasses;
+            break;
+        default: break;
+    }
+    if (state.counter > kLastCounter) state.counter = 0;
+    state.dialogs->SetProgress(state.current->ProgressDialog(), state.versionText.c_str(),
+                               state.passText.c_str(), state.counter);
+    return 0;
+}
+
+}  // namespace qmtrace
