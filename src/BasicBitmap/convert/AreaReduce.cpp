@@ -1,6 +1,7 @@
 // The area-averaging reduction: every destination pixel is the mean (or the darkest) of the
 // sampled box of source pixels that it covers.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -237,8 +238,8 @@ void CPixelConvert::AccumulateSamples(uint32_t* acc, const CSamplePattern* patte
     }
 }
 
-bool CPixelConvert::Accumulate8(uint32_t* acc, const CSamplePattern* patterns, const uint32_t* lookup,
-                                const BYTE* row, int columns) {
+bool CPixelConvert::Accumulate8(uint32_t* acc, const CSamplePattern* patterns,
+                                const uint32_t* lookup, const BYTE* row, int columns) {
     AccumulateSamples<Samples8, kSum>(acc, patterns, lookup, row, columns);
     return true;
 }
@@ -271,8 +272,8 @@ bool CPixelConvert::Accumulate8Keyed(uint32_t* acc, const CSamplePattern* patter
     AccumulateSamples<Samples8, kKeyed>(acc, patterns, lookup, row, columns);
     return true;
 }
-bool CPixelConvert::Accumulate24Keyed(uint32_t* acc, const CSamplePattern* patterns, const BYTE* row,
-                                      int columns) {
+bool CPixelConvert::Accumulate24Keyed(uint32_t* acc, const CSamplePattern* patterns,
+                                      const BYTE* row, int columns) {
     AccumulateSamples<Samples24, kKeyed>(acc, patterns, nullptr, row, columns);
     return true;
 }
@@ -281,8 +282,8 @@ bool CPixelConvert::Accumulate8Window(uint32_t* acc, const CSamplePattern* patte
     AccumulateSamples<Samples8, kWindow>(acc, patterns, lookup, row, columns);
     return true;
 }
-bool CPixelConvert::Accumulate24Window(uint32_t* acc, const CSamplePattern* patterns, const BYTE* row,
-                                       int columns) {
+bool CPixelConvert::Accumulate24Window(uint32_t* acc, const CSamplePattern* patterns,
+                                       const BYTE* row, int columns) {
     AccumulateSamples<Samples24, kWindow>(acc, patterns, nullptr, row, columns);
     return true;
 }
@@ -501,7 +502,8 @@ bool CPixelConvert::ReduceCopy(int dstX1, int dstY1, int dstX2, int dstY2,
             } else {
                 const uint32_t count = a[3];
                 for (int k = 0; k < 3; ++k) {
-                    const BYTE mean = count ? static_cast<BYTE>((a[k] << m_levelShift) / count) : 0;
+                    const BYTE mean =
+                        count ? static_cast<BYTE>((uint64_t{a[k]} << m_levelShift) / count) : 0;
                     p[k] = tables[k] ? tables[k][mean] : mean;
                 }
             }

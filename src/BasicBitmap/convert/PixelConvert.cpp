@@ -343,11 +343,15 @@ void CopyRow8(BYTE* dst, const BYTE* src, int count, const int* columns) {
     for (int i = 0; i < count; ++i) dst[i] = src[columns[i]];
 }
 
+// The depths whose pixels turn into full colour.
+bool HasColorSamples(int bits) {
+    return bits == 4 || bits == 8 || bits == 12 || bits == 16 || bits == 20 || bits == 24 ||
+           bits == 32;
+}
+
 bool HasConversion(int srcBits, int dstBits) {
     if (srcBits == dstBits && (srcBits == 4 || srcBits == 8)) return true;
-    const bool wideSource = srcBits == 4 || srcBits == 8 || srcBits == 12 || srcBits == 16 ||
-                            srcBits == 20 || srcBits == 24 || srcBits == 32;
-    return (dstBits == 24 || dstBits == 32) && wideSource;
+    return (dstBits == 24 || dstBits == 32) && HasColorSamples(srcBits);
 }
 
 // Converts the pixels x1 .. x1 + count - 1 of one row of a pair that has a conversion.
@@ -416,6 +420,16 @@ bool CPixelConvert::ConvertRect(const CImageReference& dst, int x1, int y1, int 
     const int height = y2 - y1 + 1;
     if (width <= 0 || height <= 0) return true;
 
+    const bool reduces = width < sx2 - sx1 + 1 || height < sy2 - sy1 + 1;
+    if ((para->mode & 3) == 2 && reduces && (dstBits == 24 || dstBits == 32) &&
+        HasColorSamples(srcBits)) {
+        int sampling[3] = {1, 1, 0};
+        GetSamplingSteps(&sampling[0], &sampling[1], para->originalSamplingDensity);
+        return ReduceCopy(x1, y1, x2, y2, src, sx1, sy1, sx2, sy2, sampling, para);
+    }
+
+    const bool wide = dstBits == 24 || dstBits == 32;
+    if (!HasConversion(srcBits, dstBits)) return ReportError(kDepthPairMessage);
     BYTE tone[256];
     bool toneApplies = false;
     BuildToneTables(&toneApplies, para, tone, tone, tone, nullptr, nullptr, nullptr);
@@ -430,17 +444,6 @@ bool CPixelConvert::ConvertRect(const CImageReference& dst, int x1, int y1, int 
         }
     }
 
-    const bool reduces = width < sx2 - sx1 + 1 || height < sy2 - sy1 + 1;
-    const bool areaSource = srcBits == 4 || srcBits == 8 || srcBits == 12 || srcBits == 16 ||
-                            srcBits == 20 || srcBits == 24 || srcBits == 32;
-    if ((para->mode & 3) == 2 && reduces && (dstBits == 24 || dstBits == 32) && areaSource) {
-        int sampling[3] = {1, 1, 0};
-        GetSamplingSteps(&sampling[0], &sampling[1], para->originalSamplingDensity);
-        return ReduceCopy(x1, y1, x2, y2, src, sx1, sy1, sx2, sy2, sampling, para);
-    }
-
-    const bool wide = dstBits == 24 || dstBits == 32;
-    if (!HasConversion(srcBits, dstBits)) return ReportError(kDepthPairMessage);
     int units = 1;
     if (wide && (srcBits == 24 || srcBits == 12)) units = 3;
     if (wide && srcBits == 16) units = 2;
