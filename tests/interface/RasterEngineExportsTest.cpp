@@ -48,6 +48,24 @@ TEST(RasterEngineExports, AResultStillHeldIsReportedWithTheCounts) {
     }
 }
 
+TEST(RasterEngineExports, AFollowTraceThatShouldEraseIsRefusedAndLeavesThePixels) {
+    Picture picture(200, 100);
+    picture.FillRect(20, 48, 179, 52);
+    PackedPicture packed = picture.Pack();
+    const std::vector<BYTE> before = packed.bits;
+    BITMAP bitmap = packed.Bitmap();
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    qm_GetAutoTraceDefaultPara(&para);
+    para.at_TraceKind = 1;
+    para.at_EraseLines = 1;
+    para.at_MixedImageMode = 1;
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    EXPECT_EQ(qm_AutoBitmapTrace(&result, &bitmap, 0, 100, 50, 0, 0, 0, 0, 0, 0, &para), 0);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(ErrorText(), "線の消去には、まだ対応していません。");
+    EXPECT_EQ(packed.bits, before);
+}
+
 TEST(RasterEngineExports, TheErrorStringIsTheLastFailureInCodePage932) {
     RASTER_AUTO_TRACE_RESULT* result = nullptr;
     PackedPicture packed = Picture(16, 16).Pack();
