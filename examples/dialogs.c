@@ -3,7 +3,7 @@
  *
  * RASTER is the front end's raster file (bytes per row, rows and dots per inch as three
  * little-endian int32, then the packed 1-bit rows). A PNG is accepted too: it is first written
- * to RASTER.raw in that form. The work files go beside RESULT. */
+ * in that form to RESULT.raw. The work files go beside RESULT. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,12 +22,12 @@ static void PutInt32(FILE* out, int32_t value) {
 }
 
 /* The PNG as a raster file; the name of that file, to be freed. */
-static char* WriteRasterFromPng(const char* png) {
+static char* WriteRasterFromPng(const char* png, const char* result) {
     Image image;
     if (!ReadImage(png, &image, 1, 100000)) exit(1);
-    char* raster = malloc(strlen(png) + 5);
+    char* raster = malloc(strlen(result) + 5);
     if (!raster) Fail("out of memory");
-    sprintf(raster, "%s.raw", png);
+    sprintf(raster, "%s.raw", result);
     FILE* out = fopen(raster, "wb");
     if (!out) Fail("the raster file cannot be created");
     PutInt32(out, image.bytesPerLine);
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: dialogs RASTER RESULT PARAMS.VPR\n");
         return 2;
     }
-    char* raster = EndsWith(argv[1], ".png") ? WriteRasterFromPng(argv[1]) : NULL;
+    char* raster = EndsWith(argv[1], ".png") ? WriteRasterFromPng(argv[1], argv[2]) : NULL;
     char* prefix = FolderOf(argv[2]);
     qm_VectMainRoutine2(raster ? raster : argv[1], argv[2], argv[3], prefix);
     Summarise(argv[2]);

@@ -146,7 +146,7 @@ void InitAutoTraceCalcPara(RASTER_AUTO_TRACE_CALC_PARA* p) {
 }
 
 void GetAutoTraceDefaultPara(RASTER_AUTO_TRACE_CALC_PARA* para) {
-    InitAutoTraceCalcPara(para);
+    if (para) InitAutoTraceCalcPara(para);
 }
 
 // ---- Scope objects ----------------------------------------------------------------------------

@@ -413,16 +413,18 @@ bool CRasterEngine::MeasureLineWidth(const CPoint* points, int n, CLineWidthHist
     *weight = 0.0;
     if (n < 3) return true;
     const int step = n / 6 < 20 ? std::max(1, n / 20) : 6;
-    const int c = m_Para.at_WidthChordPoints;
+    const int64_t c = m_Para.at_WidthChordPoints;
     int taken = 0;
     int valid = 0;
     for (int i = 0; i < n; i += step) {
-        int a = i - c;
-        int b = i + c;
+        int64_t a = i - c;
+        int64_t b = i + c;
+        // The chord is the host's number: whatever its sign, it never reaches past the line.
+        const bool inside = a >= 0 && a < n && b >= 0 && b < n;
         if (n < 13) {
-            a = std::max(a, 0);
-            b = std::min(b, n - 1);
-        } else if (a < 0 || b > n - 1) {
+            a = std::clamp<int64_t>(a, 0, n - 1);
+            b = std::clamp<int64_t>(b, 0, n - 1);
+        } else if (!inside) {
             continue;
         }
         int width = -1;

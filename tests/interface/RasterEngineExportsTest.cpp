@@ -86,6 +86,22 @@ TEST(RasterEngineExports, BadArgumentsFailWithoutTouchingThePixels) {
     qm_FreeRasterSnapResult(nullptr);
 }
 
+TEST(RasterEngineExports, NullBlocksAndOutPointersAreRefusedNotWrittenThrough) {
+    qm_GetAutoTraceDefaultPara(nullptr);
+    qm_GetRasterSnapDefaultPara(nullptr);
+    qm_GetSearchNearCenterPointDefaultPara(nullptr);
+    qm_GetTraceEdgeDefaultPara(nullptr);
+    PackedPicture packed = Picture(30, 30).DrawLine(2, 15, 27, 15, 3).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    int cx = 0;
+    int cy = 0;
+    EXPECT_EQ(qm_SearchNearBitmapCenterPoint(nullptr, &cy, &bitmap, 0, 10, 15, nullptr), 0);
+    EXPECT_EQ(ErrorText(), "引数に、NULL が、指定されています。");
+    EXPECT_EQ(qm_SearchNearBitmapCenterPoint(&cx, nullptr, &bitmap, 0, 10, 15, nullptr), 0);
+    EXPECT_EQ(ErrorText(), "引数に、NULL が、指定されています。");
+    EXPECT_EQ(qm_SearchNearBitmapCenterPoint(&cx, &cy, &bitmap, 0, 10, 15, nullptr), 1);
+}
+
 TEST(RasterEngineExports, PointsFarOutsideTheImageFailWithAMessage) {
     PackedPicture packed = Picture(30, 30).DrawLine(2, 15, 27, 15, 3).Pack();
     BITMAP bitmap = packed.Bitmap();

@@ -1,4 +1,5 @@
 // The result that a trace hands to the host, built from lines put into an engine.
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,38 @@ TEST_F(LineResultEngine, NoticesOfSegmentEndsTravelWithTheResult) {
     ResetError();
     CRasterEngine::FreeResult(&result);
     line.segments = nullptr;
+}
+
+// The chord length is the host's number: a negative or huge one must not reach outside the line,
+// so the widths depend on the line's own points only.
+TEST(ResultWidths, AnyChordStaysOnTheLine) {
+    PackedPicture packed = Picture(32, 32).DrawLine(2, 10, 29, 10, 3).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    CImageReference reference;
+    reference.SetBitmapRecord(&bitmap, 0, 0, 31, 31, false);
+    const std::vector<CPoint> line = {{8, 10}, {9, 10}, {10, 10}, {11, 10}, {12, 10}};
+    for (int chord : {-3, -2, 2, 1 << 30, INT32_MIN}) {
+        std::vector<double> weights;
+        std::vector<double> widths;
+        // The same line between two kinds of neighbouring memory.
+        for (CPoint around : {line[3], CPoint{30, 30}}) {
+            std::vector<CPoint> buffer(8, around);
+            buffer.insert(buffer.end(), line.begin(), line.end());
+            buffer.insert(buffer.end(), 8, around);
+            CRasterEngine engine;
+            engine.m_Para.at_WidthChordPoints = chord;
+            CTraceImageAccess access(reference);
+            engine.AttachImage(reference);
+            CLineWidthHistogram histogram;
+            ASSERT_TRUE(histogram.SetMaxWidth(60));
+            double weight = -1;
+            ASSERT_TRUE(engine.MeasureLineWidth(buffer.data() + 8, 5, histogram, &weight));
+            weights.push_back(weight);
+            widths.push_back(histogram.GetTrimmedMeanWidth());
+        }
+        EXPECT_EQ(weights[0], weights[1]) << chord;
+        EXPECT_EQ(widths[0], widths[1]) << chord;
+    }
 }
 
 TEST(TraceNotices, TheOnceFlagAddsAnIdOnlyOnce) {

@@ -163,6 +163,22 @@ CVectMainRoutine::~CVectMainRoutine() {
 }
 
 void CVectMainRoutine::Run() {
+    // The windows come first, so that every message of the run is a real box.
+    const FrontEndDialogs* dialogs = GetFrontEndDialogs();
+    const char* why = dialogs ? dialogs->Open(&kServices) : nullptr;
+    if (!dialogs || why) {
+        if (why) std::fprintf(stderr, "qmtrace: the dialogs cannot be shown: %s\n", why);
+        WriteResultStatus(m_resultFile, ResultStatus::NoOutcome);
+        return;
+    }
+    State().dialogs = dialogs;
+    const MessageSink previousSink = SetMessageSink(dialogs->ShowMessageBox);
+    const ScopeExit closeDialogs([&] {
+        SetMessageSink(previousSink);
+        State().dialogs = nullptr;
+        dialogs->Close();
+    });
+
     if (!WriteResultStatus(m_resultFile, ResultStatus::NoOutcome)) {
         AfxMessageBox(kResultNotCreatable);
         return;
@@ -173,20 +189,6 @@ void CVectMainRoutine::Run() {
         return;
     }
     LoadParaFile(&m_parameters, m_parameterFile);
-
-    const FrontEndDialogs* dialogs = GetFrontEndDialogs();
-    if (!dialogs) return;  // the loader has said why; the result file keeps status 2
-    if (const char* why = dialogs->Open(&kServices)) {
-        std::fprintf(stderr, "qmtrace: the dialogs cannot be shown: %s\n", why);
-        return;
-    }
-    State().dialogs = dialogs;
-    const MessageSink previousSink = SetMessageSink(dialogs->ShowMessageBox);
-    const ScopeExit closeDialogs([&] {
-        SetMessageSink(previousSink);
-        State().dialogs = nullptr;
-        dialogs->Close();
-    });
     dialogs->RunMainDialog(this);
 }
 

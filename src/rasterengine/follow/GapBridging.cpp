@@ -29,6 +29,8 @@ constexpr int kCodeNoBranch = 10001;
 constexpr int kMaxLandingFailures = 4;
 // Points back along the line from which the turn at a junction is measured.
 constexpr int kTurnReach = 8;
+// Degrees within which a branch counts as pointing back along the arrival.
+constexpr double kBackAngle = 5.0;
 
 void SetNotice(RASTER_TRACE_NOTICE& notice, int count, CPoint a, CPoint b, int id,
                const char* message) {
@@ -335,18 +337,14 @@ bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPoint
     double best = 0.0;
     for (const auto& branch : direction.branches.lists) {
         if (branch->GetSize() < 2) continue;
-        // The line the trace came along is no continuation.
         const CPoint tip = branch->Last();
-        bool onPath = false;
-        for (int i = std::max(count - kTurnReach * 3, 0); i < count && !onPath; ++i) {
-            onPath = std::abs(path[i].x - tip.x) <= 1 && std::abs(path[i].y - tip.y) <= 1;
-        }
-        if (onPath) continue;
         double angle = 0.0;
         if (!GetTurnDegrees(&angle, before, vertex, tip)) {
             ResetError();
             continue;
         }
+        // A branch straight back along the line the trace came on is no continuation.
+        if (angle < kBackAngle || angle > 360.0 - kBackAngle) continue;
         if (!chosen || (largest ? angle > best : angle < best)) {
             chosen = branch.get();
             best = angle;

@@ -21,7 +21,7 @@ constexpr int kTraceMethodWithMargin = 2;
 }  // namespace
 
 void GetRasterSnapDefaultPara(RASTER_SNAP_PARA* para) {
-    InitRasterSnapPara(para);
+    if (para) InitRasterSnapPara(para);
 }
 
 bool CRasterSnap::Run(const CImageReference& image, int x, int y, const RASTER_SNAP_PARA* para,

@@ -26,6 +26,7 @@ constexpr CPoint kSteps[8] = {{0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1
 }  // namespace
 
 void GetTraceEdgeDefaultPara(RASTER_TRACE_EDGE_PARA* para) {
+    if (!para) return;
     para->te_Mode = CTraceEdge::kModeNearest;
     para->te_MaxPoints = 80000;
     para->te_SearchRadius = 100;

@@ -7,6 +7,7 @@ namespace qmtrace {
 namespace {
 
 constexpr char kTextParaVersion[] = "自動トレースのパラメータのバージョンが、違います。";
+constexpr char kTextNullArgument[] = "引数に、NULL が、指定されています。";
 constexpr int kNearCentreParaVersion = 1;
 
 // The search's own words in a full trace block.
@@ -45,7 +46,7 @@ void InitSearchNearCenterPointPara(RASTER_SEARCH_NEAR_CENTER_POINT_PARA* para) {
 }
 
 void GetSearchNearCenterPointDefaultPara(RASTER_SEARCH_NEAR_CENTER_POINT_PARA* para) {
-    InitSearchNearCenterPointPara(para);
+    if (para) InitSearchNearCenterPointPara(para);
 }
 
 bool CSearchNearCenterPoint::Run(const CImageReference& image, int* outX, int* outY, int x, int y,
@@ -87,6 +88,7 @@ bool CSearchNearCenterPoint::RunOnRaster(CCompressRasterMono* raster, int* outX,
 
 bool SearchNearBitmapCenterPoint(int* outX, int* outY, const BITMAP* bitmap, int invert, int x,
                                  int y, const RASTER_SEARCH_NEAR_CENTER_POINT_PARA* para) {
+    if (!outX || !outY) return ReportError(kTextNullArgument);
     if (!CheckHostBitmap(bitmap)) return false;
     auto search = NewObject<CSearchNearCenterPoint>();
     if (!search) return false;

@@ -47,19 +47,28 @@ FitSettings FitSettingsOf(const Vect_P& para, double sharpening, double maxDevia
     return settings;
 }
 
+// The host's resolution factor and sharpening scale every window of the fit. However large or
+// negative they are, a window stays within these bounds, so that index sums cannot overflow and
+// no window reaches back before a chain's first point.
+constexpr int kLongestArm = 1 << 24;
+
+int ArmLength(double length, int least) {
+    return std::clamp(RoundToInt(length), least, kLongestArm);
+}
+
 FitThresholds DeriveFitThresholds(const FitSettings& settings) {
     const double r = settings.resolutionFactor + 0.00001;
     const double sr = settings.sharpening * r;
     FitThresholds t;
-    t.baseTrim = std::max(1, RoundToInt(4 * sr));
+    t.baseTrim = ArmLength(4 * sr, 1);
     t.junctionTrim = settings.sharpLevel != 0 ? t.baseTrim : 1;
     t.closedTrim = 1;
-    t.endArm = std::max(1, RoundToInt(4 * r));
-    t.cornerArm = std::max(RoundToInt(4 * sr), RoundToInt(4 * r));
+    t.endArm = ArmLength(4 * r, 1);
+    t.cornerArm = std::max(ArmLength(4 * sr, 0), ArmLength(4 * r, 0));
     t.endChordOffset = t.baseTrim + t.cornerArm;
-    t.cornerWindow = std::max(3, RoundToInt(2.5 * sr));
-    t.straightArm = std::max(1, RoundToInt(4 * r));
-    t.untrimmedLength = RoundToInt(16 * r);
+    t.cornerWindow = ArmLength(2.5 * sr, 3);
+    t.straightArm = ArmLength(4 * r, 1);
+    t.untrimmedLength = ArmLength(16 * r, 0);
     t.sharpenReach = 12 * sr + t.baseTrim;
     // Classes outside the table take its nearest row.
     const int spanClass = std::clamp(settings.chordSpanClass, 0, 7);

@@ -18,7 +18,8 @@ FrontEndSettings DeriveFrontEndSettings(const Vect_P& para) {
     const int curveDpi = std::max(200, para.nDpi);
     FrontEndSettings settings;
     int openWidth = std::max(2, RoundToInt(scale * para.dOpenWidth));
-    if (openWidth % 2 != 0) ++openWidth;
+    // Even, rounding up; a saturated width (an absurd dOpenWidth) rounds down instead.
+    if (openWidth % 2 != 0) openWidth += openWidth < INT32_MAX ? 1 : -1;
     settings.openWidth = openWidth;
     settings.minFreeChain = std::max(1, RoundToInt(scale * para.dMinFreeChain));
     settings.minEndChain = std::max(1, RoundToInt(scale * para.dMinEndChain));

@@ -114,5 +114,22 @@ TEST_F(VectOnlyLineTest, SmoothedPathKeepsTheEnds) {
     EXPECT_LE(r.count, static_cast<int>(chain.size()));
 }
 
+// A host's resolution factor and sharpening reach the fit's window sizes: none of them may make the
+// fit look outside the chain.
+TEST_F(VectOnlyLineTest, ExtremeResolutionFactorsStayInsideTheChain) {
+    const std::vector<CPoint> chain = ArcChain(0, 0, 60, 0, 120);
+    for (double factor : {-5.0, -1e12, 0.0, 1e12}) {
+        SCOPED_TRACE(factor);
+        Vect_P para;
+        GetVectorDefaultPara(&para);
+        para.ParaPart.dResolutionFactor = factor;
+        const OnlyLine r = RunOnlyLine(chain, &para);
+        if (r.error != 0) continue;
+        ASSERT_GE(r.count, 2);
+        EXPECT_EQ(r.xs[0], chain.front().x);
+        EXPECT_EQ(r.ys[r.count - 1], chain.back().y);
+    }
+}
+
 }  // namespace
 }  // namespace qmtrace

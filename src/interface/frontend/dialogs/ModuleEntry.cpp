@@ -2,7 +2,6 @@
 // windows behind the library's table.
 #include <clocale>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -22,7 +21,6 @@ namespace {
 constexpr qint64 kPumpIntervalMilliseconds = 30;
 
 const FrontEndServices* g_services = nullptr;
-std::unique_ptr<QApplication> g_ownApplication;
 CVectMainDlg* g_mainDialog = nullptr;
 QElapsedTimer g_sincePump;
 
@@ -47,7 +45,9 @@ const char* Open(const FrontEndServices* services) {
     static int argc = 1;
     static char name[] = "qmtrace";
     static char* argv[] = {name, nullptr};
-    g_ownApplication = std::make_unique<QApplication>(argc, argv);
+    // Never destroyed: Qt does not start twice in one process, and at exit its own globals may
+    // already be gone.
+    new QApplication(argc, argv);
     std::setlocale(LC_ALL, locale.c_str());
     return nullptr;
 }
