@@ -18,7 +18,8 @@ void WriteMessageToStandardError(const MessageBoxContent& content) {
 }
 
 MessageSink SetMessageSink(MessageSink sink) {
-    return std::exchange(g_sink, sink);
+    // A host's table may leave the entry empty: its messages then go to standard error.
+    return std::exchange(g_sink, sink ? sink : WriteMessageToStandardError);
 }
 
 void ShowMessageBox(const MessageBoxContent& content) noexcept {

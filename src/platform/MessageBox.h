@@ -16,7 +16,7 @@ using MessageSink = void (*)(const MessageBoxContent& content);
 // The sink in force from load on.
 void WriteMessageToStandardError(const MessageBoxContent& content);
 
-// Replaces the sink and returns the one before.
+// Replaces the sink and returns the one before; null puts back the standard-error sink.
 MessageSink SetMessageSink(MessageSink sink);
 
 // Usable at any time, also while the library is being loaded or unloaded.
