@@ -35,8 +35,12 @@ void GetLineWidthDefaultPara(RASTER_LINE_WIDTH_PARA* para) {
 // The histogram
 
 bool CLineWidthHistogram::SetMaxWidth(int largest) {
-    if (!m_bins.Alloc(static_cast<int64_t>(std::max(largest, 0)) + 1, Fill::Zero)) return false;
-    m_largest = std::max(largest, 0);
+    // No stroke of a raster is this wide, and a host's absurd width would otherwise ask for
+    // gigabytes of bins; wider samples count in the last bin, as they do above any largest width.
+    constexpr int kWidestBin = 65535;
+    largest = std::clamp(largest, 0, kWidestBin);
+    if (!m_bins.Alloc(int64_t{largest} + 1, Fill::Zero)) return false;
+    m_largest = largest;
     m_sampleCount = 0;
     return true;
 }

@@ -61,7 +61,7 @@ public:
     CLineWidthHistogram& operator=(const CLineWidthHistogram&) = delete;
     virtual ~CLineWidthHistogram() = default;
 
-    // Bins 0 .. largest, cleared.
+    // Bins 0 .. largest (at most 65535), cleared.
     bool SetMaxWidth(int largest);
     void Clear();
     // A negative width is ignored, a width above the largest bin counts in the largest.

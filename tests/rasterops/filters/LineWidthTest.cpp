@@ -134,6 +134,17 @@ TEST(LineWidthMeterTest, LopsidedSamplesAreRejectedAndFailuresCounted) {
     EXPECT_EQ(TakeError(), "");
 }
 
+TEST(LineWidthHistogramTest, AnAbsurdLargestWidthKeepsTheBinsSmall) {
+    CLineWidthHistogram histogram;
+    ASSERT_TRUE(histogram.SetMaxWidth(INT32_MAX));
+    EXPECT_EQ(histogram.GetMaxWidth(), 65535);
+    histogram.Add(7);
+    histogram.Add(INT32_MAX);
+    EXPECT_EQ(histogram.GetSampleCount(), 2);
+    ASSERT_TRUE(histogram.SetMaxWidth(-5));
+    EXPECT_EQ(histogram.GetMaxWidth(), 0);
+}
+
 TEST(LineWidthHistogramTest, TheTrimmedMeanTakesTheMiddleThird) {
     CLineWidthHistogram histogram;
     ASSERT_TRUE(histogram.SetMaxWidth(10));
