@@ -9,16 +9,11 @@
 #include "foundation/io/WorkFile.h"
 #include "support/Errors.h"
 #include "support/Picture.h"
+#include "support/RasterPictures.h"
 #include "support/TempFolder.h"
 
 namespace qmtrace {
 namespace {
-
-void Fill(CCompressRasterMono& raster, const Picture& picture) {
-    PackedPicture packed = picture.Pack();
-    ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
-                                        packed.bits.data(), false, false, -1, -1, -1, -1));
-}
 
 TEST(PositionTables, ReduceAndEnlargeByHalvesAndDoubles) {
     int start[16];
@@ -40,7 +35,7 @@ class ExpandMethods : public testing::TestWithParam<int> {};
 TEST_P(ExpandMethods, OneToOneIsExactAndInvertedIsTheComplement) {
     const Picture picture = Picture::Random(77, 13, 0.4, 21);
     CCompressRasterMono raster;
-    Fill(raster, picture);
+    FillRaster(raster, picture);
     raster.SetExpansionMethod(GetParam());
     for (const bool invert : {false, true}) {
         PackedPicture out = Picture(77, 13).Pack();
@@ -54,7 +49,7 @@ TEST_P(ExpandMethods, ReductionKeepsAThinVerticalLine) {
     Picture picture(40, 40);
     picture.FillRect(13, 0, 13, 39);
     CCompressRasterMono raster;
-    Fill(raster, picture);
+    FillRaster(raster, picture);
     raster.SetExpansionMethod(GetParam());
     PackedPicture out = Picture(20, 20).Pack();
     ASSERT_TRUE(raster.ExpandToBits(0, 0, 19, 19, 20, 20, out.bytesPerRow, out.bits.data(), 0, 0,
@@ -74,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, ExpandMethods, testing::Values(1, 2));
 TEST(ExpandToBits, IntegerEnlargementReplicatesPixels) {
     const Picture picture = Picture::Random(9, 5, 0.5, 4);
     CCompressRasterMono raster;
-    Fill(raster, picture);
+    FillRaster(raster, picture);
     PackedPicture out = Picture(27, 15).Pack();
     ASSERT_TRUE(raster.ExpandToBits(0, 0, 26, 14, 27, 15, out.bytesPerRow, out.bits.data(), 0, 0, 8,
                                     4, false, true, 0, nullptr, false));
@@ -87,7 +82,7 @@ TEST(ExpandToBits, IntegerEnlargementReplicatesPixels) {
 TEST(ExpandToBits, FlipAndClearLeaveOutsidePixelsAlone) {
     const Picture picture = Picture::Random(10, 6, 0.5, 9);
     CCompressRasterMono raster;
-    Fill(raster, picture);
+    FillRaster(raster, picture);
     Picture background(30, 10);
     background.FillRect(0, 0, 29, 9);
     PackedPicture out = background.Pack();
@@ -134,8 +129,8 @@ TEST(ExpandToBits, ASparseStepFromTheWorkFileEqualsTheStepInMemory) {
     const Picture picture = Picture::Random(200, 200, 0.05, 12);
     CCompressRasterMono memory;
     CCompressRasterMono paged;
-    Fill(memory, picture);
-    Fill(paged, picture);
+    FillRaster(memory, picture);
+    FillRaster(paged, picture);
     ASSERT_TRUE(paged.SetLockDataFile(true));
     std::vector<Picture> results;
     for (CCompressRasterMono* raster : {&memory, &paged}) {
@@ -172,7 +167,7 @@ TEST(ExpandToBits, OneDestinationRowTakesEverySourceRow) {
     picture.Set(12, 4);
     for (const int method : {1, 2}) {
         CCompressRasterMono raster;
-        Fill(raster, picture);
+        FillRaster(raster, picture);
         raster.SetExpansionMethod(method);
         std::vector<BYTE> out(2, 0);
         ASSERT_TRUE(raster.ExpandToBits(0, 0, 15, 0, 16, 1, 2, out.data(), 0, 0, 15, 8, false, true,
@@ -191,7 +186,7 @@ namespace {
 TEST(ExpandToBits, APreparedScaleRecordServesRepeatedCalls) {
     const Picture picture = Picture::Random(90, 40, 0.3, 31);
     CCompressRasterMono raster;
-    Fill(raster, picture);
+    FillRaster(raster, picture);
     PackedPicture once = Picture(30, 20).Pack();
     ASSERT_TRUE(raster.ExpandToBits(0, 0, 29, 19, 30, 20, once.bytesPerRow, once.bits.data(), 0, 0,
                                     89, 39, false, true, 0, nullptr, false));

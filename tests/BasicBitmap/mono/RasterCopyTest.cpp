@@ -12,23 +12,11 @@
 #include "support/Errors.h"
 #include "support/MessageCapture.h"
 #include "support/Picture.h"
+#include "support/RasterPictures.h"
 #include "support/TempFolder.h"
 
 namespace qmtrace {
 namespace {
-
-void Fill(CCompressRasterMono& raster, const Picture& picture) {
-    PackedPicture packed = picture.Pack();
-    ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
-                                        packed.bits.data(), false, false, -1, -1, -1, -1));
-}
-
-Picture ReadBack(CCompressRasterMono& raster) {
-    PackedPicture out = Picture(raster.GetWidth(), raster.GetHeight()).Pack();
-    BITMAP bitmap = out.Bitmap();
-    EXPECT_TRUE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
-    return Picture::FromPacked(out);
-}
 
 Picture Crop(const Picture& picture, int x1, int y1, int x2, int y2) {
     Picture part(x2 - x1 + 1, y2 - y1 + 1);
@@ -66,7 +54,7 @@ TEST(RasterCopy, ABitmapRectangleBecomesTheRaster) {
 TEST(RasterCopy, RowsAndRectanglesCopyBetweenRasters) {
     const Picture picture = Picture::Random(100, 12, 0.4, 7);
     CCompressRasterMono source;
-    Fill(source, picture);
+    FillRaster(source, picture);
     CCompressRasterMono target;
     ASSERT_TRUE(target.Create(100, 12));
     ASSERT_TRUE(target.CopyRows(3, &source, 8, 5));
@@ -81,7 +69,7 @@ TEST(RasterCopy, RowsAndRectanglesCopyBetweenRasters) {
     // Inside one raster, rows moving down or up overlap their sources.
     for (const int to : {2, 0}) {
         CCompressRasterMono same;
-        Fill(same, picture);
+        FillRaster(same, picture);
         const int from = 2 - to;
         ASSERT_TRUE(same.CopyRows(to, &same, from, from + 6));
         Picture moved = picture;
@@ -155,7 +143,7 @@ TEST(RasterCopy, WideAlternatingRowsSurviveEveryStep) {
     Picture picture(70000, 3);
     for (int x = 0; x < 70000; x += 2) picture.Set(x, 1);
     CCompressRasterMono raster;
-    Fill(raster, picture);
+    FillRaster(raster, picture);
     EXPECT_GT(raster.GetRowCodeSize(1), 65535);
     const std::string path = folder.File("wide.bin");
     ASSERT_TRUE(raster.SaveToFile(path.c_str(), true));
@@ -199,8 +187,8 @@ TEST(RasterSwap, ContentsChangePlacesButParentsAndProcessesStay) {
     CCompressRasterMono b;
     const Picture pictureA = Picture::Random(30, 4, 0.5, 1);
     const Picture pictureB = Picture::Random(12, 9, 0.5, 2);
-    Fill(a, pictureA);
-    Fill(b, pictureB);
+    FillRaster(a, pictureA);
+    FillRaster(b, pictureB);
     a.SetProcessKind(3);
     ASSERT_TRUE(a.SwapContents(&b));
     EXPECT_EQ(a.GetWidth(), 12);
@@ -217,7 +205,7 @@ TEST(RasterPagingBand, ABandCannotStandForTheWholeRaster) {
     SetWorkFolder(folder.Path());
     const Picture picture = Picture::Random(50, 10, 0.4, 3);
     CCompressRasterMono raster;
-    Fill(raster, picture);
+    FillRaster(raster, picture);
     ASSERT_TRUE(raster.SetLockDataFile(true));
     const std::vector<BYTE> before = ReadFileBytes(raster.GetName());
     ASSERT_TRUE(raster.Open(1, 2, 4));
@@ -238,7 +226,7 @@ TEST(RasterPagingBand, SavingAnOpenPagedRasterKeepsItsEdits) {
     SetWorkFolder(folder.Path());
     const Picture picture = Picture::Random(30, 6, 0.4, 5);
     CCompressRasterMono raster;
-    Fill(raster, picture);
+    FillRaster(raster, picture);
     ASSERT_TRUE(raster.SetLockDataFile(true));
     ASSERT_TRUE(raster.Open(0, -1, -1));
     ASSERT_TRUE(raster.WriteRowSpan(2, 0, 29, 1));
@@ -259,7 +247,7 @@ TEST(RasterPagingBand, AnUnchangedRasterIsNotWrittenAgain) {
     TempFolder folder;
     SetWorkFolder(folder.Path());
     CCompressRasterMono raster;
-    Fill(raster, Picture::Random(30, 6, 0.4, 7));
+    FillRaster(raster, Picture::Random(30, 6, 0.4, 7));
     ASSERT_TRUE(raster.SetLockDataFile(true));
     const std::filesystem::path file(raster.GetName());
     const auto old = std::filesystem::last_write_time(file) - std::chrono::hours(1);
@@ -276,7 +264,7 @@ TEST(RasterPagingBand, AFailedPageInKeepsTheWorkFile) {
     TempFolder folder;
     SetWorkFolder(folder.Path());
     CCompressRasterMono raster;
-    Fill(raster, Picture::Random(30, 6, 0.4, 6));
+    FillRaster(raster, Picture::Random(30, 6, 0.4, 6));
     ASSERT_TRUE(raster.SetLockDataFile(true));
     WriteFileBytes(raster.GetName(), std::vector<BYTE>{0x01, 0x00, 0x07});
     EXPECT_FALSE(raster.Open(0, -1, -1));

@@ -12,23 +12,11 @@
 #include "support/Errors.h"
 #include "support/FailingAllocation.h"
 #include "support/Picture.h"
+#include "support/RasterPictures.h"
 #include "support/TempFolder.h"
 
 namespace qmtrace {
 namespace {
-
-void Fill(CCompressRasterMono& raster, const Picture& picture) {
-    PackedPicture packed = picture.Pack();
-    ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
-                                        packed.bits.data(), false, false, -1, -1, -1, -1));
-}
-
-Picture ReadBack(CCompressRasterMono& raster) {
-    PackedPicture out = Picture(raster.GetWidth(), raster.GetHeight()).Pack();
-    BITMAP bitmap = out.Bitmap();
-    EXPECT_TRUE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
-    return Picture::FromPacked(out);
-}
 
 // What a run under a failing allocation leaves; taken without allocating.
 struct Outcome {
@@ -79,7 +67,7 @@ TEST(RasterFailures, ATransformThatCannotAllocateKeepsTheContent) {
     const Picture picture = Picture::Random(45, 30, 0.4, 2);
     for (const int flags : {int{kRotate90}, int{kTurn180}, int{kCopyInvert}}) {
         CCompressRasterMono reference;
-        Fill(reference, picture);
+        FillRaster(reference, picture);
         ASSERT_TRUE(reference.Transform(flags, 0));
         const Picture expected = ReadBack(reference);
         CCompressRasterMono raster;
@@ -112,7 +100,7 @@ TEST(RasterFailures, SavingAndLoadingFailCleanlyAtEveryAllocation) {
     const std::string path = folder.File("form.bin");
     const Picture picture = Picture::Random(60, 12, 0.4, 3);
     CCompressRasterMono raster;
-    Fill(raster, picture);
+    FillRaster(raster, picture);
     ForEachFailingAllocation([&] { return Observe(raster.SaveToFile(path.c_str(), true), raster); },
                              [&](const Outcome& outcome) {
                                  if (!outcome.ok) ExpectCleanFailure(outcome);
@@ -140,7 +128,7 @@ TEST(RasterFailures, AFailedPageOutKeepsTheRowsUntilASaveSucceeds) {
     SetWorkFolder(folder.Path());
     const Picture picture = Picture::Random(80, 10, 0.4, 4);
     CCompressRasterMono raster;
-    Fill(raster, picture);
+    FillRaster(raster, picture);
     // A folder where the work file should go makes every save fail.
     std::filesystem::create_directory(raster.GetName());
     EXPECT_FALSE(raster.SetLockDataFile(true));

@@ -7,6 +7,7 @@
 #include "foundation/ErrorRecord.h"
 #include "support/Errors.h"
 #include "support/Picture.h"
+#include "support/RasterPictures.h"
 
 namespace qmtrace {
 namespace {
@@ -49,23 +50,10 @@ private:
     bool Fails() { return calls++ == failAt; }
 };
 
-void Fill(CCompressRasterMono& raster, const Picture& picture) {
-    PackedPicture packed = picture.Pack();
-    ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
-                                        packed.bits.data(), false, false, -1, -1, -1, -1));
-}
-
-Picture ReadBack(CCompressRasterMono& raster) {
-    PackedPicture out = Picture(raster.GetWidth(), raster.GetHeight()).Pack();
-    BITMAP bitmap = out.Bitmap();
-    EXPECT_TRUE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
-    return Picture::FromPacked(out);
-}
-
 TEST(RasterStream, AFormInTheRastersOwnStreamReadsBackAtItsPlace) {
     const Picture picture = Picture::Random(45, 11, 0.4, 9);
     CBufferedRaster raster;
-    Fill(raster, picture);
+    FillRaster(raster, picture);
     raster.buffer.assign(7, 0xEE);  // what the container holds before the form
     raster.position = 7;
     ASSERT_TRUE(raster.Save(StreamMode::Virtual, nullptr, true));
@@ -88,12 +76,12 @@ TEST(RasterStream, AFormInTheRastersOwnStreamReadsBackAtItsPlace) {
 TEST(RasterStream, EveryFailingStreamOperationFailsCleanly) {
     const Picture picture = Picture::Random(45, 11, 0.4, 10);
     CBufferedRaster source;
-    Fill(source, picture);
+    FillRaster(source, picture);
     ASSERT_TRUE(source.Save(StreamMode::Virtual, nullptr, true));
     const int saveCalls = source.calls;
     for (int failAt = 0; failAt < saveCalls; ++failAt) {
         CBufferedRaster raster;
-        Fill(raster, picture);
+        FillRaster(raster, picture);
         raster.failAt = failAt;
         EXPECT_FALSE(raster.Save(StreamMode::Virtual, nullptr, true)) << failAt;
         EXPECT_FALSE(TakeError().empty());
@@ -114,7 +102,7 @@ TEST(RasterStream, EveryFailingStreamOperationFailsCleanly) {
 
 TEST(RasterStream, AHeightTheStreamDoesNotHoldFailsWhenTheStreamEnds) {
     CBufferedRaster source;
-    Fill(source, Picture::Random(16, 2, 0.5, 11));
+    FillRaster(source, Picture::Random(16, 2, 0.5, 11));
     ASSERT_TRUE(source.Save(StreamMode::Virtual, nullptr, true));
     CBufferedRaster loaded;
     loaded.buffer = source.buffer;

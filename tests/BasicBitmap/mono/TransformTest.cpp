@@ -8,22 +8,10 @@
 #include "BasicBitmap/mono/RasterRectSource.h"
 #include "support/Errors.h"
 #include "support/Picture.h"
+#include "support/RasterPictures.h"
 
 namespace qmtrace {
 namespace {
-
-void Fill(CCompressRasterMono& raster, const Picture& picture) {
-    PackedPicture packed = picture.Pack();
-    ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
-                                        packed.bits.data(), false, false, -1, -1, -1, -1));
-}
-
-Picture ReadBack(CCompressRasterMono& raster) {
-    PackedPicture out = Picture(raster.GetWidth(), raster.GetHeight()).Pack();
-    BITMAP bitmap = out.Bitmap();
-    EXPECT_TRUE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
-    return Picture::FromPacked(out);
-}
 
 struct Rect {
     int x1, y1, x2, y2;
@@ -95,8 +83,8 @@ TEST(TransformedCopy, EveryModeEqualsThePixelModel) {
                             }
                             CCompressRasterMono source;
                             CCompressRasterMono dest;
-                            Fill(source, sourcePicture);
-                            Fill(dest, destPicture);
+                            FillRaster(source, sourcePicture);
+                            FillRaster(dest, destPicture);
                             CRasterRectSource request(rect.x1, rect.y1, rect.x2, rect.y2);
                             CCompressRasterMono& target = same ? source : dest;
                             ASSERT_TRUE(target.CopyRowsTransformed(&request, x, y, flags,
@@ -143,7 +131,7 @@ TEST(Transform, TurnsTheWholeRaster) {
     } cases[] = {{kRotate90, 2, 3}, {kRotate270, 2, 3}, {kTurn180, 3, 2}, {kCopyInvert, 3, 2}};
     for (const Case& c : cases) {
         CCompressRasterMono raster;
-        Fill(raster, picture);
+        FillRaster(raster, picture);
         ASSERT_TRUE(raster.Transform(c.flags, 0));
         ASSERT_EQ(raster.GetWidth(), c.width);
         ASSERT_EQ(raster.GetHeight(), c.height);
@@ -163,7 +151,7 @@ TEST(Transform, TurnsTheWholeRaster) {
 TEST(Transform, FourQuarterTurnsAndATurnBackAreTheIdentity) {
     const Picture picture = Picture::Random(37, 21, 0.3, 17);
     CCompressRasterMono raster;
-    Fill(raster, picture);
+    FillRaster(raster, picture);
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(raster.Transform(kRotate90, 0));
     EXPECT_EQ(ReadBack(raster), picture);
     ASSERT_TRUE(raster.Transform(kRotate90, 0));

@@ -9,23 +9,11 @@
 #include "rasterops/fill/RasterPaintData.h"
 #include "support/Errors.h"
 #include "support/Picture.h"
+#include "support/RasterPictures.h"
 #include "support/TempFolder.h"
 
 namespace qmtrace {
 namespace {
-
-void Load(CCompressRasterMono& raster, const Picture& picture) {
-    PackedPicture packed = picture.Pack();
-    ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
-                                        packed.bits.data(), false, false, -1, -1, -1, -1));
-}
-
-Picture ReadBack(CCompressRasterMono& raster) {
-    PackedPicture out = Picture(raster.GetWidth(), raster.GetHeight()).Pack();
-    BITMAP bitmap = out.Bitmap();
-    EXPECT_TRUE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
-    return Picture::FromPacked(out);
-}
 
 Picture Shapes() {
     return Picture(200, 150).FillDisc(90, 70, 50).FillDisc(90, 70, 10, false).FillRect(2, 2, 9, 5);
@@ -36,7 +24,7 @@ TEST(RasterPaintCommandsTest, TakingLeavesTheRasterAndSettingWritesTheRegion) {
     const std::string file = folder.File("region.dat");
     const Picture picture = Shapes();
     CCompressRasterMono raster;
-    Load(raster, picture);
+    FillRaster(raster, picture);
     RASTER_PAINT_DATA_PARA para;
     GetPaintDataDefaultPara(para);
     para.lpszWorkFileName = file.c_str();
@@ -46,7 +34,7 @@ TEST(RasterPaintCommandsTest, TakingLeavesTheRasterAndSettingWritesTheRegion) {
               (RECT{40, 20, 140, 120}));
 
     CCompressRasterMono blank;
-    Load(blank, Picture(200, 150));
+    FillRaster(blank, Picture(200, 150));
     ASSERT_TRUE(blank.SetPaintData(95, 30, &para, 1, false)) << TakeError();
     Picture expected(200, 150);
     for (const POINT p : picture.Component({90, 30}, Connectivity::Four))

@@ -7,22 +7,10 @@
 #include "rasterops/regionscan/RegionOperation.h"
 #include "support/Errors.h"
 #include "support/Picture.h"
+#include "support/RasterPictures.h"
 
 namespace qmtrace {
 namespace {
-
-void Load(CCompressRasterMono& raster, const Picture& picture) {
-    PackedPicture packed = picture.Pack();
-    ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
-                                        packed.bits.data(), false, false, -1, -1, -1, -1));
-}
-
-Picture ReadBack(CCompressRasterMono& raster) {
-    PackedPicture out = Picture(raster.GetWidth(), raster.GetHeight()).Pack();
-    BITMAP bitmap = out.Bitmap();
-    EXPECT_TRUE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
-    return Picture::FromPacked(out);
-}
 
 TEST(AffineGridMapTest, ChoosesTheGridFromTheEnlargement) {
     struct Case {
@@ -49,9 +37,9 @@ protected:
     Picture Transformed(const Picture& picture, int width, int height, double a, double b, double c,
                         double d, double e, double f, int options = 0, int grid = 0) {
         CCompressRasterMono source;
-        Load(source, picture);
+        FillRaster(source, picture);
         CCompressRasterMono destination;
-        Load(destination, Picture(width, height));
+        FillRaster(destination, Picture(width, height));
         const int x2 = picture.Width() - 1;
         const int y2 = picture.Height() - 1;
         EXPECT_TRUE(destination.AffineTransformRect(&source, 0, 0, x2, y2, options, a, b, c, d, e,
@@ -80,9 +68,9 @@ TEST_F(TransformTest, MirrorsAndQuarterTurnsEqualTheTransformedCopy) {
         const int width = turned ? 17 : 23;
         const int height = turned ? 23 : 17;
         CCompressRasterMono source;
-        Load(source, picture);
+        FillRaster(source, picture);
         CCompressRasterMono copy;
-        Load(copy, Picture(width, height));
+        FillRaster(copy, Picture(width, height));
         ASSERT_TRUE(copy.CopyRasterRect(0, 0, t.flags, &source, 0, 0, 22, 16, 0)) << TakeError();
         EXPECT_EQ(Transformed(picture, width, height, t.a, t.b, t.c, t.d, t.e, t.f), ReadBack(copy))
             << t.flags;
@@ -114,7 +102,7 @@ TEST_F(TransformTest, OptionsMoveTheSourceAndChooseTheColours) {
     const Picture square = Picture(30, 30).FillRect(2, 2, 6, 6);
     {
         CCompressRasterMono raster;
-        Load(raster, square);
+        FillRaster(raster, square);
         const POINT outline[] = {{0, 0}, {9, 0}, {9, 9}, {0, 9}, {0, 0}};
         ASSERT_TRUE(
             raster.AffineTransform(nullptr, 5, outline, 0x1, 1, 0, 15, 0, 1, 10, 0, 0, nullptr))
@@ -128,7 +116,7 @@ TEST_F(TransformTest, OptionsMoveTheSourceAndChooseTheColours) {
                   Picture(30, 30).FillRect(10, 10, 39, 39).FillRect(12, 12, 16, 16, false));
     }
     CCompressRasterMono raster;
-    Load(raster, square);
+    FillRaster(raster, square);
     const POINT none[] = {{kOutlineSeparator, 0}};
     EXPECT_FALSE(raster.AffineTransform(nullptr, 1, none, 0, 1, 0, 0, 0, 1, 0, 0, 0, nullptr));
     EXPECT_EQ(TakeError(), "点がありません。");

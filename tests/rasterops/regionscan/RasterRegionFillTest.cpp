@@ -4,26 +4,14 @@
 #include "rasterops/regionscan/RegionOperation.h"
 #include "support/Errors.h"
 #include "support/Picture.h"
+#include "support/RasterPictures.h"
 
 namespace qmtrace {
 namespace {
 
-void Load(CCompressRasterMono& raster, const Picture& picture) {
-    PackedPicture packed = picture.Pack();
-    ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
-                                        packed.bits.data(), false, false, -1, -1, -1, -1));
-}
-
-Picture ReadBack(CCompressRasterMono& raster) {
-    PackedPicture out = Picture(raster.GetWidth(), raster.GetHeight()).Pack();
-    BITMAP bitmap = out.Bitmap();
-    EXPECT_TRUE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
-    return Picture::FromPacked(out);
-}
-
 TEST(RasterRegionFillTest, FillsOutlinesByTheEvenOddRuleInsideTheRaster) {
     CCompressRasterMono raster;
-    Load(raster, Picture(30, 20));
+    FillRaster(raster, Picture(30, 20));
     // A frame: the outer square and the inner one make a ring; a third square leaves the raster.
     const POINT outlines[] = {
         {2, 2},   {12, 2},  {12, 12}, {2, 12},  {2, 2},  {kOutlineSeparator, 0},
@@ -40,7 +28,7 @@ TEST(RasterRegionFillTest, FillsOutlinesByTheEvenOddRuleInsideTheRaster) {
 
 TEST(RasterRegionFillTest, AnOutlineListWithoutPointsIsRefused) {
     CCompressRasterMono raster;
-    Load(raster, Picture(8, 8));
+    FillRaster(raster, Picture(8, 8));
     const POINT separators[] = {{kOutlineSeparator, 0}, {kOutlineSeparator, 0}};
     EXPECT_FALSE(raster.FillPolygons(2, separators, 1, 0));
     EXPECT_EQ(TakeError(), "点がありません。");
@@ -49,9 +37,9 @@ TEST(RasterRegionFillTest, AnOutlineListWithoutPointsIsRefused) {
 TEST(RasterRegionFillTest, CopiesARectangleOfAnotherRaster) {
     const Picture source = Picture::Random(40, 30, 0.4, 5);
     CCompressRasterMono from;
-    Load(from, source);
+    FillRaster(from, source);
     CCompressRasterMono to;
-    Load(to, Picture(50, 40));
+    FillRaster(to, Picture(50, 40));
     ASSERT_TRUE(to.CopyRasterRect(7, 4, 0, &from, 30, 20, 10, 5, 0)) << TakeError();
     Picture expected(50, 40);
     for (int y = 5; y <= 20; ++y)

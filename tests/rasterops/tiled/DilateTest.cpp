@@ -7,9 +7,9 @@
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "rasterops/tiled/NoiseRemoval.h"
-#include "rasterops/tiled/RasterPictures.h"
 #include "support/Errors.h"
 #include "support/FailingAllocation.h"
+#include "support/RasterPictures.h"
 
 namespace qmtrace {
 namespace {

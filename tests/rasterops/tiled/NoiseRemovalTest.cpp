@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "rasterops/tiled/NoiseRemoval.h"
-#include "rasterops/tiled/RasterPictures.h"
 #include "support/Errors.h"
 #include "support/FailingAllocation.h"
+#include "support/RasterPictures.h"
 
 namespace qmtrace {
 namespace {

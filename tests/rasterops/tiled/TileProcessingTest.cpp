@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "rasterops/tiled/RasterPictures.h"
 #include "rasterops/tiled/TileProcessing.h"
 #include "support/Errors.h"
+#include "support/RasterPictures.h"
 
 namespace qmtrace {
 namespace {

@@ -1,4 +1,4 @@
-// Moving pictures into compressed rasters and back, for the tests of the tiled commands.
+// Moving pictures into compressed rasters and back, for the tests of the raster and its commands.
 #pragma once
 
 #include <vector>
@@ -16,6 +16,15 @@ inline void FillRaster(CCompressRasterMono& raster, const Picture& picture) {
                                         packed.bits.data(), false, false, -1, -1, -1, -1));
 }
 
+// Reads the raster back through its bitmap copy.
+inline Picture ReadBack(CCompressRasterMono& raster) {
+    PackedPicture out = Picture(raster.GetWidth(), raster.GetHeight()).Pack();
+    BITMAP bitmap = out.Bitmap();
+    EXPECT_TRUE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
+    return Picture::FromPacked(out);
+}
+
+// Reads the raster back row by row.
 inline Picture ReadRaster(CCompressRasterMono& raster) {
     Picture picture(raster.GetWidth(), raster.GetHeight());
     std::vector<BYTE> row(static_cast<size_t>(raster.GetWidth() + 7) / 8 + 8);
