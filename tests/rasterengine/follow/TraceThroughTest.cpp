@@ -8,49 +8,13 @@
 
 #include "foundation/Numeric.h"
 #include "rasterengine/RasterEngine.h"
+#include "rasterengine/TracedPicture.h"
 #include "rasterengine/follow/TraceContext.h"
 #include "support/FakeClock.h"
 #include "support/Picture.h"
 
 namespace qmtrace {
 namespace {
-
-// One trace of `picture` through the library's entry; the result lines are kept.
-class Traced {
-public:
-    Traced(const Picture& picture, int kind) : m_packed(picture.Pack(1)) {
-        InitAutoTraceCalcPara(&para);
-        para.at_TraceKind = kind;
-    }
-    ~Traced() { FreeAutoTraceResult(&result); }
-
-    bool Run(int x, int y) {
-        FreeAutoTraceResult(&result);
-        BITMAP bitmap = m_packed.Bitmap();
-        return AutoBitmapTrace(&result, &bitmap, 0, x, y, {}, {}, &para);
-    }
-    std::vector<CPoint> Points() const {
-        std::vector<CPoint> points;
-        for (int i = 0; result && i < result->tr_LineCount; ++i) {
-            const RASTER_AUTO_TRACE_LINE& line = result->tr_Lines[i];
-            points.insert(points.end(), line.tl_Points, line.tl_Points + line.tl_PointCount);
-        }
-        return points;
-    }
-    bool HasNotice(int id) const {
-        const RASTER_AUTO_TRACE_INNER_RESULT& inner = result->tr_Inner;
-        for (int i = 0; i < inner.ir_NoticeCount; ++i) {
-            if (inner.ir_Notices[i].tn_Id == id) return true;
-        }
-        return false;
-    }
-
-    RASTER_AUTO_TRACE_CALC_PARA para;
-    RASTER_AUTO_TRACE_RESULT* result = nullptr;
-
-private:
-    PackedPicture m_packed;
-};
 
 double DistanceToSegment(CPoint p, double x1, double y1, double x2, double y2) {
     const double dx = x2 - x1;
