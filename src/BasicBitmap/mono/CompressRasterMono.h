@@ -531,6 +531,7 @@ private:
                          CCompressRasterMono* source, int sx1, int sy1, int sx2, int sy2,
                          bool fromTemp, int offsetX, int offsetY);
     bool TakeSourceRuns(int row, int x1, int x2, const CopyRecord& record);
+    bool TakeKeptGaps(int x1, int x2, int flags);
     bool CopyThroughSource(CCopyRequest* request, int x, int y, int flags,
                            CCompressRasterMono* source, bool rotated);
     bool CopyRotatedRun(CCopyRequest* request, int x, int y, int flags, CCompressRasterMono* source,

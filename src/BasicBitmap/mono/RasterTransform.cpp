@@ -238,6 +238,19 @@ bool CCompressRasterMono::CopyRowKernel(int row, int x1, int x2, const CopyRecor
                           : CopyRowStraight(row, x1, x2, record);
 }
 
+// For an AND copy: the gaps between the source runs, where the destination loses its pixels. The
+// destination keeps them only where the source has foreground (background with the invert flag).
+bool CCompressRasterMono::TakeKeptGaps(int x1, int x2, int flags) {
+    return Guarded([&] {
+        if (flags & kCopyInvert) {
+            TakeGaps(m_copyGaps, m_copyRuns, x1, x2);
+            std::swap(m_copyGaps, m_copyRuns);
+        }
+        TakeGaps(m_copyGaps, m_copyRuns, x1, x2);
+        return true;
+    });
+}
+
 bool CCompressRasterMono::TakeSourceRuns(int row, int x1, int x2, const CopyRecord& record) {
     int count = 0;
     RASTER_RUN* runs = nullptr;
@@ -304,18 +317,7 @@ bool CCompressRasterMono::CopyRowStraight(int row, int x1, int x2, const CopyRec
     BYTE* dest = nullptr;
     if (!GetRowForEdit(&dest, target, false, true, nullptr, true)) return false;
     if (flags & kCopyAnd) {
-        // The destination keeps its pixels only where the source has foreground (background
-        // with the invert flag).
-        if (!Guarded([&] {
-                if (flags & kCopyInvert) {
-                    TakeGaps(m_copyGaps, m_copyRuns, x1, x2);
-                    std::swap(m_copyGaps, m_copyRuns);
-                }
-                TakeGaps(m_copyGaps, m_copyRuns, x1, x2);
-                return true;
-            })) {
-            return false;
-        }
+        if (!TakeKeptGaps(x1, x2, flags)) return false;
         return SetHoriLineDataForContinuousToAny(0, dest, static_cast<int>(m_copyGaps.size()),
                                                  m_copyGaps.data(), record);
     }
@@ -382,16 +384,7 @@ bool CCompressRasterMono::CopyRowRotated(int row, int x1, int x2, const CopyReco
     if (column < 0 || column >= m_width || m_copyColumnRows.empty()) return true;
     if (!TakeSourceRuns(row, x1, x2, record)) return false;
     if (flags & kCopyAnd) {
-        if (!Guarded([&] {
-                if (flags & kCopyInvert) {
-                    TakeGaps(m_copyGaps, m_copyRuns, x1, x2);
-                    std::swap(m_copyGaps, m_copyRuns);
-                }
-                TakeGaps(m_copyGaps, m_copyRuns, x1, x2);
-                return true;
-            })) {
-            return false;
-        }
+        if (!TakeKeptGaps(x1, x2, flags)) return false;
         return SetVertLineDataForContinuousToAny(0, column, static_cast<int>(m_copyGaps.size()),
                                                  m_copyGaps.data(), record);
     }
