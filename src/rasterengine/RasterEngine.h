@@ -342,6 +342,8 @@ public:
     // The stop points and stop targets of the point stop (pointstop/).
     bool IsStopPoint(CPoint point);
     bool IsNearStopTarget(CPoint point);
+    // Records the stop point at `point` as reached by the current trace.
+    bool MarkStopPointReached(CPoint point);
 
     // Line following and junction areas.
     bool TraceTowardsEnd(CTracePointList& line, int* closed, CPoint direction, CPoint start,
