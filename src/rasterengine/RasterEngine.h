@@ -433,6 +433,8 @@ public:
     // Ends the current direction at a stop point or a stop target of the point stop.
     bool EndAtStopPoint(int entry, CTraceContext& context);
     bool EndAtStopTarget(int entry, CTraceContext& context);
+    // Ends the current direction when `point` is a stop point or a stop target.
+    bool EndAtStopOfPoint(bool* ended, CPoint point, CTraceContext& context);
     // Ends the current direction when `point` snaps onto a stop target.
     bool SnapEndToStopTarget(bool* hit, CPoint point, CTraceContext& context);
     bool CheckElementNearStopPoints(bool* hit, CTraceContext& context);

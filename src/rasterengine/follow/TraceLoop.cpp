@@ -191,11 +191,27 @@ bool CRasterEngine::EvaluateSegmentEnd(CTracePointList& segment, int removalLimi
     direction.foundFlag = 0;
     direction.branches.lists.DeleteAll();
     if (segment.IsEmpty()) return true;
+    // An end at a stop point of the point stop, or one that snaps onto a stop target, ends there.
+    const bool pointStop = GetChainHead()->IsPointStop() && GetStopState();
+    if (pointStop) {
+        bool ended = false;
+        if (!EndAtStopOfPoint(&ended, segment.Last(), context)) return false;
+        if (ended && !IsPointStopErasing()) return true;
+    }
     if (trim && !TrimLineEnd(segment, removalLimit, true, context)) return false;
     direction.end = segment.Last();
     context.start = segment.Last();
     context.next = segment.GetSize() >= 2 ? segment[segment.GetSize() - 2] : segment.Last();
     if (step && !EndTraceStep(segment, context)) return false;
+    if (pointStop) {
+        bool hit = false;
+        if (direction.foundFlag) {
+            if (!SnapEndToStopTarget(&hit, direction.found, context)) return false;
+            if (!hit && !CheckElementNearStopPoints(&hit, context)) return false;
+        } else if (!m_bStopped && !CheckPointNearStopPoints(&hit, segment.Last(), context)) {
+            return false;
+        }
+    }
     return true;
 }
 
