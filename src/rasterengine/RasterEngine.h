@@ -473,6 +473,7 @@ public:
     bool WalkAcrossGap(bool* found, const CPointList& path, CTraceContext& context);
     bool LandOnFigure(bool* fail, bool* found, int x, int y, int originX, int originY,
                       CTraceContext& context);
+    bool LandOnJunction(bool* fail, bool* found, CPoint p, CPoint origin, CTraceContext& context);
     bool SnapAcrossGap(bool* fail, int* kind, const CPointList& path, CTraceContext& context);
     // Of the two neighbours n1, n2 of p, the one the trace turns to when it comes from e.
     CPoint ChooseTurn(CPoint e, CPoint p, CPoint n1, CPoint n2) const;
