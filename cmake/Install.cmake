@@ -26,17 +26,13 @@ install(FILES ${PROJECT_BINARY_DIR}/qmtraceConfig.cmake
               ${PROJECT_BINARY_DIR}/qmtraceConfigVersion.cmake
         DESTINATION ${package_dir} COMPONENT development)
 
-# pkg-config wants paths relative to its prefix variable where the install folders allow it.
-if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR})
-    set(pc_libdir ${CMAKE_INSTALL_LIBDIR})
-else()
-    set(pc_libdir "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
-endif()
-if(IS_ABSOLUTE ${CMAKE_INSTALL_INCLUDEDIR})
-    set(pc_includedir ${CMAKE_INSTALL_INCLUDEDIR})
-else()
-    set(pc_includedir "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
-endif()
+# The pkg-config file finds its prefix from where it lies, so an installed tree can be moved.
+file(RELATIVE_PATH pc_to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+set(pc_prefix "\${pcfiledir}/${pc_to_prefix}")
+foreach(kind LIBDIR INCLUDEDIR)
+    file(RELATIVE_PATH relative ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_${kind}})
+    set(pc_${kind} "\${prefix}/${relative}")
+endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/qmtrace.pc.in ${PROJECT_BINARY_DIR}/qmtrace.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qmtrace.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
