@@ -1,10 +1,10 @@
 /* A host built against the installed library alone: it converts a small drawn square and checks
    that the library gives back its outline. */
-#include <qmtrace/qmtrace.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <qmtrace/qmtrace.h>
 
 enum { kWidth = 64, kHeight = 64, kBytesPerRow = kWidth / 8 };
 
