@@ -2,13 +2,13 @@
 // and halftone, or strokes and rings drawn from them, which gives something like a drawing.
 #pragma once
 
-#include "FuzzInput.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include "FuzzInput.h"
 
 namespace qmtrace::fuzz {
 
@@ -63,10 +63,12 @@ inline CFuzzImage ReadFuzzImage(CFuzzInput& in, int maxWidth, int maxHeight) {
             const int r = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
             const int sides = 24;
             for (int s = 0; s < sides; ++s) {
-                const double a = 6.283185307179586 * s / sides, b = 6.283185307179586 * (s + 1) / sides;
-                image.DrawStroke(x0 + static_cast<int>(r * std::cos(a)), y0 + static_cast<int>(r * std::sin(a)),
-                                 x0 + static_cast<int>(r * std::cos(b)), y0 + static_cast<int>(r * std::sin(b)),
-                                 radius);
+                const double a = 6.283185307179586 * s / sides,
+                             b = 6.283185307179586 * (s + 1) / sides;
+                image.DrawStroke(x0 + static_cast<int>(r * std::cos(a)),
+                                 y0 + static_cast<int>(r * std::sin(a)),
+                                 x0 + static_cast<int>(r * std::cos(b)),
+                                 y0 + static_cast<int>(r * std::sin(b)), radius);
             }
         } else {
             image.DrawStroke(x0, y0, x1, y1, radius);

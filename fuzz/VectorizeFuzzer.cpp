@@ -1,12 +1,12 @@
 // Whole-image conversion through the exports: an image, the fields of its parameter block and
 // the process-wide options all come from the fuzzer. Every run must end in a result or a code,
 // and free what it took.
-#include "FuzzImage.h"
-#include "FuzzInput.h"
+#include <cstdio>
 
 #include <qmtrace/qmtrace.h>
 
-#include <cstdio>
+#include "FuzzImage.h"
+#include "FuzzInput.h"
 
 using qmtrace::fuzz::CFuzzInput;
 
