@@ -1,6 +1,6 @@
-// The entries of the stages that are built apart from the engine (the trace kinds 1 to 3, the
-// point stop and the erase stage), for as long as a stage is missing: each refuses its work with a
-// message. Every one is weak, so that the stage's own definition takes its place.
+// The entries of the stages that are built apart from the engine (the trace kinds 1 to 3 and the
+// point stop), for as long as a stage is missing: each refuses its work with a message. Every one
+// is weak, so that the stage's own definition takes its place.
 #include "rasterengine/RasterEngine.h"
 
 #define QMTRACE_PENDING __attribute__((weak))
@@ -11,7 +11,6 @@ namespace {
 
 constexpr char kTextKindNotAvailable[] = "このトレースの種類には、まだ対応していません。";
 constexpr char kTextPointStopNotAvailable[] = "ポイントストップには、まだ対応していません。";
-constexpr char kTextEraseNotAvailable[] = "線の消去には、まだ対応していません。";
 
 }  // namespace
 
@@ -40,14 +39,6 @@ QMTRACE_PENDING bool CRasterEngine::TraceKinds123(const CImageReference& /*image
     return ReportError(kTextKindNotAvailable);
 }
 
-QMTRACE_PENDING bool CRasterEngine::PrepareEraseStage() {
-    return ReportError(kTextEraseNotAvailable);
-}
-
-QMTRACE_PENDING bool CRasterEngine::RunEraseStage() {
-    return ReportError(kTextEraseNotAvailable);
-}
-
 QMTRACE_PENDING bool CRasterEngine::PointStopAtStart(bool* reached, CRasterEngine* /*tracing*/,
                                                      int /*x*/, int /*y*/,
                                                      RASTER_AUTO_TRACE_CALC_PARA* /*block*/) {
@@ -66,10 +57,6 @@ QMTRACE_PENDING bool CRasterEngine::PointStopOutput(const CImageReference& /*ima
 // Without a reached list no stop point counts as reached.
 QMTRACE_PENDING bool CRasterEngine::AllStopPointsReached() const {
     return false;
-}
-
-QMTRACE_PENDING bool CRasterEngine::ApplyErasedPixels(int /*paintMode*/) {
-    return ReportError(kTextEraseNotAvailable);
 }
 
 QMTRACE_PENDING bool CRasterEngine::AssembleTraceLines(CArrayEx<RASTER_LINE_RANGE>& /*ranges*/,
