@@ -433,7 +433,6 @@ public:
     bool SetLinePosition(int side, int row, int a, int b);
     // Entries of a line-position table; -1 when it is freed.
     int GetLinePositionCount(int side) const;
-    COLORREF GetBackgroundColor() const { return m_backgroundColor; }
     bool CopyPaletteFrom(const CCompressRasterMono* source);
     // The description of the raster, original first; null when it cannot be had.
     bool GetInfo(RASTER_BITMAP_INFO pair[2], bool load);
