@@ -1,17 +1,16 @@
 // The interactive front end with a scripted main dialog that starts one conversion: its input
 // raster file and its .VPR parameter file come from the fuzzer, either as they are or as a valid
 // file with some bytes changed.
-#include "FuzzImage.h"
-#include "FuzzInput.h"
-
-#include <qmtrace/MainRoutine.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <qmtrace/MainRoutine.h>
+
+#include "FuzzImage.h"
+#include "FuzzInput.h"
 #include "interface/frontend/DialogModule.h"
 #include "interface/frontend/MainPara.h"
 
@@ -26,8 +25,8 @@ struct CFuzzFolder {
         path = mkdtemp(name) ? name : "/tmp";
     }
     ~CFuzzFolder() {
-        for (const char* file : {"/input.raw", "/result.bin", "/para.VPR", "/wVA.TMP", "/wVB.TMP",
-                                 "/wVC.TMP"}) {
+        for (const char* file :
+             {"/input.raw", "/result.bin", "/para.VPR", "/wVA.TMP", "/wVB.TMP", "/wVC.TMP"}) {
             unlink((path + file).c_str());
         }
         rmdir(path.c_str());
@@ -52,15 +51,21 @@ const char* Open(const qmtrace::FrontEndServices* services) {
     return nullptr;
 }
 void Close() {}
-void RunMainDialog(void* routine) { g_services->Execute(routine, nullptr); }
-int RunParaDialog(qmtrace::VECT_MAIN_PARA*) { return 0; }
+void RunMainDialog(void* routine) {
+    g_services->Execute(routine, nullptr);
+}
+int RunParaDialog(qmtrace::VECT_MAIN_PARA*) {
+    return 0;
+}
 void EnableMainDialog(void*, int) {}
 void* CreateProgressDialog(const char*, int32_t* cancelFlag) {
     g_cancelFlag = cancelFlag;
     return &g_progressDialog;
 }
 void SetProgress(void*, const char*, const char*, int) {}
-void DestroyProgressDialog(void*) { g_cancelFlag = nullptr; }
+void DestroyProgressDialog(void*) {
+    g_cancelFlag = nullptr;
+}
 void PumpMessages() {
     if (g_cancelAtPump >= 0 && g_cancelAtPump-- == 0 && g_cancelFlag) *g_cancelFlag = 1;
 }
@@ -106,7 +111,8 @@ void ChangeSomeBytes(CFuzzInput& in, std::vector<uint8_t>& bytes) {
 }
 
 void PutInt32(std::vector<uint8_t>& bytes, int32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
 }
 
 std::vector<uint8_t> InputFile(CFuzzInput& in) {
@@ -151,12 +157,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unlink(Folder().File("para.VPR").c_str());
     }
 
-    const std::string inputPath = Folder().File("input.raw"), resultPath = Folder().File("result.bin");
+    const std::string inputPath = Folder().File("input.raw"),
+                      resultPath = Folder().File("result.bin");
     const std::string paraPath = Folder().File("para.VPR"), workPrefix = Folder().File("w");
     if (wideCoordinates) {
-        qm_VectMainRoutine2(inputPath.c_str(), resultPath.c_str(), paraPath.c_str(), workPrefix.c_str());
+        qm_VectMainRoutine2(inputPath.c_str(), resultPath.c_str(), paraPath.c_str(),
+                            workPrefix.c_str());
     } else {
-        qm_VectMainRoutine(inputPath.c_str(), resultPath.c_str(), paraPath.c_str(), workPrefix.c_str());
+        qm_VectMainRoutine(inputPath.c_str(), resultPath.c_str(), paraPath.c_str(),
+                           workPrefix.c_str());
     }
     return 0;
 }
