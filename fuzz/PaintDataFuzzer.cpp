@@ -1,15 +1,14 @@
 // Replaying a paint-data file into a host bitmap through the export: the file is the fuzzer's
 // bytes as they are, or records built from them in the file's own layout.
-#include "FuzzInput.h"
-
-#include <qmtrace/qmtrace.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <qmtrace/qmtrace.h>
+
+#include "FuzzInput.h"
 #include "rasterops/fill/FloodFillEngine.h"
 
 using qmtrace::fuzz::CFuzzInput;
@@ -31,7 +30,8 @@ struct CFuzzFile {
 };
 
 void Put(std::vector<uint8_t>& bytes, int32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
 }
 
 std::vector<uint8_t> BuildRecords(CFuzzInput& in) {
