@@ -1,9 +1,6 @@
 // Loading a saved monochrome raster: a file of the fuzzer's bytes, or a raster that was saved and
 // then had some bytes changed. What loads must read back row by row, copy out and save again;
 // what does not must fail with a message and leave the raster usable.
-#include "FuzzImage.h"
-#include "FuzzInput.h"
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +8,8 @@
 #include <vector>
 
 #include "BasicBitmap/mono/CompressRasterMono.h"
+#include "FuzzImage.h"
+#include "FuzzInput.h"
 #include "foundation/ErrorRecord.h"
 
 using qmtrace::CCompressRasterMono;
@@ -70,6 +69,9 @@ std::vector<uint8_t> SavedRaster(CFuzzInput& in, const std::string& path) {
 }
 
 void ReadRows(CCompressRasterMono& raster) {
+    // A saved form may declare rows of a billion pixels in a few bytes; the raster takes them, but
+    // reading them all would only measure the machine.
+    if (raster.GetWidth() > 1 << 24) return;
     std::vector<uint8_t> row(static_cast<size_t>(raster.GetWidth() + 7) / 8 + 8);
     if (!raster.Open(0, -1, -1)) return;
     for (int y = 0; y < raster.GetHeight(); ++y) {
