@@ -514,6 +514,18 @@ public:
                           const TraceEndEraseInfo& endB);
     bool BuildArcLinePolygon(RASTER_TRACE_LINE_POLYGON& polygon, const TraceEndEraseInfo& endA,
                              const TraceEndEraseInfo& endB, const CArc& element);
+    // Records what the erase stage clears of a finished segment: its erase range and its
+    // polygon, an arc band when the segment's element is an arc.
+    bool RecordSegmentErase(RASTER_TRACE_LINE& line, const CTracePointList& path,
+                            const TraceEndEraseInfo& endA, const TraceEndEraseInfo& endB,
+                            const CTraceDirection& element);
+    // A ring without junctions goes by its body fill alone, from its start point.
+    bool RecordRingErase(RASTER_TRACE_LINE& line, const CTracePointList& ring);
+    // The work bitmap on which the side edges are followed: peeled of small dots and holes when
+    // the trace cleans its windows, else none (-1, the image itself).
+    bool IsPeelRequested() const;
+    int GetPeelBitmapIndex() const;
+    bool PrepareEraseWorkBitmap();
 
     // The per-line erase at a line's end, while the raster round it is intact: the end of the
     // current direction of `context`, or the end of `path` at `index` (its start with `reverse`).
