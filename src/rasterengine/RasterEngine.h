@@ -468,6 +468,8 @@ public:
     bool BridgeClosedFigureGap(const int32_t (&step)[4], const CPointList& path, int stepIndex,
                                int stepCount, CTraceContext& context);
     void MarkLineBroken(CTraceDirection& direction, CTraceContext& context);
+    // The pixel that gives the direction of a junction's branch.
+    CPoint ExtendBranchTip(const CPointList& branch) const;
     bool TestLanding(CPoint* landing, bool* rejoined, CPoint sample, CTraceContext& context);
     void AddGapConnection(CTraceContext& context);
     bool WalkAcrossGap(bool* found, const CPointList& path, CTraceContext& context);

@@ -28,6 +28,8 @@ constexpr char kTextReturned[] = "トレース中に、元のラインに、戻�
 constexpr int kMaxVisits = 5;
 // How near (Chebyshev) a continuation must come to a traced point to count as on it.
 constexpr int kOnLineDistance = 1;
+// How near the skeleton beyond a continuation must stay to a traced line to run along it.
+constexpr int kAlongLineDistance = 2;
 
 // The width meter of the thick-end trimming: the engine's width across a point of the line.
 class CTraceEndTrimmer : public CLineEndWidthTrimmer {
@@ -412,10 +414,25 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         // the line through crossings ends when it comes back onto itself.
         const bool turnedBack = direction.words2[kMarkBroken] != 0;
         direction.words2[kMarkBroken] = 0;
-        const int onFirst =
-            turnedBack ? -1
-                       : FindPointNear(context.firstSegment, 0, context.firstSegment.GetSize() - 1,
-                                       p, kOnLineDistance);
+        int onFirst = turnedBack
+                          ? -1
+                          : FindPointNear(context.firstSegment, 0,
+                                          context.firstSegment.GetSize() - 1, p, kOnLineDistance);
+        // A junction at an end of the first segment offers branches beside it too: only a branch
+        // that runs on along the first segment closes the figure.
+        if (onFirst >= 0 && figure && hasStart) {
+            CPointList branch;
+            if (!branch.Add(direction.start) || !branch.Add(p)) return false;
+            int half = 0;
+            int widths[2];
+            GetJunctionWindowHalfSize(m_Para.at_JunctionWindowSize, &half, &widths[0], &widths[1]);
+            if (!PrepareWorkWindowAt(p.x, p.y, half)) return false;
+            const CPoint tip = ExtendBranchTip(branch);
+            if (FindPointNear(context.firstSegment, 0, context.firstSegment.GetSize() - 1, tip,
+                              kAlongLineDistance) < 0) {
+                onFirst = -1;
+            }
+        }
         const int onAny =
             figure ? -1 : FindPointNear(result, 0, result.GetSize() - 1, p, kOnLineDistance);
         if (onFirst >= 0 && figure && !para.at_TracePara.at_CloseOnReturn) {
