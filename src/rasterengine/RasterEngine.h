@@ -438,6 +438,8 @@ public:
     // Ends the current direction when `point` snaps onto a stop target.
     bool SnapEndToStopTarget(bool* hit, CPoint point, CTraceContext& context);
     bool CheckElementNearStopPoints(bool* hit, CTraceContext& context);
+    // The first stop target of the chain's point stop, null without one.
+    const CPoint* GetFirstStopTarget();
     bool CheckPointNearStopPoints(bool* hit, CPoint point, CTraceContext& context);
     int GetImageBitsPerPixel() const;
 

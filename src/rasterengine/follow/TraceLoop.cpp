@@ -10,6 +10,7 @@
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/follow/TraceContext.h"
 #include "rasterengine/follow/TraceSnap.h"
+#include "rasterengine/pointstop/PointStop.h"
 
 namespace qmtrace {
 
@@ -53,6 +54,12 @@ private:
 
 bool IsClosedFigureKind(int kind) {
     return kind == RE_TRACE_KIND_CLOSED_FIGURE || kind == RE_TRACE_KIND_OUTER_CONTOUR;
+}
+
+int64_t SquaredDistance(CPoint a, CPoint b) {
+    const int64_t dx = int64_t{a.x} - b.x;
+    const int64_t dy = int64_t{a.y} - b.y;
+    return dx * dx + dy * dy;
 }
 
 bool IsNear(CPoint a, CPoint b, int distance) {
@@ -195,6 +202,13 @@ bool AddConnectingStretch(CPointList& joint, const CTracePointList& back, CPoint
 
 namespace {}  // namespace
 
+const CPoint* CRasterEngine::GetFirstStopTarget() {
+    if (!GetChainHead()->IsPointStop()) return nullptr;
+    const CPointStopState* state = GetStopState();
+    if (!state || state->targets.IsEmpty()) return nullptr;
+    return &state->targets[0].position;
+}
+
 int CRasterEngine::GetImageBitsPerPixel() const {
     const int bits = m_ImageRef.GetBitCount();
     return bits <= 0 ? 1 : bits;
@@ -266,7 +280,16 @@ bool CRasterEngine::EvaluateSegmentEnd(CTracePointList& segment, int removalLimi
     const bool pointStop = GetChainHead()->IsPointStop() && GetStopState();
     if (pointStop) {
         bool ended = false;
-        if (!EndAtStopOfPoint(&ended, segment.Last(), context)) return false;
+        const int end = context.current == &context.directions[0] ? 0 : 1;
+        // The target ends the trace where the segment stopped at it, not from afar.
+        const double radius = GetChainHead()->m_PointStopPara.ps_StopRadius;
+        if (context.stopTargetEnd == end &&
+            static_cast<double>(SquaredDistance(segment.Last(), context.stopTarget)) <
+                radius * radius &&
+            !EndAtStopOfPoint(&ended, context.stopTarget, context)) {
+            return false;
+        }
+        if (!ended && !EndAtStopOfPoint(&ended, segment.Last(), context)) return false;
         if (ended && !IsPointStopErasing()) return true;
     }
     if (trim && !TrimLineEnd(segment, removalLimit, true, context)) return false;
@@ -652,7 +675,18 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
     } else {
         if (!context.firstSegment.Append(first)) return false;
-        if (!child.EvaluateSegmentEnds(first, true, true, -1, context)) {
+        // A stop target of the point stop ends the first segment's end nearer to it.
+        const CPoint* target = GetFirstStopTarget();
+        if (target && !first.IsEmpty()) {
+            context.stopTarget = *target;
+            context.stopTargetEnd =
+                SquaredDistance(first.First(), *target) < SquaredDistance(first.Last(), *target)
+                    ? 0
+                    : 1;
+        }
+        const bool evaluated = child.EvaluateSegmentEnds(first, true, true, -1, context);
+        context.stopTargetEnd = -1;
+        if (!evaluated) {
             if (IsErrorCancel() || kind == RE_TRACE_KIND_LINE) return false;
             ResetError();
         }
@@ -714,6 +748,15 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
     if (kind == RE_TRACE_KIND_LINE && m_Para.at_TracePara.at_NoBridgeAtCrossings &&
         (startSide.use || direction.use) && !OrientSegment(*result)) {
         return false;
+    }
+    // With a stop target the result runs from it or to it, as the point stop asks.
+    const CPoint* target = GetFirstStopTarget();
+    if (target && result->GetSize() >= 2) {
+        const bool towardsLast =
+            SquaredDistance(result->Last(), *target) < SquaredDistance(result->First(), *target);
+        if (towardsLast != (GetChainHead()->m_PointStopPara.ps_EndAtTarget != 0)) {
+            ReverseTracePointList(*result);
+        }
     }
     result->FreeExtra();
     return true;
