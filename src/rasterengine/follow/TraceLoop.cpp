@@ -372,6 +372,9 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         if (!AppendNotices(child)) return false;
         const int last = result.GetSize() - 1;
         if (last < first) continue;
+        TraceEndEraseInfo nearEnd;
+        if (!child.PrepareEndEraseAt(nearEnd, result, added, first, true, nullptr, false))
+            return false;
 
         RASTER_TRACE_LINE line;
         InitTraceLine(line);
@@ -385,6 +388,8 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         line.endA.crossing = 1;
         SetLineEnd(line.endB, result[last], direction);
         const bool returned = kind == RE_TRACE_KIND_LINE && IsReturnOnTracedLine(segment, context);
+        if (!child.RecordSegmentErase(line, result, nearEnd, direction.endErase, direction))
+            return false;
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
         if (returned) {
             *closed = FindPointNear(result, 0, firstLast, result[last], kOnLineDistance) >= 0;
@@ -477,6 +482,7 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         SetDirectionPixels(line, *result, 0, line.lastIndex);
         line.endA.point = result->First();
         line.endB.point = result->Last();
+        if (!RecordRingErase(line, *result)) return false;
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
     } else {
         if (!context.firstSegment.Append(first)) return false;
@@ -495,6 +501,9 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         SetLineEnd(line.endA, result->First(), context.directions[0]);
         SetLineEnd(line.endB, result->Last(), context.directions[1]);
         if (figure) line.endA.junction.notice.tn_Id = 0;
+        if (!child.RecordSegmentErase(line, *result, context.directions[0].endErase,
+                                      context.directions[1].endErase, context.directions[1]))
+            return false;
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
     }
 
