@@ -148,6 +148,11 @@ int CCodecFullColor::GetSymbolCount() const {
 }
 
 int CCodecFullColor::SetCodecParam1(int level) {
+    // The tables of the cube belong to the level they were built for.
+    if (level != m_level) {
+        FreeSymbolIndex();
+        FreeInverseTables();
+    }
     m_level = level;
     m_cubeSize = CubeSizeOfLevel(level);
     return static_cast<int>(2 * static_cast<int64_t>(level) + 1);

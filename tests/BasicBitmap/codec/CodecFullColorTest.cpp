@@ -6,6 +6,7 @@
 
 #include "BasicBitmap/codec/CodecFullColorTestSupport.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 
 namespace qmtrace {
 namespace {
@@ -343,6 +344,78 @@ TEST(FullColor1DDecoding, DamagedRowsAreShortOrBad) {
             EXPECT_TRUE(message == kTextBadFormat || message == kTextDataShort) << message;
         }
         EXPECT_EQ(guarded.back(), 0xCD);
+    }
+}
+
+TEST(FullColor1DMemory, AnyFailedAllocationEndsWithAnError) {
+    const Image image = MakeFullColorImage(30, 4, 24, Picture::Mixed);
+    const int64_t failures = ForEachFailingAllocation(
+        [&] {
+            auto codec = Guarded([] { return std::make_unique<Codec1D>(24); });
+            bool done = codec && Compress(*codec, image, 30) && codec->Save();
+            if (done) {
+                auto loaded = Guarded([] { return std::make_unique<Codec1D>(24); });
+                done = loaded && Guarded([&] {
+                           loaded->stream = codec->stream;
+                           return true;
+                       }) &&
+                       loaded->Load();
+            }
+            const bool pending = IsErrorPending();
+            ResetError();
+            return done ? 0 : pending ? 1 : 2;
+        },
+        [](int outcome) { EXPECT_EQ(outcome, 1); });
+    EXPECT_GT(failures, 0);
+}
+
+// The cube coder of the automatic codecs: the cube of its owner's level and eleven symbols more;
+// its tables by the owner's option word.
+class OptionCodec : public CCodecFullColor1D {
+public:
+    int GetCodecParam4() const override { return options; }
+    int options = 0;
+};
+
+TEST(ColorCubeCoder, FollowsTheOwnersLevelAndOptions) {
+    OptionCodec owner;
+    CColorCubeHuffmanCoder coder;
+    coder.SetOwner(&owner);
+    EXPECT_EQ(coder.GetSymbolCount(), 4924);
+    owner.SetCodecParam1(2);
+    EXPECT_EQ(coder.GetSymbolCount(), 125 + 11);
+    struct Case {
+        int options;
+        bool wide;
+    };
+    for (const Case c :
+         {Case{0, false}, Case{2, true}, Case{3, true}, Case{10, false}, Case{8, false}}) {
+        owner.options = c.options;
+        EXPECT_EQ(coder.UsesWideTables(), c.wide) << c.options;
+    }
+
+    // A code over the cube, read back through the short table and the long tables.
+    owner.SetCodecParam1(8);
+    owner.options = 2;
+    ASSERT_TRUE(coder.Begin(0));
+    BitCursor counting;
+    for (int s = 0; s < coder.GetSymbolCount(); ++s) {
+        for (int k = 0; k < 1 + (s % 7 == 0 ? 300 : 0); ++k) coder.PutSymbol(s, counting);
+    }
+    ASSERT_TRUE(coder.BuildCodes());
+    ASSERT_TRUE(coder.Begin(1));
+    for (const int options : {2, 8}) {
+        owner.options = options;
+        ASSERT_TRUE(coder.BuildShortDecodeTable() && coder.BuildLongDecodeTables());
+        EXPECT_EQ(coder.GetShortTableSize(), options == 2 ? 1 << 15 : 1 << 10);
+        CBitOutputBuffer buffer;
+        ASSERT_TRUE(buffer.Reserve(100000));
+        BitCursor out{buffer.bytes.GetData(), 0, 7};
+        const int symbols[] = {0, 1, 7, 4923, 4000, 14, 2};
+        for (const int s : symbols) coder.PutSymbol(s, out);
+        CBitReader reader(buffer.bytes.GetData(), out.byteIndex + 1, 0, true);
+        for (const int s : symbols) EXPECT_EQ(DecodeChannelSymbol(coder, reader), uint32_t(s));
+        EXPECT_FALSE(reader.IsOverrun());
     }
 }
 
