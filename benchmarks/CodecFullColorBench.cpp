@@ -124,6 +124,27 @@ void BM_FullColorDecode(benchmark::State& state) {
     SetPixelCounters(state, static_cast<int64_t>(raster->GetTotalCodedSize()));
 }
 
+// A 32 x 32 corner of the photograph: here the building of the decode tables is what costs.
+void BM_FullColorSmallImage(benchmark::State& state) {
+    const int type = static_cast<int>(state.range(0));
+    CBitmapS small;
+    small.Create(32, 32, 1, 24, 200, 200, true, false, false);
+    for (int y = 0; y < 32; ++y) {
+        std::copy_n(Photograph().GetRowAddress(y + 700), 3 * 32, small.GetRowAddress(y));
+    }
+    for (auto _ : state) {
+        auto raster = CreateCompressRasterColorOriginal();
+        raster->fullColorSetting = type;
+        if (!raster->CreateCodecForBitmap(&small, nullptr, nullptr) ||
+            !raster->CompressRect(8, 8, false, 1, nullptr, -1, -1, -1, -1)) {
+            ResetError();
+            state.SkipWithError("compression failed");
+            break;
+        }
+        benchmark::DoNotOptimize(raster->GetTotalCodedSize());
+    }
+}
+
 // Every full-colour type the factory makes.
 void FullColorTypes(benchmark::internal::Benchmark* benchmark) {
     for (const RasterCodecEntry& entry : FullColorCodecs()) benchmark->Arg(entry.typeCode);
@@ -131,6 +152,7 @@ void FullColorTypes(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_FullColorEncode)->Apply(FullColorTypes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullColorDecode)->Apply(FullColorTypes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullColorSmallImage)->Apply(FullColorTypes)->Unit(benchmark::kMicrosecond);
 
 png_image PngImage() {
     png_image image{};
