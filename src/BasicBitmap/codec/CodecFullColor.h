@@ -32,8 +32,10 @@ inline constexpr int kFastDecodeIndexBits = 15;
 inline constexpr int kFastDecodeEntries = 1 << kFastDecodeIndexBits;
 inline constexpr int kFastDecodeTableBytes = kFastDecodeEntries * (1 + 4);
 
-// The number of the colour cube's triples for level n: (2n + 1)^3.
+// The number of the colour cube's triples for level n: (2n + 1)^3. A level far outside the ones
+// the tables serve gives a size that no table can have.
 constexpr int CubeSizeOfLevel(int level) {
+    if (level < 0 || level > 600) return INT32_MAX / 2;
     return (2 * level + 1) * (2 * level + 1) * (2 * level + 1);
 }
 

@@ -278,7 +278,7 @@ TEST(FullColor1DSavedForm, LoadRefusesWhatTheTablesCannotServe) {
 
 TEST(FullColor1DSettings, ALevelAboveFifteenIsRefusedWhenAPassBegins) {
     const Image image = MakeFullColorImage(20, 4, 24, Picture::Mixed);
-    for (const int level : {16, -1}) {
+    for (const int level : {16, -1, 100000, INT32_MIN}) {
         Codec1D codec(24);
         codec.SetCodecParam1(level);
         EXPECT_FALSE(Compress(codec, image, 20));
