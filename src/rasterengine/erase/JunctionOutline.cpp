@@ -99,15 +99,22 @@ private:
     CPoint m_from;
 };
 
-// A segment that ends on an ink pixel of the line's edge whose background lies diagonally beyond
-// it leaves the ink on its two sides touching diagonally round its end, and an 8-connected fill
-// passes there. So an end on the edge is carried on in the segment's direction until the walk
-// meets the background 4-connectedly. An end inside the ink (no background round it) stays.
+// A segment that ends on an ink pixel of the line's edge whose background lies only diagonally
+// beyond it leaves the ink on its two sides touching diagonally round its end, and an 8-connected
+// fill passes there. So such an end is carried on in the segment's direction until the walk meets
+// the background 4-connectedly. An end with background beside it is sealed already, and an end
+// inside the ink (no background round it) stays as it is.
 constexpr int kSealDots = 3;
 
+bool HasBackgroundBeside(CRasterAccess& access, CPoint p) {
+    return !access.TestPixel(p.x - 1, p.y) || !access.TestPixel(p.x + 1, p.y) ||
+           !access.TestPixel(p.x, p.y - 1) || !access.TestPixel(p.x, p.y + 1);
+}
+
 bool SealSegmentEnd(CRasterAccess& access, CPoint end, CPoint towards, const RECT& clip) {
-    if (!access.TestPixel(end.x, end.y)) return !IsErrorPending();
-    if (access.CountNeighborPixels(end.x, end.y, false) == 0) return !IsErrorPending();
+    if (!access.TestPixel(end.x, end.y) || HasBackgroundBeside(access, end) ||
+        access.CountNeighborPixels(end.x, end.y, false) == 0)
+        return !IsErrorPending();
     const double dx = end.x - towards.x;
     const double dy = end.y - towards.y;
     const double length = std::hypot(dx, dy);
