@@ -14,6 +14,9 @@ namespace qmtrace {
 class CBitmapS;
 struct RASTER_BITMAP_INFO;
 
+// Supplies source row y of a coding pass in place of the bitmap's rows; true when *row was set.
+using RasterRowSource = BOOL (*)(int pass, int y, BYTE** row, void* context);
+
 // Compression levels of a codec block.
 enum class CompressionLevel : BYTE {
     Manual = 0,  // detailed settings
@@ -185,6 +188,10 @@ struct RASTER_CONVERT_PARA {
     const void* originalColumnWindows;  // word 47
     const void* extendedColumnWindows;  // word 48
 };
+
+// The default of the ratio fields of parameter records (0.5), also the least step value of the
+// integer span kernels of the transforms.
+double GetDefaultHalfRatio();
 
 // The default of kind 0 is the original raster's, of kind 1 the extended raster's.
 void GetDefaultCodecPara(RASTER_CODEC_PARA* para, int kind);

@@ -19,9 +19,6 @@ class CBitmapS;
 class CRasterCodec;
 struct CODED_ROW_RECORD;
 
-// Supplies source row y of a pass in place of the bitmap's rows; true when *row was set.
-using RasterRowSource = BOOL (*)(int pass, int y, BYTE** row, void* context);
-
 enum class RasterColorType : BYTE { None = 0, Colors256 = 2, FullColor = 3 };
 
 enum class RasterKind : uint16_t { Unset = 0, Original = 1, Extended = 2 };

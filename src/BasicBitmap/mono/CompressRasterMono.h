@@ -36,7 +36,9 @@ struct RASTER_CONVERT_PARA;
 struct RASTER_PAINT_DATA_PARA;
 struct RASTER_PROGRESS_PARA;
 struct RASTER_SAVE_PARA;
+struct RASTER_BACKGROUND_COLOR_PARA;
 struct RASTER_TRANSFORM_WARNING;
+class CAffineMap;
 class CCoordinateMap;
 class CCopyRequest;
 class CStretchScaleRecord;
@@ -422,9 +424,15 @@ public:
     bool IsSameWorkBitCount(const CCompressRasterMono* other) const;
     bool IsSamePalette(const CCompressRasterMono* other) const;
     int GetBackgroundIndex() const;
+    COLORREF GetForegroundColor() const { return m_foregroundColor; }
+    COLORREF GetBackgroundColor() const { return m_backgroundColor; }
+    int GetForegroundIndex() const { return m_foregroundIndex; }
+    int GetPresetBackgroundIndex() const { return m_backgroundIndex; }
     bool CreateLinePositions(int side);
     void FreeLinePositions(int side);
     bool SetLinePosition(int side, int row, int a, int b);
+    // Entries of a line-position table; -1 when it is freed.
+    int GetLinePositionCount(int side) const;
     bool CopyPaletteFrom(const CCompressRasterMono* source);
     // The description of the raster, original first; null when it cannot be had.
     bool GetInfo(RASTER_BITMAP_INFO pair[2], bool load);
@@ -486,6 +494,21 @@ public:
     bool TransformByMap(CCoordinateMap* map, CCompressRasterMono* source, int count,
                         const POINT* points, int options, int kind, const char* title,
                         RASTER_TRANSFORM_WARNING* warning);
+    // The colour transform engine (rasterops/transform): the region of `source` (null: this
+    // raster) drawn through the map into this raster. `points` is a closed outline.
+    bool TransformRasterRegion(CAffineMap* map, CCompressRasterMono* source, int count,
+                               const POINT* points, uint32_t options, int processKind,
+                               const char* title, RASTER_BACKGROUND_COLOR_PARA* background,
+                               RASTER_TRANSFORM_WARNING* warning);
+    bool AffineTransformColorByMatrix(CCompressRasterMono* source, int count, const POINT* points,
+                                      uint32_t options, double a, double b, double c, double d,
+                                      double e, double f, int reserved1, int reserved2,
+                                      int processKind, const char* title,
+                                      RASTER_BACKGROUND_COLOR_PARA* background);
+    bool AffineTransformColor(CCompressRasterMono* source, int count, const POINT* points,
+                              uint32_t options, double a, double b, double c, double d, double e,
+                              double f, int reserved1, int reserved2,
+                              RASTER_BACKGROUND_COLOR_PARA* background);
 
     // ---- Plain fields ------------------------------------------------------------------------
     int GetWidth() const { return m_width; }

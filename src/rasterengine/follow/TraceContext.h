@@ -58,6 +58,13 @@ inline bool IsBetweenIntersections(const CTraceDirection& direction) {
 // The notice of a line that ends without a continuation at `end`.
 void SetBrokenLineNotice(CTraceDirection& direction, CPoint end, bool bridging);
 
+// Removes `count` points of `line` from index `first` and keeps the segment records of the line
+// in step with its points: a record that lies wholly in the removed part goes.
+bool RemoveTracePoints(CTracePointList& line, int first, int count);
+bool RemoveLastTracePoints(CTracePointList& line, int count);
+// Copies the points and the fields of a traced line; the segment records stay with their owner.
+bool CopyTracePointList(CTracePointList& to, const CTracePointList& from);
+
 // Extends `path` by `point`, dropping a hook that turns back on it; `maxDrop` -1 means no limit.
 bool AppendTracePoint(CPointList& path, CPoint point, int maxDrop);
 
