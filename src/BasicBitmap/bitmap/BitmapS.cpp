@@ -80,6 +80,12 @@ bool CBitmapS::GetPosition(int64_t* /*position*/) {
     return ReportError(kTextNoPosition);
 }
 
+bool CBitmapS::ReadExactly(void* data, int64_t count) {
+    if (count <= 0) return true;
+    if (Read(data, count) == count) return true;
+    return IsErrorPending() ? false : ReportError("データが、足りません。");
+}
+
 void CBitmapS::Reset() {
     m_bitmap = kEmptyRecord;
     m_drawInfo.Reset();
