@@ -288,6 +288,8 @@ private:
     bool ClipAxis(int* outLow, int* outHigh, int a, int b, int size, bool strict) const;
     bool ChooseAmongCandidates(int keptBits, int bits);
     bool GetCompressedInfo(RASTER_BITMAP_INFO pair[2], bool load);
+    // Keeps a copy of the record with its own copies of the texts and records it points to.
+    void KeepCreatePara(const RASTER_BITMAP_CREATE_PARA& para);
 
     // Shared with a bitmap that takes this one over.
     CColorEntry* m_paletteColors = nullptr;
@@ -298,6 +300,9 @@ private:
     CCompressRasterColor* m_extendedRaster = nullptr;
     CBitmapStorageSettings m_settings;
     RASTER_BITMAP_CREATE_PARA m_createPara = GetDefaultBitmapCreatePara();
+    CString m_originalStorageName;
+    CString m_extendedStorageName;
+    RASTER_LOAD_PARA m_loadOptions = {};
     bool m_reversedPolarity = false;
     bool m_bottomUp = false;
 
