@@ -1,16 +1,16 @@
 // The interactive entries through the exports: the automatic trace of every kind (with erasing,
 // point stops and a host that cancels), the snap window with the vectorising snap, the near-centre
 // search and the edge trace. Image, point and parameters come from the fuzzer.
-#include "FuzzImage.h"
-#include "FuzzInput.h"
-
-#include <qmtrace/qmtrace.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <qmtrace/qmtrace.h>
+
+#include "FuzzImage.h"
+#include "FuzzInput.h"
 
 using qmtrace::fuzz::CFuzzImage;
 using qmtrace::fuzz::CFuzzInput;
@@ -51,9 +51,15 @@ int CheckCancel(void* data) {
     auto* host = static_cast<CCancelAfter*>(data);
     return host->limit >= 0 && ++host->polls > host->limit ? 1 : 0;
 }
-int Progress(int, void*) { return 1; }
-int Begin(void*) { return 1; }
-int End(void*) { return 1; }
+int Progress(int, void*) {
+    return 1;
+}
+int Begin(void*) {
+    return 1;
+}
+int End(void*) {
+    return 1;
+}
 
 void SetSnap(CFuzzInput& in, VECT_SNAP_PARA& snap) {
     qm_InitVectorizeSnapPara(&snap);
@@ -164,8 +170,8 @@ void RunAutoTrace(CFuzzInput& in, BITMAP& bitmap, const CFuzzImage& image, int x
     const bool useStartSide = in.Int(0, 3) == 0, useDirection = in.Int(0, 3) == 0;
     const int sx = in.Int(-10, image.width + 10), sy = in.Int(-10, image.height + 10);
     RASTER_AUTO_TRACE_RESULT* result = nullptr;
-    if (qm_AutoBitmapTrace(&result, &bitmap, in.Int(0, 1), x, y, useStartSide, sx, sy,
-                           useDirection, sx, sy, &para) &&
+    if (qm_AutoBitmapTrace(&result, &bitmap, in.Int(0, 1), x, y, useStartSide, sx, sy, useDirection,
+                           sx, sy, &para) &&
         result) {
         RASTER_AUTO_TRACE_INNER_RESULT* inner = nullptr;
         qm_GetAutoTraceInnerResult(&inner, result);
@@ -236,10 +242,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bitmap.bmBitsPixel = 1;
     bitmap.bmBits = image.bits.data();
     switch (entry) {
-    case 0: RunAutoTrace(in, bitmap, image, x, y); break;
-    case 1: RunSnap(in, bitmap, x, y); break;
-    case 2: RunNearCentre(in, bitmap, x, y); break;
-    default: RunEdge(in, bitmap, x, y); break;
+        case 0: RunAutoTrace(in, bitmap, image, x, y); break;
+        case 1: RunSnap(in, bitmap, x, y); break;
+        case 2: RunNearCentre(in, bitmap, x, y); break;
+        default: RunEdge(in, bitmap, x, y); break;
     }
     return 0;
 }

@@ -374,6 +374,13 @@ public:
                          CCompressRasterMono* source);
     bool CopyRowKernel(int row, int x1, int x2, const CopyRecord& record);
     bool CopyRowStraight(int row, int x1, int x2, const CopyRecord& record);
+    // A straight copy into a row that is held as a run code is done on the runs, at a cost in
+    // proportion to the runs rather than to the row's width.
+    bool CanCopyIntoRowRuns(int y, const CopyRecord& record) const;
+    bool CopyRunsIntoRow(int target, int x1, int x2, const CopyRecord& record);
+    // Writes a row as the run code of sorted runs that neither overlap nor touch: the code that
+    // compressing the same pixels from bits gives.
+    bool WriteRunRow(int y, const RASTER_RUN* runs, int count);
     bool CopyRowRotated(int row, int x1, int x2, const CopyRecord& record);
     static void MapX(int* out, int x, int dstX, int sx1, int width, int flags);
     // Write runs, mapped by the record, into a destination row, or as columns into the borrowed
@@ -669,7 +676,10 @@ private:
     // The runs and gaps of the source row of a transformed copy.
     std::vector<RASTER_RUN> m_copyRuns;
     std::vector<RASTER_RUN> m_copyGaps;
-    std::vector<BYTE*> m_copyColumnRows;  // the borrowed rows a rotated copy writes
+    std::vector<RASTER_RUN> m_copyRowRuns;   // the destination row's runs, edited
+    std::vector<RASTER_RUN> m_copyMapped;    // runs in destination columns
+    std::vector<RASTER_RUN> m_copyCombined;  // the result of one edit
+    std::vector<BYTE*> m_copyColumnRows;     // the borrowed rows a rotated copy writes
     int32_t m_copyColumnFirst = 0;
     bool m_copyColumnsPrefilled = false;  // the whole destination was pre-filled at once
     // Parent.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/bits/BitRow.h"
 #include "BasicBitmap/mono/RasterRectSource.h"
 #include "foundation/ArrayEx.h"
 #include "foundation/ErrorRecord.h"
@@ -21,6 +23,52 @@ struct TileTarget {
     CCompressRasterMono* raster = nullptr;
     int offsetX = 0;
     int offsetY = 0;
+};
+
+// The results of one row of tiles as bits, gathered before they go to the intermediate raster in
+// one pass: writing each tile's rows into the intermediate rows, which span the whole width,
+// would cost the width of the work rectangle for every tile of a row.
+struct TileBand {
+    std::vector<BYTE> bits;
+    int rowBytes = 0;
+    int width = 0;
+    int rows = 0;
+    int left = 0;  // the first column and row of the band in the raster
+    int top = 0;
+
+    bool Start(int x1, int x2, int y1, int y2) {
+        left = x1;
+        top = y1;
+        width = x2 - x1 + 1;
+        rows = y2 - y1 + 1;
+        rowBytes = (width + 7) / 8;
+        return Guarded([&] {
+            bits.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(rows) + 1, 0);
+            return true;
+        });
+    }
+
+    // The tile's own rectangle of the callback's bitmap.
+    void Take(const BITMAP& bitmap, const RECT& inBitmap, const RECT& tile) {
+        const auto* source = static_cast<const BYTE*>(bitmap.bmBits);
+        for (int y = inBitmap.top; y <= inBitmap.bottom; ++y) {
+            const int row = tile.top + (y - inBitmap.top) - top;
+            CopyBits(tile.left - left, bits.data() + static_cast<ptrdiff_t>(row) * rowBytes,
+                     inBitmap.left, inBitmap.right,
+                     source + static_cast<ptrdiff_t>(y) * bitmap.bmWidthBytes, false);
+        }
+    }
+
+    // Writes the band into its rows of the intermediate raster.
+    bool WriteTo(CCompressRasterMono& intermediate, int originX, int originY) const {
+        CCompressRasterMono band;
+        if (!band.CompressFromBits(width, rows, rowBytes, bits.data(), false, false, -1, -1, -1,
+                                   -1)) {
+            return false;
+        }
+        CRasterRectSource request(0, 0, width - 1, rows - 1);
+        return intermediate.CopyRowsTransformed(&request, left - originX, top - originY, 0, &band);
+    }
 };
 
 struct TileSettings {
@@ -90,7 +138,7 @@ RASTER_TILE_INFO DescribeTile(const TileSettings& settings, int index, int count
 // Runs the callback on the rows of the open temporary raster, borrowed into one bitmap, and
 // writes them back unless the callback wrote the raster itself. Closes the temporary raster.
 bool RunCallbackOnRows(CCompressRasterMono* raster, CCompressRasterMono& temporary,
-                       RASTER_TILE_INFO& info, const TileSettings& settings) {
+                       RASTER_TILE_INFO& info, const TileSettings& settings, TileBand* band) {
     int slot = -1;
     if (!temporary.BorrowRows(&slot, 0, temporary.GetHeight() - 1, false)) {
         return temporary.CloseOnError(false);
@@ -106,7 +154,8 @@ bool RunCallbackOnRows(CCompressRasterMono* raster, CCompressRasterMono& tempora
         temporary.ReleaseBorrowedRows(false);
         return temporary.CloseOnError(false);
     }
-    if (settings.callbackWritesRaster) {
+    if (settings.callbackWritesRaster || band) {
+        if (band) band->Take(record, info.inBitmap, info.tile);
         temporary.ReleaseBorrowedRows(false);
         return temporary.Close(true, false);
     }
@@ -117,7 +166,7 @@ bool RunCallbackOnRows(CCompressRasterMono* raster, CCompressRasterMono& tempora
 // Copies the tile with its margin into a bordered temporary raster, runs the callback on its
 // rows and copies the tile's own rectangle to the target.
 bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int index, int count,
-                 const RECT& tile, const TileTarget& target) {
+                 const RECT& tile, const TileTarget& target, TileBand* band) {
     RASTER_PROGRESS_PARA progress = TileProgress(settings);
     const RECT extended = ExtendedRect(*raster, tile, settings);
     CCompressRasterMono temporary;
@@ -129,8 +178,8 @@ bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int 
     }
     RASTER_TILE_INFO info = DescribeTile(settings, index, count, tile, extended);
     info.progress = &progress;
-    if (!RunCallbackOnRows(raster, temporary, info, settings)) return false;
-    if (settings.callbackWritesRaster) return true;
+    if (!RunCallbackOnRows(raster, temporary, info, settings, band)) return false;
+    if (settings.callbackWritesRaster || band) return true;
     return CopyRect(*target.raster, tile.left + target.offsetX, tile.top + target.offsetY,
                     temporary, info.inBitmap);
 }
@@ -173,14 +222,23 @@ bool CCompressRasterMono::ProcessInTiles(TileCallback callback, int /*callbackOf
                                    .callbackWritesRaster = callbackWritesRaster,
                                    .progress = progress,
                                    .userData = userData};
+    TileBand band;
     for (int row = 0; row < rows.GetBandCount(); ++row) {
+        int top = 0, bottom = 0;
+        rows.GetBand(row, top, bottom);
+        if (intermediate && !band.Start(x1, x2, top, bottom)) return false;
         for (int column = 0; column < columns.GetBandCount(); ++column) {
             RECT tile;
             columns.GetBand(column, tile.left, tile.right);
-            rows.GetBand(row, tile.top, tile.bottom);
+            tile.top = top;
+            tile.bottom = bottom;
             const int index = row * columns.GetBandCount() + column;
-            if (!ProcessTile(this, settings, index, tileCount, tile, target)) return false;
+            if (!ProcessTile(this, settings, index, tileCount, tile, target,
+                             intermediate ? &band : nullptr)) {
+                return false;
+            }
         }
+        if (intermediate && !band.WriteTo(*intermediate, x1, y1)) return false;
     }
     if (intermediate && !CopyRect(*this, x1, y1, *intermediate, {0, 0, x2 - x1, y2 - y1})) {
         return false;
