@@ -8,6 +8,14 @@
 
 namespace qmtrace {
 
+namespace {
+
+// The raster layer's document open and close counts.
+int g_nPdfOpenCount = 0;
+int g_nPdfCloseCount = 0;
+
+}  // namespace
+
 void ShowMessage(std::string_view text) noexcept {
     AfxMessageBox(text);
 }
@@ -45,6 +53,14 @@ void ShowRasterEngineErrorCode() {
 bool ReportUnexpectedRasterEngineError() {
     ShowRasterEngineErrorCode();
     return ReportError("ラスタエンジンに、予期しないエラーが、発生しました。");
+}
+
+void CheckPdfOpenCloseCount() noexcept {
+    if (g_nPdfOpenCount == g_nPdfCloseCount) return;
+    ShowFormattedMessage(
+        "【警告】\n\nCRaster::PDF_Open() と CRaster::PDF_Close() の回数が、一致しません。\n"
+        "メモリ上に、データが、残っています。\n\nPDF_Open()  の回数：%d\nPDF_Close() の回数：%d",
+        g_nPdfOpenCount, g_nPdfCloseCount);
 }
 
 }  // namespace qmtrace

@@ -25,4 +25,8 @@ void ShowRasterEngineErrorCode();
 // Shows the status word, records the error and returns false.
 bool ReportUnexpectedRasterEngineError();
 
+// The unload-time check that the raster layer's document opens and closes balance. Nothing in
+// the library opens one, so the two counts stay 0 and the check stays silent.
+void CheckPdfOpenCloseCount() noexcept;
+
 }  // namespace qmtrace

@@ -21,6 +21,10 @@ int64_t g_nBytesInUse = 0;
 
 constexpr int64_t kClearBlockBytes = 512;
 
+size_t BlockBytes(const void* block) {
+    return (static_cast<const BlockHeader*>(block) - 1)->bytes;
+}
+
 }  // namespace
 
 void* AllocWorkMemory(size_t bytes) {
@@ -84,10 +88,14 @@ bool IsRetainingMemory() {
 }
 
 bool RetainOrAllocate(void*& buffer, int64_t bytes, RetainedUse use) {
-    if (IsRetainingMemory() && buffer) {
+    if (IsRetainingMemory() && buffer && bytes >= 0 &&
+        static_cast<uint64_t>(bytes) <= BlockBytes(buffer)) {
         ClearRetainedBuffer(buffer, bytes, use);
         return true;
     }
+    // A buffer left from an earlier run that is not reused here, or is too small for this run,
+    // would otherwise be lost.
+    FreeWorkBuffer(buffer);
     buffer = AllocWorkBuffer(1, bytes);
     return buffer != nullptr;
 }

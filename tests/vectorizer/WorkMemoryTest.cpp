@@ -84,6 +84,23 @@ TEST_F(WorkMemoryTest, RetainedBuffersAreClearedAndReused) {
     EXPECT_EQ(buffer, nullptr);
 }
 
+// A kept buffer that a run does not reuse, because it no longer retains or needs more room, is
+// given back rather than lost.
+TEST_F(WorkMemoryTest, BuffersNotReusedAreReleased) {
+    const int64_t before = GetHeapMark();
+    g_bRetainMemory = true;
+    int32_t* buffer = nullptr;
+    ASSERT_TRUE(RetainOrAllocate(buffer, 4000));
+    ASSERT_TRUE(RetainOrAllocate(buffer, 8000));  // larger than the kept block
+    EXPECT_EQ(GetHeapMark() - before, 8000);
+    buffer[1999] = 5;  // the whole new size is there
+    g_bRetainMemory = false;
+    ASSERT_TRUE(RetainOrAllocate(buffer, 4000));
+    EXPECT_EQ(GetHeapMark() - before, 4000);
+    FreeWorkBuffer(buffer);
+    EXPECT_EQ(GetHeapMark(), before);
+}
+
 class StepProgressTest : public VectorizerOptionsTest {
 protected:
     struct Report {

@@ -10,7 +10,6 @@ namespace qmtrace {
 namespace {
 
 constexpr char kTextUndefinedAutoMode[] = "定義されていない自動モードです。";
-constexpr double kHalfRatio = 0.5;
 
 RASTER_BITMAP_CREATE_PARA MakeDefaultCreatePara() {
     RASTER_BITMAP_CREATE_PARA para;
@@ -122,15 +121,19 @@ void GetDefaultCodecPara(RASTER_CODEC_PARA* para, int kind) {
     para->reductionFactor = extended ? 4 : 1;
 }
 
+double GetDefaultHalfRatio() {
+    return 0.5;
+}
+
 void InitRasterParaSubBlock(RASTER_PARA_SUB_BLOCK* block) {
     *block = {};
     block->word0 = 256;
-    block->part.ratio = kHalfRatio;
+    block->part.ratio = 0.5;
     block->part.steps[0] = 1;
     block->part.steps[1] = 5;
     block->part.steps[2] = 10;
     block->part.steps[3] = 20;
-    block->halfRatio = kHalfRatio;
+    block->halfRatio = GetDefaultHalfRatio();
     block->word44 = 0x100000;
 }
 
@@ -183,7 +186,7 @@ void InitRasterConvertPara(RASTER_CONVERT_PARA* para) {
     para->word24 = 128;
     para->double26 = 0.5;
     para->double28 = 0.5;
-    para->halfRatio = kHalfRatio;
+    para->halfRatio = GetDefaultHalfRatio();
     para->background = {0, 255, 230, 255, 230, 255, 230, {0, 0}};
 }
 

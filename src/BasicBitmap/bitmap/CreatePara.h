@@ -189,6 +189,10 @@ struct RASTER_CONVERT_PARA {
     const void* extendedColumnWindows;  // word 48
 };
 
+// The default of the ratio fields of parameter records (0.5), also the least step value of the
+// integer span kernels of the transforms.
+double GetDefaultHalfRatio();
+
 // The default of kind 0 is the original raster's, of kind 1 the extended raster's.
 void GetDefaultCodecPara(RASTER_CODEC_PARA* para, int kind);
 void InitRasterParaSubBlock(RASTER_PARA_SUB_BLOCK* block);

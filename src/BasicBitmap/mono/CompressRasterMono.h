@@ -36,8 +36,10 @@ struct RASTER_CONVERT_PARA;
 struct RASTER_PAINT_DATA_PARA;
 struct RASTER_PROGRESS_PARA;
 struct RASTER_SAVE_PARA;
+struct RASTER_BACKGROUND_COLOR_PARA;
 struct RASTER_STORAGE_CHANGE_PARA;
 struct RASTER_TRANSFORM_WARNING;
+class CAffineMap;
 class CCoordinateMap;
 class CCopyRequest;
 class CStretchScaleRecord;
@@ -376,6 +378,13 @@ public:
                          CCompressRasterMono* source);
     bool CopyRowKernel(int row, int x1, int x2, const CopyRecord& record);
     bool CopyRowStraight(int row, int x1, int x2, const CopyRecord& record);
+    // A straight copy into a row that is held as a run code is done on the runs, at a cost in
+    // proportion to the runs rather than to the row's width.
+    bool CanCopyIntoRowRuns(int y, const CopyRecord& record) const;
+    bool CopyRunsIntoRow(int target, int x1, int x2, const CopyRecord& record);
+    // Writes a row as the run code of sorted runs that neither overlap nor touch: the code that
+    // compressing the same pixels from bits gives.
+    bool WriteRunRow(int y, const RASTER_RUN* runs, int count);
     bool CopyRowRotated(int row, int x1, int x2, const CopyRecord& record);
     static void MapX(int* out, int x, int dstX, int sx1, int width, int flags);
     // Write runs, mapped by the record, into a destination row, or as columns into the borrowed
@@ -430,12 +439,15 @@ public:
     bool IsSameWorkBitCount(const CCompressRasterMono* other) const;
     bool IsSamePalette(const CCompressRasterMono* other) const;
     int GetBackgroundIndex() const;
+    COLORREF GetForegroundColor() const { return m_foregroundColor; }
+    COLORREF GetBackgroundColor() const { return m_backgroundColor; }
+    int GetForegroundIndex() const { return m_foregroundIndex; }
+    int GetPresetBackgroundIndex() const { return m_backgroundIndex; }
     bool CreateLinePositions(int side);
     void FreeLinePositions(int side);
     bool SetLinePosition(int side, int row, int a, int b);
     // Entries of a line-position table; -1 when it is freed.
     int GetLinePositionCount(int side) const;
-    COLORREF GetBackgroundColor() const { return m_backgroundColor; }
     bool CopyPaletteFrom(const CCompressRasterMono* source);
     // The description of the raster, original first; null when it cannot be had.
     bool GetInfo(RASTER_BITMAP_INFO pair[2], bool load);
@@ -497,6 +509,21 @@ public:
     bool TransformByMap(CCoordinateMap* map, CCompressRasterMono* source, int count,
                         const POINT* points, int options, int kind, const char* title,
                         RASTER_TRANSFORM_WARNING* warning);
+    // The colour transform engine (rasterops/transform): the region of `source` (null: this
+    // raster) drawn through the map into this raster. `points` is a closed outline.
+    bool TransformRasterRegion(CAffineMap* map, CCompressRasterMono* source, int count,
+                               const POINT* points, uint32_t options, int processKind,
+                               const char* title, RASTER_BACKGROUND_COLOR_PARA* background,
+                               RASTER_TRANSFORM_WARNING* warning);
+    bool AffineTransformColorByMatrix(CCompressRasterMono* source, int count, const POINT* points,
+                                      uint32_t options, double a, double b, double c, double d,
+                                      double e, double f, int reserved1, int reserved2,
+                                      int processKind, const char* title,
+                                      RASTER_BACKGROUND_COLOR_PARA* background);
+    bool AffineTransformColor(CCompressRasterMono* source, int count, const POINT* points,
+                              uint32_t options, double a, double b, double c, double d, double e,
+                              double f, int reserved1, int reserved2,
+                              RASTER_BACKGROUND_COLOR_PARA* background);
 
     // ---- Plain fields ------------------------------------------------------------------------
     int GetWidth() const { return m_width; }
@@ -658,7 +685,10 @@ private:
     // The runs and gaps of the source row of a transformed copy.
     std::vector<RASTER_RUN> m_copyRuns;
     std::vector<RASTER_RUN> m_copyGaps;
-    std::vector<BYTE*> m_copyColumnRows;  // the borrowed rows a rotated copy writes
+    std::vector<RASTER_RUN> m_copyRowRuns;   // the destination row's runs, edited
+    std::vector<RASTER_RUN> m_copyMapped;    // runs in destination columns
+    std::vector<RASTER_RUN> m_copyCombined;  // the result of one edit
+    std::vector<BYTE*> m_copyColumnRows;     // the borrowed rows a rotated copy writes
     int32_t m_copyColumnFirst = 0;
     bool m_copyColumnsPrefilled = false;  // the whole destination was pre-filled at once
     // Parent.

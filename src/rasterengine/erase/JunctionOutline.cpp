@@ -79,6 +79,55 @@ public:
     bool OnDot(int x, int y) override { return AppendErasePoint(g_ErasePixels, {x, y}); }
 };
 
+// The walk on past a segment's end over ink, up to the first background dot. It stops before
+// that dot and after kSealDots dots at most.
+class CSealWalker : public CLineConvToDot {
+public:
+    CSealWalker(CRasterAccess& access, CPoint from) : m_access(access), m_from(from) {}
+
+    bool OnDot(int x, int y) override {
+        if (x == m_from.x && y == m_from.y) return true;
+        if (!m_access.TestPixel(x, y)) {
+            bStop = true;
+            return !IsErrorPending();
+        }
+        return AppendErasePoint(g_ErasePixels, {x, y});
+    }
+
+private:
+    CRasterAccess& m_access;
+    CPoint m_from;
+};
+
+// A segment that ends on an ink pixel of the line's edge whose background lies only diagonally
+// beyond it leaves the ink on its two sides touching diagonally round its end, and an 8-connected
+// fill passes there. So such an end is carried on in the segment's direction until the walk meets
+// the background 4-connectedly. An end with background beside it is sealed already, and an end
+// inside the ink (no background round it) stays as it is.
+constexpr int kSealDots = 3;
+
+bool HasBackgroundBeside(CRasterAccess& access, CPoint p) {
+    return !access.TestPixel(p.x - 1, p.y) || !access.TestPixel(p.x + 1, p.y) ||
+           !access.TestPixel(p.x, p.y - 1) || !access.TestPixel(p.x, p.y + 1);
+}
+
+bool SealSegmentEnd(CRasterAccess& access, CPoint end, CPoint towards, const RECT& clip) {
+    if (!access.TestPixel(end.x, end.y) || HasBackgroundBeside(access, end) ||
+        access.CountNeighborPixels(end.x, end.y, false) == 0)
+        return !IsErrorPending();
+    const double dx = end.x - towards.x;
+    const double dy = end.y - towards.y;
+    const double length = std::hypot(dx, dy);
+    if (length <= 0) return true;
+    CPoint beyond;
+    RoundToPoint(beyond, CDPoint(end.x + dx / length * kSealDots, end.y + dy / length * kSealDots));
+    CSealWalker walker(access, end);
+    walker.SetEightConnect(false);
+    walker.SetClipRect(clip.left, clip.top, clip.right, clip.bottom);
+    walker.SetPoints(end.x, end.y, beyond.x, beyond.y);
+    return walker.ConvToDot(1);
+}
+
 bool IsEndPixel(const EndEraseContext& context, CPoint p) {
     for (int i = context.firstPixel; i >= 0 && i <= context.lastPixel; ++i)
         if (g_ErasePixels[i] == p) return true;
@@ -181,7 +230,8 @@ bool CRasterEngine::AddJunctionSegment(CPoint a, CPoint b) {
     const RECT clip = GetClip();
     walker.SetClipRect(clip.left, clip.top, clip.right, clip.bottom);
     walker.SetPoints(a.x, a.y, b.x, b.y);
-    return walker.ConvToDot(1);
+    return walker.ConvToDot(1) && SealSegmentEnd(*this, a, b, clip) &&
+           SealSegmentEnd(*this, b, a, clip);
 }
 
 // One side (K) is cut by the edge it runs into, the other (O) is not: K's edge is followed on

@@ -24,6 +24,12 @@ int g_nOutstanding = 0;
 class CEraseNotchResultChecker {
 public:
     virtual ~CEraseNotchResultChecker() {
+        WarnOfHeldNotchResults();
+        CheckPdfOpenCloseCount();
+    }
+
+private:
+    static void WarnOfHeldNotchResults() {
         if (g_nOutstanding == 0) return;
         ShowFormattedMessage(
             "【警告】\n\nCEraseNotch::StoreResult() と CEraseNotch::FreeResult() "

@@ -151,5 +151,20 @@ TEST_F(EndEraseTest, ClosesACornerAlongTheEdgeOfTheBar) {
     }
 }
 
+// A segment across a diagonal band whose ends are edge pixels with the background only diagonally
+// beyond them: the ink beside each end touches diagonally round it unless the cut is carried on
+// to the background.
+TEST_F(EndEraseTest, ASegmentAcrossADiagonalLineCutsItInTwo) {
+    Picture band(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = y; x <= y + 8 && x < 40; ++x) band.Set(x, y);
+    Attach(band);
+    ASSERT_TRUE(engine->AddJunctionSegment({21, 20}, {24, 17})) << TakeError();
+    ASSERT_TRUE(engine->ClearPixelRange(0, static_cast<int>(g_ErasePixels.size()) - 1));
+    EXPECT_EQ(Image().Components(Connectivity::Eight).size(), 2u) << Image();
+    // Only edge pixels next to the ends are added, never the ink inside.
+    EXPECT_LE(g_ErasePixels.size(), 9u);
+}
+
 }  // namespace
 }  // namespace qmtrace
