@@ -548,13 +548,14 @@ public:
     void SetOwningBitmap(bool owns) { m_ownsBitmap = owns; }
     int GetCachedThreshold() const { return m_cachedThreshold; }
     void SetCachedThreshold(int threshold) { m_cachedThreshold = threshold; }
+    // Frees the run records of the row-run cache; the next run request allocates them again.
+    void FreeRunBuffer();
 
 private:
     bool IsColorRaster() const { return m_bitmap != nullptr; }
     int PaletteValueOf(int value);
     bool RefuseColor() const;
     bool ReplaceRowCode(int y, RowKind kind, const BYTE* code, uint32_t length);
-    void FreeRunBuffer();
     void ResetRunCacheKey();
     void DeleteWorkFileByName();
     bool ReadSavedBody(StreamMode mode, CFileS* file, const RASTER_BITMAP_CREATE_PARA* params);
