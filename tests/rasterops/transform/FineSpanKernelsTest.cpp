@@ -988,21 +988,48 @@ TEST(FineSpanRenderer, SourcesOfOneColourStayOneColour) {
                 FineSpanHarness harness(scene, Uniform(kWidth, kHeight, pair.dstBits, {}),
                                         Storage::RowTable, Mode{});
                 CRasterTransformOp& op = harness.Operation();
-                const double a = angle(random);
+                // Besides any turn, a plain scaling and a quarter turn with whole shifts: their
+                // rows map exactly onto a source row or column, as the inside kernels see a
+                // source one pixel high or wide.
+                const double a = trial % 3 == 0   ? 0.0
+                                 : trial % 3 == 1 ? 1.5707963267948966
+                                                  : angle(random);
                 const double sx = scale(random);
-                const double sy = scale(random);
+                const double sy = trial % 3 == 0 ? 1.0 : scale(random);
+                const double cx = trial % 3 < 2 ? kWidth / 2 : kWidth / 2 + shift(random);
+                const double cy = trial % 3 < 2 ? kHeight / 2 : kHeight / 2 + shift(random);
                 CAffineMap map;
-                ASSERT_TRUE(map.Set(sx * std::cos(a), -sy * std::sin(a), kWidth / 2 + shift(random),
-                                    sx * std::sin(a), sy * std::cos(a),
-                                    kHeight / 2 + shift(random)));
+                ASSERT_TRUE(map.Set(sx * std::cos(a), -sy * std::sin(a), cx, sx * std::sin(a),
+                                    sy * std::cos(a), cy));
                 op.m_pMap = &map;
                 op.m_bFineMode = true;
                 op.m_bFourthByte = pair.fourthByte;
                 for (int y = 0; y < kHeight; ++y) {
-                    TRANSFORM_SPAN_RESULT result{};
-                    ASSERT_TRUE(op.RenderSpanChecked(&result, 0, y, kWidth - 1, y, true))
-                        << pair.srcBits << " to " << pair.dstBits << " " << width << "x" << height
-                        << ": " << TakeError();
+                    // As the region scan cuts them: the pixels over the source in one span,
+                    // those left and right of it in two more.
+                    int first = kWidth;
+                    int last = -1;
+                    for (int x = 0; x < kWidth; ++x) {
+                        double u = 0;
+                        double v = 0;
+                        map.InverseMap(&u, &v, x, y);
+                        if (u > -1e-5 && u < width - 1 + 1e-5 && v > -1e-5 &&
+                            v < height - 1 + 1e-5) {
+                            first = std::min(first, x);
+                            last = std::max(last, x);
+                        }
+                    }
+                    const std::pair<int, int> spans[] = {
+                        {0, std::min(first, kWidth) - 1}, {first, last}, {last + 1, kWidth - 1}};
+                    for (auto [x1, x2] : spans) {
+                        if (last < 0 && x1 != 0) continue;
+                        if (last < 0) x2 = kWidth - 1;
+                        if (x1 > x2) continue;
+                        TRANSFORM_SPAN_RESULT result{};
+                        ASSERT_TRUE(op.RenderSpanChecked(&result, x1, y, x2, y, true))
+                            << pair.srcBits << " to " << pair.dstBits << " " << width << "x"
+                            << height << ": " << TakeError();
+                    }
                 }
                 const Image out = harness.Destination();
                 for (const Pixel& p : out.pixels) {
