@@ -109,17 +109,18 @@ void FillRaster(CCompressRasterMono& raster) {
 // A digest of the pixels and of the row-code sizes of a result, so that a faster version can be
 // seen to give the same.
 double Digest(CCompressRasterMono& raster) {
-    Sheet bits;
-    BITMAP bitmap{0, kSheetWidth, kSheetHeight, kRowBytes, 1, 1, bits.Data()};
+    std::vector<BYTE> pixels(static_cast<size_t>(Sheet::Size()));
+    BYTE* const data = pixels.data();
+    BITMAP bitmap{0, kSheetWidth, kSheetHeight, kRowBytes, 1, 1, data};
     raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1);
     uint64_t hash = 14695981039346656037u;
     for (ptrdiff_t i = 0; i + 8 <= Sheet::Size(); i += 8) {
         uint64_t word;
-        std::memcpy(&word, bits.Data() + i, 8);
+        std::memcpy(&word, data + i, 8);
         hash = (hash ^ word) * 1099511628211u;
     }
     for (ptrdiff_t i = Sheet::Size() / 8 * 8; i < Sheet::Size(); ++i)
-        hash = (hash ^ bits.Data()[i]) * 1099511628211u;
+        hash = (hash ^ data[i]) * 1099511628211u;
     for (int y = 0; y < raster.GetHeight(); ++y)
         hash = (hash ^ static_cast<uint64_t>(raster.GetRowCodeSize(y))) * 1099511628211u;
     return static_cast<double>(hash % 1000000007u);

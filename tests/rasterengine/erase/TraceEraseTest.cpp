@@ -31,11 +31,12 @@ protected:
         ResetEraseLists();
     }
 
-    // Traces from (x, y) on the host's copy of `picture`; the copy keeps what the trace left.
-    bool Trace(const Picture& picture, int x, int y) {
-        m_packed = picture.Pack(1);
+    // Traces from (x, y) on the host's copy of `picture` (stored with its bits inverted when
+    // `invert` is set); the copy keeps what the trace left.
+    bool Trace(const Picture& picture, int x, int y, bool invert = false) {
+        m_packed = (invert ? picture.Inverted() : picture).Pack(1);
         m_bitmap = m_packed.Bitmap();
-        return AutoBitmapTrace(&result, &m_bitmap, 0, x, y, {}, {}, &para);
+        return AutoBitmapTrace(&result, &m_bitmap, invert ? 1 : 0, x, y, {}, {}, &para);
     }
     Picture Image() const { return Picture::FromPacked(m_packed); }
     // The host's copy with the paint data painted back as ink.
@@ -91,6 +92,13 @@ TEST_F(TraceEraseTest, ErasesTheClickedLineThroughItsCrossingsAndKeepsTheOthers)
         EXPECT_TRUE(after.At(x, y)) << x << ", " << y << "\n" << after;
     }
     EXPECT_EQ(Replayed(), before);
+}
+
+TEST_F(TraceEraseTest, AnInvertedImageLosesItsLineToo) {
+    Picture line(120, 40);
+    line.FillRect(10, 18, 110, 22);
+    ASSERT_TRUE(Trace(line, 60, 20, true)) << TakeError();
+    EXPECT_EQ(Image().Inverted().CountInk(), 0) << Image();
 }
 
 TEST_F(TraceEraseTest, ARingGoesWhole) {
