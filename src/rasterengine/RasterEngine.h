@@ -433,6 +433,8 @@ public:
     // Ends the current direction at a stop point or a stop target of the point stop.
     bool EndAtStopPoint(int entry, CTraceContext& context);
     bool EndAtStopTarget(int entry, CTraceContext& context);
+    // Ends the current direction when `point` is a stop point or a stop target.
+    bool EndAtStopOfPoint(bool* ended, CPoint point, CTraceContext& context);
     // Ends the current direction when `point` snaps onto a stop target.
     bool SnapEndToStopTarget(bool* hit, CPoint point, CTraceContext& context);
     bool CheckElementNearStopPoints(bool* hit, CTraceContext& context);
@@ -471,6 +473,7 @@ public:
     bool WalkAcrossGap(bool* found, const CPointList& path, CTraceContext& context);
     bool LandOnFigure(bool* fail, bool* found, int x, int y, int originX, int originY,
                       CTraceContext& context);
+    bool LandOnJunction(bool* fail, bool* found, CPoint p, CPoint origin, CTraceContext& context);
     bool SnapAcrossGap(bool* fail, int* kind, const CPointList& path, CTraceContext& context);
     // Of the two neighbours n1, n2 of p, the one the trace turns to when it comes from e.
     CPoint ChooseTurn(CPoint e, CPoint p, CPoint n1, CPoint n2) const;
@@ -541,6 +544,7 @@ public:
     bool BuildJunctionOutline(EndEraseContext& context);
     bool CloseAlongCrossingEdge(bool& added, EndEraseContext& context, const EndEraseSide& k,
                                 const EndEraseSide& o);
+    double GetArcTurnLimit() const;
     bool AddJunctionSegment(CPoint a, CPoint b);
     bool FinishEndErase(EndEraseContext& context);
 

@@ -117,6 +117,20 @@ FinePixel BlendByWeights(const Neighbours& n, const BlendWeights& w) {
             BlendChannel<Src::kRed>(n, w), fourth};
 }
 
+// The cell of a position along one axis: the pixel the position truncates to toward zero, the
+// neighbour after it and the fraction between them. The neighbour is limited to the last pixel,
+// so that a source one pixel wide or high, which passes as inside, is never read beyond it.
+struct Cell {
+    int first;
+    int next;
+    double fraction;
+};
+
+inline Cell CellOf(double position, int maximum) {
+    const int first = TruncateToInt(position);
+    return {first, first < maximum ? first + 1 : maximum, ClampFraction(position - first)};
+}
+
 // ---- Writing --------------------------------------------------------------------------------
 
 enum class Combine { Copy, And, Or, Xor };
