@@ -3,6 +3,8 @@
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "rasterengine/VectorTransfer.h"
+#include "rasterengine/follow/TraceSnap.h"
+#include "rasterengine/pointstop/PointStop.h"
 #include "rasterops/filters/EndPointFilter.h"
 #include "rasterops/filters/SmallDotEraser.h"
 #include "rasterops/filters/Thinning.h"

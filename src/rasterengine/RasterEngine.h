@@ -38,6 +38,10 @@ class CRegionPolygon;
 class CRasterEngine;
 class CSmallDotEraser;
 struct CTraceContext;
+struct CPointStopState;
+struct PointStopEntry;
+struct RASTER_TRACE_SNAP_REQUEST;
+struct SnapCacheEntry;
 struct EndEraseContext;
 struct EndEraseSide;
 class CThinningFilter;
@@ -338,6 +342,8 @@ public:
     // The stop points and stop targets of the point stop (pointstop/).
     bool IsStopPoint(CPoint point);
     bool IsNearStopTarget(CPoint point);
+    // Records the stop point at `point` as reached by the current trace.
+    bool MarkStopPointReached(CPoint point);
 
     // Line following and junction areas.
     bool TraceTowardsEnd(CTracePointList& line, int* closed, CPoint direction, CPoint start,
@@ -377,6 +383,33 @@ public:
                          RASTER_AUTO_TRACE_CALC_PARA* block);
     bool AllStopPointsReached() const;
     bool ApplyErasedPixels(int paintMode);
+
+    // ---- The point stop (pointstop/) ---------------------------------------------------------
+
+    bool PrepareStopPoint(const RASTER_POINT_STOP_PT_INFO& info, int index);
+    bool SearchStartCandidates(int stopIndex, int type, CPoint point);
+    bool SearchCandidatesFromPoint(int stopIndex, CPoint point);
+    bool SearchCandidatesFromJunction(int stopIndex, CPoint point);
+    // Follows each (point, neighbour) pair to a start candidate.
+    bool FollowToCandidates(int stopIndex, const CPixelPairArray& pairs, const CPointList& excluded,
+                            int depth);
+    bool FollowJunctionExits(int stopIndex, CPoint point, const CPointList& excluded, int depth);
+    void SortStartCandidates();
+    bool TraceFromCandidate(int candidate, const CImageReference& image,
+                            const RASTER_OPTIONAL_POINT& startSide,
+                            const RASTER_OPTIONAL_POINT& direction,
+                            const RASTER_AUTO_TRACE_CALC_PARA& block);
+    // The index in ps_PointInfo of the stop point at exactly `point`, -1 none.
+    int FindStopPointAt(CPoint point) const;
+    bool GetStopPointType(int* type, int index) const;
+    // Records that the current trace has reached `entry`.
+    bool AddReachedPoint(const PointStopEntry& entry);
+    void FreeStopLists();
+    void FreeStopOutput();
+    // The point-stop state of the chain: the head's own, or the one it borrowed.
+    CPointStopState* GetStopState();
+    const CPointStopState* GetStopState() const;
+    bool IsPointStopErasing();
     // The ranges of a figure's outline between the places where other lines cross it.
     bool AssembleTraceLines(CArrayEx<RASTER_LINE_RANGE>& ranges, int* closed);
     // Releases the work of the point stop, the follow trace and the gap bridging.
@@ -397,6 +430,15 @@ public:
                             bool snap, CTraceContext& context);
     bool TrimLineEnd(CTracePointList& line, int limit, bool extract, CTraceContext& context);
     bool IsReturnOnTracedLine(const CTracePointList& segment, CTraceContext& context);
+    // Ends the current direction at a stop point or a stop target of the point stop.
+    bool EndAtStopPoint(int entry, CTraceContext& context);
+    bool EndAtStopTarget(int entry, CTraceContext& context);
+    // Ends the current direction when `point` is a stop point or a stop target.
+    bool EndAtStopOfPoint(bool* ended, CPoint point, CTraceContext& context);
+    // Ends the current direction when `point` snaps onto a stop target.
+    bool SnapEndToStopTarget(bool* hit, CPoint point, CTraceContext& context);
+    bool CheckElementNearStopPoints(bool* hit, CTraceContext& context);
+    bool CheckPointNearStopPoints(bool* hit, CPoint point, CTraceContext& context);
     int GetImageBitsPerPixel() const;
 
     // The follow trace and the limit stops.
@@ -427,6 +469,22 @@ public:
                                int stepCount, CTraceContext& context);
     void MarkLineBroken(CTraceDirection& direction, CTraceContext& context);
     bool TestLanding(CPoint* landing, bool* rejoined, CPoint sample, CTraceContext& context);
+    void AddGapConnection(CTraceContext& context);
+    bool WalkAcrossGap(bool* found, const CPointList& path, CTraceContext& context);
+    bool LandOnFigure(bool* fail, bool* found, int x, int y, int originX, int originY,
+                      CTraceContext& context);
+    bool LandOnJunction(bool* fail, bool* found, CPoint p, CPoint origin, CTraceContext& context);
+    bool SnapAcrossGap(bool* fail, int* kind, const CPointList& path, CTraceContext& context);
+    // Of the two neighbours n1, n2 of p, the one the trace turns to when it comes from e.
+    CPoint ChooseTurn(CPoint e, CPoint p, CPoint n1, CPoint n2) const;
+
+    // The snap of trace points through the raster snap and the vectoriser's snap.
+    void BuildSnapRequest(RASTER_TRACE_SNAP_REQUEST& request, int kinds) const;
+    // Mode 0 reads and fills the chain's cache; mode 1 snaps afresh and leaves the cache alone.
+    bool SnapTracePoint(bool* found, CPoint* snapped, CPoint point,
+                        RASTER_TRACE_SNAP_REQUEST& request, int mode);
+    bool RunVectorSnap(bool* found, CPoint* snapped, RASTER_SNAP_RESULT& window,
+                       RASTER_TRACE_SNAP_REQUEST& request);
 
     // ---- Erasing the traced lines (erase/) ---------------------------------------------------
 
@@ -456,6 +514,18 @@ public:
                           const TraceEndEraseInfo& endB);
     bool BuildArcLinePolygon(RASTER_TRACE_LINE_POLYGON& polygon, const TraceEndEraseInfo& endA,
                              const TraceEndEraseInfo& endB, const CArc& element);
+    // Records what the erase stage clears of a finished segment: its erase range and its
+    // polygon, an arc band when the segment's element is an arc.
+    bool RecordSegmentErase(RASTER_TRACE_LINE& line, const CTracePointList& path,
+                            const TraceEndEraseInfo& endA, const TraceEndEraseInfo& endB,
+                            const CTraceDirection& element);
+    // A ring without junctions goes by its body fill alone, from its start point.
+    bool RecordRingErase(RASTER_TRACE_LINE& line, const CTracePointList& ring);
+    // The work bitmap on which the side edges are followed: peeled of small dots and holes when
+    // the trace cleans its windows, else none (-1, the image itself).
+    bool IsPeelRequested() const;
+    int GetPeelBitmapIndex() const;
+    bool PrepareEraseWorkBitmap();
 
     // The per-line erase at a line's end, while the raster round it is intact: the end of the
     // current direction of `context`, or the end of `path` at `index` (its start with `reverse`).
@@ -474,6 +544,7 @@ public:
     bool BuildJunctionOutline(EndEraseContext& context);
     bool CloseAlongCrossingEdge(bool& added, EndEraseContext& context, const EndEraseSide& k,
                                 const EndEraseSide& o);
+    double GetArcTurnLimit() const;
     bool AddJunctionSegment(CPoint a, CPoint b);
     bool FinishEndErase(EndEraseContext& context);
 
@@ -580,6 +651,12 @@ public:
     RASTER_AUTO_TRACE_RESULT** m_pStopOutput = nullptr;
     int32_t m_nReportedCandidates = 0;
     CArrayEx<RASTER_POINT_STOP_CANDIDATE>* m_pCandidates = nullptr;
+    std::unique_ptr<CPointStopState> m_pStopState;
+    // A child trace of the point-stop output: the lists of the engine that started it.
+    CPointStopState* m_pParentStopState = nullptr;
+
+    // The snaps of trace points made in this chain (kept by its first engine).
+    std::unique_ptr<CArrayEx<SnapCacheEntry>> m_pSnapCache;
 
 protected:
     bool OnTimerStart() override;

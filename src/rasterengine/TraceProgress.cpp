@@ -10,7 +10,6 @@ namespace qmtrace {
 
 namespace {
 
-constexpr char kTextFollowEraseNotAvailable[] = "線の消去には、まだ対応していません。";
 constexpr char kTextNullArgument[] = "引数に、NULL が、指定されています。";
 constexpr char kTextCallbackCombination[] =
     "AutoTrace() の CALLBACK 関数の指定が、間違っています。\n\n"
@@ -175,9 +174,7 @@ bool CRasterEngine::TraceLines(const CImageReference& image, int x, int y,
                                const RASTER_OPTIONAL_POINT& direction,
                                RASTER_AUTO_TRACE_CALC_PARA* block) {
     const bool erase = IsEraseLinesRequested();
-    // The follow trace does not yet record the ranges and line polygons that the erase stage
-    // clears, so a trace with erasing would report success and leave every pixel in place.
-    if (erase) return ReportError(kTextFollowEraseNotAvailable);
+    if (erase && !PrepareEraseStage()) return false;
     m_bStopPointReached = false;
     const int kind = m_Para.at_TraceKind;
     const bool figure = kind == RE_TRACE_KIND_CLOSED_FIGURE || kind == RE_TRACE_KIND_OUTER_CONTOUR;

@@ -108,6 +108,8 @@ bool CRasterEngine::StoreResult(RASTER_AUTO_TRACE_RESULT** result) {
            engine->m_SubEngines[engine->m_nSelectedResult]) {
         engine = engine->m_SubEngines[engine->m_nSelectedResult];
     }
+    // Building the result takes the stop output records over: ask first whether there were any.
+    const bool emptyStopOutput = engine->m_nStopIndex >= 0 && engine->m_nStopOutputCount == 0;
     if (!engine->BuildResult(result)) return false;
     RASTER_RESULT_COUNTS& counts = GetResultCounts();
     ++counts.outstanding;
@@ -115,7 +117,7 @@ bool CRasterEngine::StoreResult(RASTER_AUTO_TRACE_RESULT** result) {
 
     RASTER_AUTO_TRACE_RESULT& record = **result;
     RASTER_AUTO_TRACE_INNER_RESULT& inner = record.tr_Inner;
-    if (engine->m_nStopIndex >= 0 && engine->m_nStopOutputCount == 0) {
+    if (emptyStopOutput) {
         inner.ir_RecordCount = 0;
         inner.ir_Records = nullptr;
         inner.ir_FirstAfterOffset = inner.ir_Offset = inner.ir_ThirdIndex = -1;

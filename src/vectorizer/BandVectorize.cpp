@@ -479,11 +479,11 @@ int VectorizeSnap(int* x, int* y, void* window, int flags, VECT_SNAP_PARA* para)
     Vectparaset_smooth_mode(3, 0.0, 0.0);
     SetCommonBandOptions(para->vs_lpszWorkFileName, para->vs_dSharpMag, 0);
 
-    const ScopeExit release([&p] {
+    const ScopeExit release([] {
         VectFree();
         // The window copy and the point collection end with the search.
-        p.pImage = nullptr;
-        p.pBandPoints = nullptr;
+        g_BandVectPara.pImage = nullptr;
+        g_BandVectPara.pBandPoints = nullptr;
     });
     int result = Vector(&p);
     if (result == kVectNoVectorData) result = kVectNoSnapPoint;

@@ -48,7 +48,9 @@ TEST(RasterEngineExports, AResultStillHeldIsReportedWithTheCounts) {
     }
 }
 
-TEST(RasterEngineExports, AFollowTraceThatShouldEraseIsRefusedAndLeavesThePixels) {
+TEST(RasterEngineExports, AFollowTraceErasesItsLineAndTheFilePaintsItBack) {
+    TempFolder folder;
+    const std::string file = folder.File("erased.pnt");
     Picture picture(200, 100);
     picture.FillRect(20, 48, 179, 52);
     PackedPicture packed = picture.Pack();
@@ -59,10 +61,13 @@ TEST(RasterEngineExports, AFollowTraceThatShouldEraseIsRefusedAndLeavesThePixels
     para.at_TraceKind = 1;
     para.at_EraseLines = 1;
     para.at_MixedImageMode = 1;
+    para.at_EraseRasterResultFileName = file.c_str();
     RASTER_AUTO_TRACE_RESULT* result = nullptr;
-    EXPECT_EQ(qm_AutoBitmapTrace(&result, &bitmap, 0, 100, 50, 0, 0, 0, 0, 0, 0, &para), 0);
-    EXPECT_EQ(result, nullptr);
-    EXPECT_EQ(ErrorText(), "線の消去には、まだ対応していません。");
+    ASSERT_EQ(qm_AutoBitmapTrace(&result, &bitmap, 0, 100, 50, 0, 0, 0, 0, 0, 0, &para), 1)
+        << ErrorText();
+    qm_FreeAutoTraceResult(&result);
+    EXPECT_EQ(packed.bits, std::vector<BYTE>(before.size(), 0));
+    ASSERT_EQ(qm_SetPaintDataToBitmap(&bitmap, file.c_str(), 0, 0, 1), 1) << ErrorText();
     EXPECT_EQ(packed.bits, before);
 }
 

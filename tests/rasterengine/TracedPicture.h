@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "rasterengine/RasterEngine.h"
 #include "support/Picture.h"
+#include "support/TempFolder.h"
 
 namespace qmtrace {
 
@@ -15,6 +17,8 @@ public:
     Traced(const Picture& picture, int kind) : m_packed(picture.Pack(1)) {
         InitAutoTraceCalcPara(&para);
         para.at_TraceKind = kind;
+        // The trace-point snap of the closed figures and the point stop needs a work file.
+        para.at_TracePara.at_VectSnapPara2.vs_lpszWorkFileName = m_snapFile.c_str();
     }
     ~Traced() { FreeAutoTraceResult(&result); }
 
@@ -55,6 +59,8 @@ public:
 
 private:
     PackedPicture m_packed;
+    TempFolder m_folder;
+    std::string m_snapFile = m_folder.File("snap");
 };
 
 }  // namespace qmtrace

@@ -47,6 +47,11 @@ public:
     CValuePair second;
 };
 
+// How the compressed rasters are built. `BottomUpRows`: the rows arrive bottom-up and the original
+// is re-coded with the two-dimensional codec; `Candidates`: several full-colour codecs compete
+// for the original; `ForSave`: an extended raster made only for a save.
+enum class RasterBuildMode : int32_t { Pixels = 0, BottomUpRows = 1, Candidates = 2, ForSave = 3 };
+
 // Which compressed raster serves the rows.
 enum class RasterSelector : int32_t {
     None = 0,
@@ -93,6 +98,8 @@ public:
     virtual bool GetPosition(int64_t* position);
     bool WriteData(const void* data, int64_t count) { return Write(data, count); }
     bool ReadData(void* data, int64_t count) { return Read(data, count) > 0; }
+    // All `count` bytes, or an error: a stream that ends early is a damaged file.
+    bool ReadExactly(void* data, int64_t count);
     bool SeekData(int64_t position) { return Seek(position); }
     bool GetDataPosition(int64_t* position) { return GetPosition(position); }
 
@@ -163,6 +170,30 @@ public:
     void ReleaseRasters();
     // Refuses a file that an active raster keeps its data in.
     bool CheckFileNotReferenced(const char* fileName) const;
+    // The kept bits of red, green and blue.
+    void GetChannelBits(int* red, int* green, int* blue) const;
+
+    // Building the compressed rasters from the pixels or from a row source (BitmapCompress.cpp).
+    bool BuildCompressedRasters();
+    bool BuildCompressedRasters(RasterBuildMode mode, bool reverse, RasterRowSource rowSource,
+                                void* rowSourceData, CCompressRasterMono* lineRaster);
+    bool BuildOriginalRaster(int keptBits, int sourceBits, CCompressRasterColor** out,
+                             RasterBuildMode mode, bool reverse, RasterRowSource rowSource,
+                             void* rowSourceData, bool notify);
+    // `bits` -1: the image's own; `keptBitsOverride` -1: the original raster's.
+    bool BuildExtendedRaster(int keptBits, int bits, RasterBuildMode mode, int codecCode,
+                             int keptBitsOverride, CCompressRasterMono* lineRaster);
+    // Makes this bitmap a copy of `src` reduced by rx x ry.
+    bool ReduceBitmap(CBitmapS& src, int rx, int ry, int keptBits, int levelWord,
+                      CCompressRasterMono* lineRaster);
+    bool BuildExtendedIfMissing();
+    bool BuildExtendedForSave();
+    bool NeedsExtendedRaster() const;
+    bool EnsureExtendedRaster();
+    bool NotifyRasterBuilt(bool original, CCompressRasterColor* raster);
+    bool ApplyOriginalCodecSettings(CCompressRasterColor& raster);
+    // The extended raster's kept bits, as far as its depth allows them.
+    int GetExtendedKeptBits() const;
 
     const char* GetColorFormatName(bool shortForm) const;
 
@@ -185,6 +216,12 @@ public:
               UINT* flags, const RASTER_BITMAP_CREATE_PARA* para, CCompressRasterMono* lineRaster);
     bool LoadUncompressed(CBaseBitmap& reader, const char* fileName, int readerWord1,
                           int readerWord2, UINT* flags);
+    // Reads the image row by row straight into the compressed rasters (BitmapLoadCompressed.cpp).
+    bool LoadCompressed(CBaseBitmap& reader, const char* fileName, int readerWord1, int readerWord2,
+                        UINT* flags, CCompressRasterMono* lineRaster);
+    bool AdjustAutoLevelsForReader(CBaseBitmap& reader);
+    // Reduces full colour to `bits` per channel by error diffusion (defined with the diffuser).
+    bool ReduceColors(int bits);
     bool CopyFrom(CBitmapS& src, UINT* flags, const RASTER_BITMAP_CREATE_PARA* para, bool bottomUp,
                   CCompressRasterMono* lineRaster);
 
@@ -197,6 +234,11 @@ public:
     bool LoadSaved();
     bool LoadPlain();
     bool LoadSignatureFile();
+    // The container of the compressed rasters (BitmapRasterFile.cpp).
+    bool SaveRasters(const RASTER_SAVE_PARA* para);
+    bool LoadRasters();
+    bool WriteRasterAttributes(CCompressRasterColor& raster);
+    bool WriteRasterData(CCompressRasterColor& raster, int option);
 
     // Creation records. `flags` receives the codec-choice and depth flags; `size` is the
     // uncompressed byte size of the image, -1 when unknown.
@@ -244,6 +286,10 @@ private:
     int RowIndex(int y) const { return m_bottomUp ? m_bitmap.bmHeight - 1 - y : y; }
     void SetRasterResolutions();
     bool ClipAxis(int* outLow, int* outHigh, int a, int b, int size, bool strict) const;
+    bool ChooseAmongCandidates(int keptBits, int bits);
+    bool GetCompressedInfo(RASTER_BITMAP_INFO pair[2], bool load);
+    // Keeps a copy of the record with its own copies of the texts and records it points to.
+    void KeepCreatePara(const RASTER_BITMAP_CREATE_PARA& para);
 
     // Shared with a bitmap that takes this one over.
     CColorEntry* m_paletteColors = nullptr;
@@ -254,6 +300,9 @@ private:
     CCompressRasterColor* m_extendedRaster = nullptr;
     CBitmapStorageSettings m_settings;
     RASTER_BITMAP_CREATE_PARA m_createPara = GetDefaultBitmapCreatePara();
+    CString m_originalStorageName;
+    CString m_extendedStorageName;
+    RASTER_LOAD_PARA m_loadOptions = {};
     bool m_reversedPolarity = false;
     bool m_bottomUp = false;
 
@@ -269,6 +318,7 @@ private:
     CMallocMemoryBlock<BYTE> m_processBuffer;
     CNewMemoryBlock<CColorEntry> m_colorTable;
     int32_t m_rowAlignment = 2;
+    bool m_notifyBuilt = true;  // off while a raster is built only for a save
 };
 
 inline std::unique_ptr<CBitmapS> NewBitmapS() {

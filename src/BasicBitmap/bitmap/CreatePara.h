@@ -14,6 +14,9 @@ namespace qmtrace {
 class CBitmapS;
 struct RASTER_BITMAP_INFO;
 
+// Supplies source row y of a coding pass in place of the bitmap's rows; true when *row was set.
+using RasterRowSource = BOOL (*)(int pass, int y, BYTE** row, void* context);
+
 // Compression levels of a codec block.
 enum class CompressionLevel : BYTE {
     Manual = 0,  // detailed settings

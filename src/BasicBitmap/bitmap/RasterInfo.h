@@ -9,6 +9,9 @@
 
 namespace qmtrace {
 
+class CBitmapS;
+class CCompressRasterColor;
+
 inline constexpr int32_t kInfoNoValue = -2;
 // Set by the caller in the coded size and both ratios: leave them, and do not measure.
 inline constexpr int32_t kInfoKeep = -1;
@@ -73,6 +76,10 @@ const char* GetStorageName(int storageCode);
 
 // The report of a pair, in a process-wide text that each call refills.
 const char* GetRasterInfoText(const RASTER_BITMAP_INFO pair[2]);
+
+// The record of one compressed raster of `owner`; with `load` its deferred data are read first.
+bool FillRasterInfo(CCompressRasterColor& raster, RASTER_BITMAP_INFO* info, bool load,
+                    CBitmapS* owner);
 
 // Whether the caller asked that the coded size and the ratios be left as they are.
 bool IsCodedSizeKept(const RASTER_BITMAP_INFO& info);

@@ -19,9 +19,6 @@ class CBitmapS;
 class CRasterCodec;
 struct CODED_ROW_RECORD;
 
-// Supplies source row y of a pass in place of the bitmap's rows; true when *row was set.
-using RasterRowSource = BOOL (*)(int pass, int y, BYTE** row, void* context);
-
 enum class RasterColorType : BYTE { None = 0, Colors256 = 2, FullColor = 3 };
 
 enum class RasterKind : uint16_t { Unset = 0, Original = 1, Extended = 2 };
@@ -276,6 +273,8 @@ private:
 
     std::unique_ptr<CRasterCodec> m_codec;
     CBitmapS* m_sourceBitmap = nullptr;
+    bool m_shiftCopies = false;  // source rows are shifted in a copy while they are coded
+    CMallocMemoryBlock<BYTE> m_shiftedRow;
     RasterRowSource m_rowSource = nullptr;
     void* m_rowSourceContext = nullptr;
     RowBuffer m_rowA;

@@ -36,7 +36,10 @@ struct RASTER_CONVERT_PARA;
 struct RASTER_PAINT_DATA_PARA;
 struct RASTER_PROGRESS_PARA;
 struct RASTER_SAVE_PARA;
+struct RASTER_BACKGROUND_COLOR_PARA;
+struct RASTER_STORAGE_CHANGE_PARA;
 struct RASTER_TRANSFORM_WARNING;
+class CAffineMap;
 class CCoordinateMap;
 class CCopyRequest;
 class CStretchScaleRecord;
@@ -301,7 +304,10 @@ public:
                 const RASTER_BITMAP_CREATE_PARA* record = nullptr, int paletteCount = 0,
                 const COLORREF* palette = nullptr);
     bool CreateLike(int width, int height, CCompressRasterMono* source, int bitCount);
-    bool CopyRaster(CCompressRasterMono* source, bool withContent);
+    // A source whose bitmap is compressed is copied at bitmap level, its rasters taken over with
+    // the storage kinds of `storage`.
+    bool CopyRaster(CCompressRasterMono* source, bool withContent,
+                    const RASTER_STORAGE_CHANGE_PARA* storage = nullptr);
     bool CopyContent(CCompressRasterMono* source);
     bool CopyRows(int dstRow, CCompressRasterMono* source, int y1, int y2);
     bool CopyRowCode(int dstRow, CCompressRasterMono* source, int srcRow);
@@ -416,6 +422,10 @@ public:
     bool CreateColor(int width, int height, int bits, const RASTER_BITMAP_CREATE_PARA* para,
                      int paletteCount, const COLORREF* palette, bool fill);
     bool CopyColorBitmap(CBitmapS* source, const RASTER_BITMAP_CREATE_PARA* para);
+    // Takes over the compressed colour rasters of `source`'s bitmap with the storage kinds that
+    // `change` asks for (null: a fresh work file and the current kinds).
+    bool ChangeColorStorage(CCompressRasterMono* source, const RASTER_STORAGE_CHANGE_PARA* change);
+    bool MoveColorToStorage(const RASTER_BITMAP_CREATE_PARA* para);
     bool SaveColor(StreamMode mode, CFileS* file, const RASTER_SAVE_PARA* para);
     bool LoadColor(StreamMode mode, CFileS* file, const RASTER_BITMAP_CREATE_PARA* para);
     bool SaveColorFile(const char* fileName, const RASTER_SAVE_PARA* para);
@@ -429,9 +439,15 @@ public:
     bool IsSameWorkBitCount(const CCompressRasterMono* other) const;
     bool IsSamePalette(const CCompressRasterMono* other) const;
     int GetBackgroundIndex() const;
+    COLORREF GetForegroundColor() const { return m_foregroundColor; }
+    COLORREF GetBackgroundColor() const { return m_backgroundColor; }
+    int GetForegroundIndex() const { return m_foregroundIndex; }
+    int GetPresetBackgroundIndex() const { return m_backgroundIndex; }
     bool CreateLinePositions(int side);
     void FreeLinePositions(int side);
     bool SetLinePosition(int side, int row, int a, int b);
+    // Entries of a line-position table; -1 when it is freed.
+    int GetLinePositionCount(int side) const;
     bool CopyPaletteFrom(const CCompressRasterMono* source);
     // The description of the raster, original first; null when it cannot be had.
     bool GetInfo(RASTER_BITMAP_INFO pair[2], bool load);
@@ -493,6 +509,21 @@ public:
     bool TransformByMap(CCoordinateMap* map, CCompressRasterMono* source, int count,
                         const POINT* points, int options, int kind, const char* title,
                         RASTER_TRANSFORM_WARNING* warning);
+    // The colour transform engine (rasterops/transform): the region of `source` (null: this
+    // raster) drawn through the map into this raster. `points` is a closed outline.
+    bool TransformRasterRegion(CAffineMap* map, CCompressRasterMono* source, int count,
+                               const POINT* points, uint32_t options, int processKind,
+                               const char* title, RASTER_BACKGROUND_COLOR_PARA* background,
+                               RASTER_TRANSFORM_WARNING* warning);
+    bool AffineTransformColorByMatrix(CCompressRasterMono* source, int count, const POINT* points,
+                                      uint32_t options, double a, double b, double c, double d,
+                                      double e, double f, int reserved1, int reserved2,
+                                      int processKind, const char* title,
+                                      RASTER_BACKGROUND_COLOR_PARA* background);
+    bool AffineTransformColor(CCompressRasterMono* source, int count, const POINT* points,
+                              uint32_t options, double a, double b, double c, double d, double e,
+                              double f, int reserved1, int reserved2,
+                              RASTER_BACKGROUND_COLOR_PARA* background);
 
     // ---- Plain fields ------------------------------------------------------------------------
     int GetWidth() const { return m_width; }
@@ -517,13 +548,14 @@ public:
     void SetOwningBitmap(bool owns) { m_ownsBitmap = owns; }
     int GetCachedThreshold() const { return m_cachedThreshold; }
     void SetCachedThreshold(int threshold) { m_cachedThreshold = threshold; }
+    // Frees the run records of the row-run cache; the next run request allocates them again.
+    void FreeRunBuffer();
 
 private:
     bool IsColorRaster() const { return m_bitmap != nullptr; }
     int PaletteValueOf(int value);
     bool RefuseColor() const;
     bool ReplaceRowCode(int y, RowKind kind, const BYTE* code, uint32_t length);
-    void FreeRunBuffer();
     void ResetRunCacheKey();
     void DeleteWorkFileByName();
     bool ReadSavedBody(StreamMode mode, CFileS* file, const RASTER_BITMAP_CREATE_PARA* params);

@@ -179,6 +179,11 @@ void CCompressRasterMono::FreeLinePositions(int side) {
     }
 }
 
+int CCompressRasterMono::GetLinePositionCount(int side) const {
+    if ((side != 0 && side != 1) || !m_linePositionsSet[side]) return -1;
+    return static_cast<int>(m_linePositions[side].size());
+}
+
 bool CCompressRasterMono::SetLinePosition(int side, int row, int a, int b) {
     if (a < 0) return ReportError("既に、記憶されているラインの位置です。");
     if ((side != 0 && side != 1) || row < 0 ||

@@ -22,7 +22,12 @@ constexpr int kEntryBytes = 5;
 
 template <class... Values>
 void Trace(const char* format, Values... values) {
-    if (g_RasterPagingTrace != 0) ShowFormattedMessage(format, values...);
+    if (g_RasterPagingTrace == 0) return;
+    if constexpr (sizeof...(values) == 0) {
+        ShowFormattedMessage("%s", format);
+    } else {
+        ShowFormattedMessage(format, values...);
+    }
 }
 
 }  // namespace

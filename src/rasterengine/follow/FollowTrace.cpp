@@ -336,10 +336,11 @@ bool CRasterEngine::EndTraceStep(const CPointList& path, CTraceContext& context)
         if (!RecognizeCurrentElement(path, context)) return false;
         if (direction.elementKind == kElementNone) {
             direction.foundFlag = 0;
-            return true;
+            return PrepareEndErase(direction.endErase, path, path.GetSize(), context);
         }
     }
-    return StepThroughIntersection(path, context);
+    return StepThroughIntersection(path, context) &&
+           PrepareEndErase(direction.endErase, path, path.GetSize(), context);
 }
 
 bool CRasterEngine::StepThroughIntersection(const CPointList& path, CTraceContext& context) {

@@ -27,6 +27,8 @@ constexpr char kTextNoBranch[] = "線が切れています。";
 constexpr int kCodeNoBranch = 10001;
 
 constexpr int kMaxLandingFailures = 4;
+// The snap kind of a free line end.
+constexpr int kSnapKindFreeEnd = 8;
 // Points back along the line from which the turn at a junction is measured.
 constexpr int kTurnReach = 8;
 // Degrees within which a branch counts as pointing back along the arrival.
@@ -319,7 +321,30 @@ bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPoint
         }
         if (!ExtendBrokenLine(step, path, stepIndex, stepCount, control, context)) return false;
         if (direction.foundFlag && !direction.connection[kMarkRejoined]) direction.foundFlag = 0;
-        if (!direction.foundFlag && stepIndex == lastStep) MarkLineBroken(direction, context);
+        if (direction.foundFlag || stepIndex != lastStep) return true;
+        // The last step: walk across the gap, else snap onto what lies beyond it.
+        context.start = path.Last();
+        context.next = path.GetSize() >= 2 ? path[path.GetSize() - 2] : path.Last();
+        bool found = false;
+        if (!WalkAcrossGap(&found, path, context)) return false;
+        if (found) {
+            AddGapConnection(context);
+            return true;
+        }
+        bool fail = true;
+        int snapKind = 0;
+        if (!SnapAcrossGap(&fail, &snapKind, path, context)) return false;
+        if (!fail) {
+            AddGapConnection(context);
+            if (snapKind == kSnapKindFreeEnd) {
+                direction.connection[kMarkNotBetween] = 1;
+                direction.connection[kMarkRejoined] = 1;
+            }
+            return true;
+        }
+        context.start = path.Last();
+        context.next = path.GetSize() >= 2 ? path[path.GetSize() - 2] : path.Last();
+        MarkLineBroken(direction, context);
         return true;
     }
 

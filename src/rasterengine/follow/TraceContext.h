@@ -58,6 +58,22 @@ inline bool IsBetweenIntersections(const CTraceDirection& direction) {
 // The notice of a line that ends without a continuation at `end`.
 void SetBrokenLineNotice(CTraceDirection& direction, CPoint end, bool bridging);
 
+// Removes `count` points of `line` from index `first` and keeps the segment records of the line
+// in step with its points: a record that lies wholly in the removed part goes.
+bool RemoveTracePoints(CTracePointList& line, int first, int count);
+bool RemoveLastTracePoints(CTracePointList& line, int count);
+// Copies the points and the fields of a traced line; the segment records stay with their owner.
+bool CopyTracePointList(CTracePointList& to, const CTracePointList& from);
+
+// The join across a junction when the direction's last element is an arc: the points of the
+// element's circle between `from` and `to`.
+bool AddArcJoin(CPointList& joint, const CTraceDirection& direction, CPoint from, CPoint to);
+// The stretch that leads from the result line to the point a closed figure jumped to across a
+// gap: the back trace from `p`, reversed, when it comes back to the line through p and
+// `reference`.
+bool AddConnectingStretch(CPointList& joint, const CTracePointList& back, CPoint p,
+                          CPoint reference, const RASTER_AUTO_TRACE_CALC_PARA& para);
+
 // Extends `path` by `point`, dropping a hook that turns back on it; `maxDrop` -1 means no limit.
 bool AppendTracePoint(CPointList& path, CPoint point, int maxDrop);
 

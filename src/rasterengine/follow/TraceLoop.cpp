@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "foundation/Numeric.h"
+#include "foundation/geometry/Arc.h"
 #include "foundation/geometry/Polygon.h"
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/follow/TraceContext.h"
+#include "rasterengine/follow/TraceSnap.h"
 
 namespace qmtrace {
 
@@ -122,7 +124,74 @@ int GetSideOfLine(const CPointList& line, CPoint p) {
     return cross > 0 ? 1 : cross < 0 ? -1 : 0;
 }
 
+// The points of an arc join: drawn on the circle of the element's radius through both ends.
+class CArcJoin : public CArc {
+public:
+    explicit CArcJoin(CPointList& points) : m_points(points) {}
+
+    bool OnDrawPoint(double x, double y) override { return Append(x, y); }
+    bool OnDrawVertex(double x, double y) override { return Append(x, y); }
+
+private:
+    bool Append(double x, double y) {
+        CPoint point;
+        RoundToPoint(point, x, y);
+        return m_points.Add(point);
+    }
+
+    CPointList& m_points;
+};
+
 }  // namespace
+
+bool AddArcJoin(CPointList& joint, const CTraceDirection& direction, CPoint from, CPoint to) {
+    if (from == to) return true;
+    const CArc& element = direction.fit.arc;
+    const CDPoint a(from.x, from.y);
+    const CDPoint b(to.x, to.y);
+    const double chord = std::hypot(b.x - a.x, b.y - a.y);
+    const double radius = std::max(element.radius, chord / 2.0 + 1e-10);
+    CDPoint first;
+    CDPoint second;
+    CArcJoin arc(joint);
+    if (!GetCircleCentersByRadius(first, second, a, b, radius)) {
+        ResetError();
+        return true;
+    }
+    // The centre on the side of the element's own.
+    const CDPoint& c = element.centre;
+    const bool nearer =
+        std::hypot(first.x - c.x, first.y - c.y) <= std::hypot(second.x - c.x, second.y - c.y);
+    if (!arc.SetCenterAndEndsBySweep(nearer ? first : second, a, b, true)) {
+        ResetError();
+        return true;
+    }
+    const int steps = std::max(3, RoundToInt(2.0 * kPi * radius));
+    if (!arc.Draw(steps) && IsErrorPending()) return false;
+    return true;
+}
+
+bool AddConnectingStretch(CPointList& joint, const CTracePointList& back, CPoint p,
+                          CPoint reference, const RASTER_AUTO_TRACE_CALC_PARA& para) {
+    CStraightLine line;
+    if (!line.SetFromTwoPoints(CDPoint(p.x, p.y), CDPoint(reference.x, reference.y))) {
+        ResetError();
+        return true;
+    }
+    double distance = 0.0;
+    const CPoint last = back.Last();
+    if (!line.GetDistance(distance, CDPoint(last.x, last.y))) {
+        ResetError();
+        return true;
+    }
+    if (distance >= para.at_TracePara.at_ConnectLineDistance) return true;
+    for (int i = back.GetSize() - 1; i >= 1; --i) {
+        if (!joint.Add(back[i])) return false;
+    }
+    return true;
+}
+
+namespace {}  // namespace
 
 int CRasterEngine::GetImageBitsPerPixel() const {
     const int bits = m_ImageRef.GetBitCount();
@@ -182,7 +251,7 @@ bool CRasterEngine::TrimLineEnd(CTracePointList& line, int limit, bool extract,
 }
 
 bool CRasterEngine::EvaluateSegmentEnd(CTracePointList& segment, int removalLimit, bool trim,
-                                       bool step, bool /*snap*/, CTraceContext& context) {
+                                       bool step, bool snap, CTraceContext& context) {
     CTraceDirection& direction = *context.current;
     direction.branches.junction.snapType = 12;
     direction.branches.junction.word8 = 0;
@@ -191,11 +260,41 @@ bool CRasterEngine::EvaluateSegmentEnd(CTracePointList& segment, int removalLimi
     direction.foundFlag = 0;
     direction.branches.lists.DeleteAll();
     if (segment.IsEmpty()) return true;
+    // An end at a stop point of the point stop, or one that snaps onto a stop target, ends there.
+    const bool pointStop = GetChainHead()->IsPointStop() && GetStopState();
+    if (pointStop) {
+        bool ended = false;
+        if (!EndAtStopOfPoint(&ended, segment.Last(), context)) return false;
+        if (ended && !IsPointStopErasing()) return true;
+    }
     if (trim && !TrimLineEnd(segment, removalLimit, true, context)) return false;
     direction.end = segment.Last();
     context.start = segment.Last();
     context.next = segment.GetSize() >= 2 ? segment[segment.GetSize() - 2] : segment.Last();
     if (step && !EndTraceStep(segment, context)) return false;
+    if (pointStop) {
+        bool hit = false;
+        if (direction.foundFlag) {
+            if (!SnapEndToStopTarget(&hit, direction.found, context)) return false;
+            if (!hit && !CheckElementNearStopPoints(&hit, context)) return false;
+        } else if (!m_bStopped && !CheckPointNearStopPoints(&hit, segment.Last(), context)) {
+            return false;
+        }
+        if (hit) return true;
+    }
+    // A closed figure's end at a junction moves onto the junction's snapped point.
+    const RASTER_TRACE_JUNCTION& junction = direction.branches.junction;
+    if (snap && IsClosedFigureKind(m_Para.at_TraceKind) && m_Para.at_TraceJunctionBranches &&
+        junction.endKind != -1 && !segment.IsEmpty()) {
+        const CPoint point = junction.hasPoint ? junction.point : direction.end;
+        RASTER_TRACE_SNAP_REQUEST request;
+        BuildSnapRequest(request, kSnapCrossingsAndEnds);
+        bool found = false;
+        CPoint snapped;
+        if (!SnapTracePoint(&found, &snapped, point, request, 0)) return false;
+        const int maxDrop = removalLimit < 0 ? -1 : std::max(removalLimit, 0);
+        if (!AppendTracePoint(segment, found ? snapped : point, maxDrop)) return false;
+    }
     return true;
 }
 
@@ -347,11 +446,36 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
             ResetError();
             break;
         }
-        CTracePointList segment(*traced);
-        segment.segments = nullptr;
+        CTracePointList segment;
+        if (!CopyTracePointList(segment, *traced)) return false;
         if (!AccumulateTraceExtent(segment)) return false;
 
+        // What joins the result line to the new segment: the stretch back towards the line when
+        // a closed figure crossed a gap, or an arc across the junction when the line ends in one.
+        CPointList joint;
+        const bool crossedGap = direction.connected || direction.connectedToTracedLine;
+        if (figure && crossedGap && !(p == reference)) {
+            CRasterEngine towards(this);
+            CTracePointList* back = nullptr;
+            if (TraceSegmentInChild(towards, 1, para, nullptr, p, reference, &back) && back &&
+                back->GetSize() >= 2) {
+                if (!AddConnectingStretch(joint, *back, p, reference, para)) return false;
+            } else if (!IsErrorCancel()) {
+                ResetError();
+            } else {
+                return false;
+            }
+        }
+        if (joint.IsEmpty() && direction.elementKind == kElementArc && !result.IsEmpty() &&
+            !segment.IsEmpty() && !AddArcJoin(joint, direction, result.Last(), segment.First())) {
+            return false;
+        }
+
         const int first = result.GetSize();
+        for (const CPoint& q : joint) {
+            if (!result.IsEmpty() && result.Last() == q) continue;
+            if (!result.Add(q)) return false;
+        }
         for (int i = 0; i < segment.GetSize(); ++i) {
             if (!result.IsEmpty() && result.Last() == segment[i]) continue;
             if (!result.Add(segment[i])) return false;
@@ -372,6 +496,9 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         if (!AppendNotices(child)) return false;
         const int last = result.GetSize() - 1;
         if (last < first) continue;
+        TraceEndEraseInfo nearEnd;
+        if (!child.PrepareEndEraseAt(nearEnd, result, added, first, true, nullptr, false))
+            return false;
 
         RASTER_TRACE_LINE line;
         InitTraceLine(line);
@@ -385,10 +512,37 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         line.endA.crossing = 1;
         SetLineEnd(line.endB, result[last], direction);
         const bool returned = kind == RE_TRACE_KIND_LINE && IsReturnOnTracedLine(segment, context);
+        if (!child.RecordSegmentErase(line, result, nearEnd, direction.endErase, direction))
+            return false;
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
         if (returned) {
             *closed = FindPointNear(result, 0, firstLast, result[last], kOnLineDistance) >= 0;
             return true;
+        }
+    }
+    // A closed figure that ended at a stop keeps the point it stopped at.
+    const RASTER_TRACE_JUNCTION& junction = direction.branches.junction;
+    if (figure && junction.endKind >= 2 && !result.IsEmpty()) {
+        const CPoint end = junction.hasPoint ? junction.point : direction.end;
+        RASTER_TRACE_SNAP_REQUEST request;
+        BuildSnapRequest(request, kSnapCrossingsAndEnds);
+        bool found = false;
+        CPoint snapped;
+        if (!SnapTracePoint(&found, &snapped, end, request, 0)) return false;
+        // The point is appended to a copy first: the hook it drops goes through the removal that
+        // keeps the segment records in step.
+        CPointList extended;
+        if (!extended.Append(result) || !AppendTracePoint(extended, found ? snapped : end, -1)) {
+            return false;
+        }
+        int kept = 0;
+        while (kept < result.GetSize() && kept < extended.GetSize() &&
+               result[kept] == extended[kept]) {
+            ++kept;
+        }
+        if (!RemoveLastTracePoints(result, result.GetSize() - kept)) return false;
+        for (int i = kept; i < extended.GetSize(); ++i) {
+            if (!result.Add(extended[i])) return false;
         }
     }
     return true;
@@ -477,6 +631,7 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         SetDirectionPixels(line, *result, 0, line.lastIndex);
         line.endA.point = result->First();
         line.endB.point = result->Last();
+        if (!RecordRingErase(line, *result)) return false;
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
     } else {
         if (!context.firstSegment.Append(first)) return false;
@@ -495,6 +650,9 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         SetLineEnd(line.endA, result->First(), context.directions[0]);
         SetLineEnd(line.endB, result->Last(), context.directions[1]);
         if (figure) line.endA.junction.notice.tn_Id = 0;
+        if (!child.RecordSegmentErase(line, *result, context.directions[0].endErase,
+                                      context.directions[1].endErase, context.directions[1]))
+            return false;
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
     }
 

@@ -229,6 +229,7 @@ bool CRasterEngine::FollowSkeleton(CTracePointList& line, int* closed, CPoint di
         }
 
         if (pointStop && IsStopPoint(current)) {
+            if (!MarkStopPointReached(current)) return false;
             SetEndOpen(line.end, current);
             code = -1;
             stop = Stop::Done;
@@ -331,15 +332,6 @@ bool CRasterEngine::MeasureWidthAcross(int* width, CPoint p, CPoint a, CPoint b)
     }
     *width = measured;
     return true;
-}
-
-// Without a point stop there is no stop point and no stop target; the point stop defines its own.
-__attribute__((weak)) bool CRasterEngine::IsStopPoint(CPoint /*point*/) {
-    return false;
-}
-
-__attribute__((weak)) bool CRasterEngine::IsNearStopTarget(CPoint /*point*/) {
-    return false;
 }
 
 }  // namespace qmtrace

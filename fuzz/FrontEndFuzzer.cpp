@@ -1,0 +1,171 @@
+// The interactive front end with a scripted main dialog that starts one conversion: its input
+// raster file and its .VPR parameter file come from the fuzzer, either as they are or as a valid
+// file with some bytes changed.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <qmtrace/MainRoutine.h>
+
+#include "FuzzImage.h"
+#include "FuzzInput.h"
+#include "interface/frontend/DialogModule.h"
+#include "interface/frontend/MainPara.h"
+
+using qmtrace::fuzz::CFuzzInput;
+
+namespace {
+
+struct CFuzzFolder {
+    std::string path;
+    CFuzzFolder() {
+        char name[] = "/tmp/qmtrace-fuzz-XXXXXX";
+        path = mkdtemp(name) ? name : "/tmp";
+    }
+    ~CFuzzFolder() {
+        for (const char* file :
+             {"/input.raw", "/result.bin", "/para.VPR", "/wVA.TMP", "/wVB.TMP", "/wVC.TMP"}) {
+            unlink((path + file).c_str());
+        }
+        rmdir(path.c_str());
+    }
+    std::string File(const char* name) const { return path + "/" + name; }
+};
+
+const CFuzzFolder& Folder() {
+    static const CFuzzFolder folder;
+    return folder;
+}
+
+// The scripted windows: the main dialog presses "実行" once; the progress dialog's Cancel
+// button is pressed at the k-th pump when k is not negative.
+const qmtrace::FrontEndServices* g_services = nullptr;
+int g_cancelAtPump = -1;
+int32_t* g_cancelFlag = nullptr;
+int32_t g_progressDialog = 0;
+
+const char* Open(const qmtrace::FrontEndServices* services) {
+    g_services = services;
+    return nullptr;
+}
+void Close() {}
+void RunMainDialog(void* routine) {
+    g_services->Execute(routine, nullptr);
+}
+int RunParaDialog(qmtrace::VECT_MAIN_PARA*) {
+    return 0;
+}
+void EnableMainDialog(void*, int) {}
+void* CreateProgressDialog(const char*, int32_t* cancelFlag) {
+    g_cancelFlag = cancelFlag;
+    return &g_progressDialog;
+}
+void SetProgress(void*, const char*, const char*, int) {}
+void DestroyProgressDialog(void*) {
+    g_cancelFlag = nullptr;
+}
+void PumpMessages() {
+    if (g_cancelAtPump >= 0 && g_cancelAtPump-- == 0 && g_cancelFlag) *g_cancelFlag = 1;
+}
+void ShowMessageBox(const qmtrace::MessageBoxContent&) {}
+
+constexpr qmtrace::FrontEndDialogs kScripted{
+    .version = qmtrace::kDialogInterfaceVersion,
+    .Open = Open,
+    .Close = Close,
+    .RunMainDialog = RunMainDialog,
+    .RunParaDialog = RunParaDialog,
+    .EnableMainDialog = EnableMainDialog,
+    .CreateProgressDialog = CreateProgressDialog,
+    .SetProgress = SetProgress,
+    .DestroyProgressDialog = DestroyProgressDialog,
+    .PumpMessages = PumpMessages,
+    .ShowMessageBox = ShowMessageBox,
+};
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(file);
+    return bytes;
+}
+
+// Up to 16 bytes of a valid file replaced at chosen places.
+void ChangeSomeBytes(CFuzzInput& in, std::vector<uint8_t>& bytes) {
+    const int changes = in.Int(0, 16);
+    for (int i = 0; i < changes && !bytes.empty(); ++i) {
+        bytes[in.Int(0, static_cast<int>(bytes.size()) - 1)] = static_cast<uint8_t>(in.Int(0, 255));
+    }
+    if (in.Int(0, 7) == 0) bytes.resize(in.Int(0, static_cast<int>(bytes.size())));
+}
+
+void PutInt32(std::vector<uint8_t>& bytes, int32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+}
+
+std::vector<uint8_t> InputFile(CFuzzInput& in) {
+    const qmtrace::fuzz::CFuzzImage image = qmtrace::fuzz::ReadFuzzImage(in, 256, 256);
+    std::vector<uint8_t> bytes;
+    PutInt32(bytes, image.bytesPerRow);
+    PutInt32(bytes, image.height);
+    PutInt32(bytes, in.Int(-1, 1200));
+    bytes.insert(bytes.end(), image.bits.begin(), image.bits.end());
+    return bytes;
+}
+
+std::vector<uint8_t> ParaFile(CFuzzInput& in) {
+    const std::string path = Folder().File("para.VPR");
+    if (in.Int(0, 3) == 0) {
+        const auto raw = in.Bytes(static_cast<size_t>(in.Int(0, 1200)));
+        return {raw.begin(), raw.end()};
+    }
+    qmtrace::VECT_MAIN_PARA para;
+    qmtrace::GetMainParaDefault(&para);
+    qmtrace::SaveParaFileV2(&para, path.c_str());
+    std::vector<uint8_t> bytes = ReadFile(path);
+    ChangeSomeBytes(in, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CFuzzInput in(data, size);
+    qmtrace::SetFrontEndDialogs(&kScripted);
+    const bool wideCoordinates = in.Bool();
+    g_cancelAtPump = in.Int(0, 3) == 0 ? in.Int(0, 20) : -1;
+    const bool withPara = in.Int(0, 7) != 0;
+
+    std::vector<uint8_t> input = InputFile(in);
+    if (in.Int(0, 3) == 0) ChangeSomeBytes(in, input);
+    WriteFile(Folder().File("input.raw"), input);
+    if (withPara) {
+        WriteFile(Folder().File("para.VPR"), ParaFile(in));
+    } else {
+        unlink(Folder().File("para.VPR").c_str());
+    }
+
+    const std::string inputPath = Folder().File("input.raw"),
+                      resultPath = Folder().File("result.bin");
+    const std::string paraPath = Folder().File("para.VPR"), workPrefix = Folder().File("w");
+    if (wideCoordinates) {
+        qm_VectMainRoutine2(inputPath.c_str(), resultPath.c_str(), paraPath.c_str(),
+                            workPrefix.c_str());
+    } else {
+        qm_VectMainRoutine(inputPath.c_str(), resultPath.c_str(), paraPath.c_str(),
+                           workPrefix.c_str());
+    }
+    return 0;
+}

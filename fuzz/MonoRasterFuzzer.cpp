@@ -1,0 +1,105 @@
+// Loading a saved monochrome raster: a file of the fuzzer's bytes, or a raster that was saved and
+// then had some bytes changed. What loads must read back row by row, copy out and save again;
+// what does not must fail with a message and leave the raster usable.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BasicBitmap/mono/CompressRasterMono.h"
+#include "FuzzImage.h"
+#include "FuzzInput.h"
+#include "foundation/ErrorRecord.h"
+
+using qmtrace::CCompressRasterMono;
+using qmtrace::fuzz::CFuzzInput;
+
+namespace {
+
+struct CFuzzFiles {
+    std::string saved, again;
+    CFuzzFiles() {
+        char a[] = "/tmp/qmtrace-fuzz-mono-XXXXXX";
+        char b[] = "/tmp/qmtrace-fuzz-mono-XXXXXX";
+        for (char* name : {a, b}) {
+            const int fd = mkstemp(name);
+            if (fd >= 0) close(fd);
+        }
+        saved = a;
+        again = b;
+    }
+    ~CFuzzFiles() {
+        unlink(saved.c_str());
+        unlink(again.c_str());
+    }
+};
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+}
+
+std::vector<uint8_t> SavedRaster(CFuzzInput& in, const std::string& path) {
+    qmtrace::fuzz::CFuzzImage image = qmtrace::fuzz::ReadFuzzImage(in, 512, 256);
+    CCompressRasterMono raster;
+    if (!raster.CompressFromBits(image.width, image.height, image.bytesPerRow, image.bits.data(),
+                                 false, false, -1, -1, -1, -1) ||
+        !raster.SaveFile(path.c_str())) {
+        return {};
+    }
+    std::vector<uint8_t> bytes = ReadAll(path);
+    const int changes = in.Int(0, 12);
+    for (int i = 0; i < changes && !bytes.empty(); ++i) {
+        bytes[in.Int(0, static_cast<int>(bytes.size()) - 1)] = static_cast<uint8_t>(in.Int(0, 255));
+    }
+    if (in.Int(0, 7) == 0) bytes.resize(in.Int(0, static_cast<int>(bytes.size())));
+    return bytes;
+}
+
+void ReadRows(CCompressRasterMono& raster) {
+    // A saved form may declare rows of a billion pixels in a few bytes; the raster takes them, but
+    // reading them all would only measure the machine.
+    if (raster.GetWidth() > 1 << 24) return;
+    std::vector<uint8_t> row(static_cast<size_t>(raster.GetWidth() + 7) / 8 + 8);
+    if (!raster.Open(0, -1, -1)) return;
+    for (int y = 0; y < raster.GetHeight(); ++y) {
+        if (!raster.ExpandRow(row.data(), y, false, true)) break;
+    }
+    raster.Close(true, false);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const CFuzzFiles files;
+    CFuzzInput in(data, size);
+    std::vector<uint8_t> bytes;
+    if (in.Int(0, 3) == 0) {
+        const auto raw = in.Rest();
+        bytes.assign(raw.begin(), raw.end());
+    } else {
+        bytes = SavedRaster(in, files.saved);
+    }
+    WriteAll(files.saved, bytes);
+    qmtrace::ResetError();
+
+    CCompressRasterMono raster;
+    if (raster.LoadFile(files.saved.c_str(), nullptr)) {
+        ReadRows(raster);
+        raster.SaveFile(files.again.c_str());
+    }
+    qmtrace::ResetError();
+    return 0;
+}

@@ -1,0 +1,57 @@
+// Point removal and copies of traced lines that keep a result line's segment records in step with
+// its points.
+#include <algorithm>
+
+#include "rasterengine/RasterEngine.h"
+#include "rasterengine/follow/TraceContext.h"
+
+namespace qmtrace {
+
+bool RemoveTracePoints(CTracePointList& line, int first, int count) {
+    const int size = line.GetSize();
+    first = std::clamp(first, 0, size);
+    count = std::clamp(count, 0, size - first);
+    if (count == 0) return true;
+    line.RemoveAt(first, count);
+    CTraceLineList* segments = line.segments;
+    if (!segments) return true;
+    for (RASTER_TRACE_LINE& segment : *segments) {
+        if (segment.firstIndex >= first) {
+            segment.firstIndex -= count;
+            segment.lastIndex -= count;
+        }
+    }
+    // A record that now starts before the line keeps its part that is left; one wholly removed
+    // goes.
+    for (int i = segments->GetSize() - 1; i >= 0; --i) {
+        RASTER_TRACE_LINE& segment = (*segments)[i];
+        if (segment.firstIndex >= 0) continue;
+        if (segment.lastIndex >= 0) {
+            segment.firstIndex = 0;
+        } else {
+            segments->RemoveAt(i);
+        }
+    }
+    return true;
+}
+
+bool RemoveLastTracePoints(CTracePointList& line, int count) {
+    count = std::clamp(count, 0, line.GetSize());
+    return RemoveTracePoints(line, line.GetSize() - count, count);
+}
+
+bool CopyTracePointList(CTracePointList& to, const CTracePointList& from) {
+    if (!Guarded([&] {
+            static_cast<CPointArray&>(to) = static_cast<const CPointArray&>(from);
+            return true;
+        })) {
+        return false;
+    }
+    to.start = from.start;
+    to.end = from.end;
+    to.width = from.width;
+    to.main = from.main;
+    return true;
+}
+
+}  // namespace qmtrace
