@@ -2,13 +2,12 @@
 // any of the palette and full-colour codecs. The file is the fuzzer's bytes as they are, or a
 // bitmap made and saved with the chosen codecs and then changed in some bytes. What loads must
 // give every row; what does not must fail with a message.
-#include "FuzzInput.h"
-
 #include <cstdint>
 #include <vector>
 
 #include "BasicBitmap/bitmap/CreatePara.h"
 #include "BasicBitmap/colorraster/ColorRasterFixtures.h"
+#include "FuzzInput.h"
 #include "foundation/ErrorRecord.h"
 
 using qmtrace::CMemoryStreamBitmap;
@@ -35,11 +34,11 @@ std::vector<BYTE> SavedFile(CFuzzInput& in) {
     if (in.Int(0, 3) != 0) {
         qmtrace::RASTER_BITMAP_CREATE_PARA para;
         qmtrace::GetDefaultCreatePara(&para);
-        para.original.fullColorMask =
-            qmtrace::kFullColorMaskFirstBit << in.Int(0, qmtrace::kFullColorCodecBits - 1);
+        para.original.fullColorMask = qmtrace::kFullColorMaskFirstBit
+                                      << in.Int(0, qmtrace::kFullColorCodecBits - 1);
         if (in.Bool()) {
-            para.original.fullColorMask |=
-                qmtrace::kFullColorMaskFirstBit << in.Int(0, qmtrace::kFullColorCodecBits - 1);
+            para.original.fullColorMask |= qmtrace::kFullColorMaskFirstBit
+                                           << in.Int(0, qmtrace::kFullColorCodecBits - 1);
         }
         para.original.paletteMask = qmtrace::kPaletteMaskFirstBit << in.Int(0, 2);
         para.original.keptBits = static_cast<BYTE>(in.Int(1, 8));
@@ -50,7 +49,8 @@ std::vector<BYTE> SavedFile(CFuzzInput& in) {
         para.original.sepYInterval = in.Bool() ? -1 : in.Int(1, 20);
         para.buildExtended = in.Int(0, 1);
         UINT flags = 0;
-        if (!bitmap->SetCreatePara(&flags, &para, -1) || !bitmap->BuildCompressedRasters()) return {};
+        if (!bitmap->SetCreatePara(&flags, &para, -1) || !bitmap->BuildCompressedRasters())
+            return {};
     }
     bitmap->stream.clear();
     bitmap->position = 0;
