@@ -18,6 +18,7 @@
 #include "rasterops/transform/AffineMap.h"
 #include "rasterops/transform/RasterTransformOp.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "support/RasterPictures.h"
 
@@ -675,6 +676,47 @@ TEST(ColorTransform, BorderSweepOverSmallSources) {
         }
     }
     EXPECT_EQ(runs, 5 * 7 * 12 * 2);
+}
+
+// Fills a raster without assertions, for runs under a failing allocation.
+bool MakeQuietly(CCompressRasterMono& raster, int side, int bits) {
+    if (!raster.CreateColor(side, side, bits, nullptr, bits == 8 ? 256 : 0,
+                            bits == 8 ? kPalette.data() : nullptr, true)) {
+        return false;
+    }
+    for (int y = 0; y < side; ++y) {
+        BYTE* row = raster.GetBitmap()->GetRowAddress(y);
+        if (!row) return false;
+        for (int i = 0; i < side * bits / 8; ++i) row[i] = static_cast<BYTE>(Hash(i, y, bits));
+    }
+    return true;
+}
+
+TEST(ColorTransform, AFailedAllocationFailsWithItsRecord) {
+    // A figure moved out of a separate source into a palette image with error diffusion and
+    // tone tables: temporary copies, palettes, converters and the write-back all allocate.
+    int failures = 0;
+    const auto runs = ForEachFailingAllocation(
+        [] {
+            CCompressRasterMono source(nullptr);
+            CCompressRasterMono destination(nullptr);
+            if (!MakeQuietly(source, 12, 24) || !MakeQuietly(destination, 16, 8))
+                return std::pair{false, IsErrorPending()};
+            const POINT outline[] = {{1, 1}, {10, 1}, {10, 9}, {1, 9}, {1, 1}};
+            const bool done = destination.AffineTransformColor(
+                &source, 5, outline, kXformMoveFigure | kXformDiffuseError | kXformToneTable, 0.96,
+                -0.28, 4.5, 0.28, 0.96, 0.5, 0, 0, nullptr);
+            return std::pair{done, IsErrorPending()};
+        },
+        [&](std::pair<bool, bool> outcome) {
+            // A bitmap that cannot have one block takes its rows one by one and goes on; any
+            // other failure ends the transform with its message.
+            EXPECT_NE(outcome.first, outcome.second);
+            failures += !outcome.first;
+            ResetError();
+        });
+    EXPECT_GT(failures, 10);
+    EXPECT_GT(runs, failures);
 }
 
 // A map whose inverse fails left of a column, as a correction map may.
