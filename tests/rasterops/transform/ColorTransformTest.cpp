@@ -719,6 +719,52 @@ TEST(ColorTransform, AFailedAllocationFailsWithItsRecord) {
     EXPECT_GT(runs, failures);
 }
 
+// A destination whose owner cancels once it has been asked a number of times.
+class CCancellingRaster : public CCompressRasterMono {
+public:
+    explicit CCancellingRaster(int answersBeforeCancel) : m_answers(answersBeforeCancel) {}
+    bool OnProcessCheckCancel() override { return m_answers-- <= 0; }
+
+private:
+    int m_answers;
+};
+
+TEST(ColorTransform, CancelChangesNothingUnlessRenderingInPlace) {
+    const int interval = SetProgressInterval(0);
+    for (bool inPlace : {false, true}) {
+        CCompressRasterMono source(nullptr);
+        MakeColorRaster(source, kSourceWidth, kSourceHeight, 24, 1);
+        CCancellingRaster destination(5);
+        MakeColorRaster(destination, kDestinationWidth, kDestinationHeight, 24, 2);
+        std::vector<Pixel> before;
+        for (int y = 0; y < kDestinationHeight; ++y)
+            for (int x = 0; x < kDestinationWidth; ++x)
+                before.push_back(ReadPixel(destination, nullptr, x, y));
+        const POINT outline[] = {{0, 0},
+                                 {kSourceWidth - 1, 0},
+                                 {kSourceWidth - 1, kSourceHeight - 1},
+                                 {0, kSourceHeight - 1},
+                                 {0, 0}};
+        const Matrix& m = kSlightRotation;
+        EXPECT_FALSE(destination.AffineTransformColor(
+            &source, 5, outline, inPlace ? uint32_t{kXformInPlaceIfPossible} : 0u, m.a, m.b, m.c,
+            m.d, m.e, m.f, 0, 0, nullptr));
+        EXPECT_TRUE(IsErrorCancel());
+        ResetError();
+        int changed = 0;
+        for (int y = 0; y < kDestinationHeight; ++y)
+            for (int x = 0; x < kDestinationWidth; ++x)
+                changed +=
+                    !(ReadPixel(destination, nullptr, x, y) == before[y * kDestinationWidth + x]);
+        if (inPlace) {
+            EXPECT_GT(changed, 0);
+        } else {
+            EXPECT_EQ(changed, 0);
+        }
+    }
+    SetProgressInterval(interval);
+}
+
 // A map whose inverse fails left of a column, as a correction map may.
 class CPartialMap : public CAffineMap {
 public:
