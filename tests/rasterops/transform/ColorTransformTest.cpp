@@ -468,6 +468,30 @@ TEST(ColorTransform, FigureMoveLeavesTheBackgroundBehind) {
     }
 }
 
+TEST(ColorTransform, MovingOutOfASeparateSourceErasesItThoughTheDestinationIsKept) {
+    for (uint32_t keep : {0u, uint32_t{kXformNoCopyBack}}) {
+        CCompressRasterMono source(nullptr);
+        CCompressRasterMono destination(nullptr);
+        MakeColorRaster(source, 20, 16, 24, 1);
+        MakeColorRaster(destination, 20, 16, 24, 2);
+        const POINT outline[] = {{2, 3}, {8, 3}, {8, 9}, {2, 9}, {2, 3}};
+        ASSERT_TRUE(destination.AffineTransformColor(&source, 5, outline, kXformMoveFigure | keep,
+                                                     1, 0, 9, 0, 1, 4, 0, 0, nullptr))
+            << TakeError();
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                const bool erased = x >= 2 && x <= 8 && y >= 3 && y <= 9;
+                EXPECT_EQ(ReadPixel(source, nullptr, x, y).color,
+                          erased ? 0xFFFFFFu : SampleAt(x, y, 1, 24).color);
+                const bool drawn = !keep && x >= 11 && x <= 17 && y >= 7 && y <= 13;
+                EXPECT_EQ(
+                    ReadPixel(destination, nullptr, x, y).color,
+                    drawn ? SampleAt(x - 9, y - 4, 1, 24).color : SampleAt(x, y, 2, 24).color);
+            }
+        }
+    }
+}
+
 TEST(ColorTransform, ClearPaintsTheDestinationOutsideTheRegion) {
     CCompressRasterMono source(nullptr);
     CCompressRasterMono destination(nullptr);
