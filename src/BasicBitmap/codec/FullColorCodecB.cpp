@@ -607,6 +607,8 @@ bool CCodecFullColorAutoB::GetTokens(CBitReader& reader, uint32_t* cells, int co
     const CHuffmanCodeBase* coder = first;
     int i = 0;
     while (i < count) {
+        // Past the row's bytes the reader sees fill bits, which must not pass for pixels.
+        if (reader.IsOverrun()) return ReportRowDamage(reader);
         const uint32_t symbol = DecodeChannelSymbol(*coder, reader);
         if (symbol < escapes + cube && symbol >= escapes) {
             const uint32_t s = symbol - escapes;

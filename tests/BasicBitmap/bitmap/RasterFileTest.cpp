@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "BasicBitmap/access/ImageReference.h"
+#include "BasicBitmap/access/RasterAccess.h"
 #include "BasicBitmap/bitmap/MemoryBitmapReader.h"
 #include "BasicBitmap/bitmap/RasterInfo.h"
 #include "BasicBitmap/colorraster/ColorRasterFixtures.h"
@@ -196,6 +198,16 @@ TEST(RasterFileTest, ExtendedRasterIsTheReducedImage) {
     CBitmapS copy;
     ASSERT_TRUE(copy.Create(40, 24, 1, 24, 200, 200, true, false, false));
     EXPECT_FALSE(copy.CopyRow(*loaded, 0, 0));
+    EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
+    CImageReference reference;
+    reference.SetWholeBitmap(loaded.get(), false);
+    CRasterAccess access;
+    access.AttachImage(reference);
+    EXPECT_EQ(access.GetPixelColor(39, 23), 0u);
+    EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
+    CBitmapS through;
+    UINT flags = 0;
+    EXPECT_FALSE(through.CopyFrom(*loaded, &flags, nullptr, false, nullptr));
     EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
 }
 

@@ -109,6 +109,24 @@ TEST_F(TraceEraseTest, ARingGoesWhole) {
     EXPECT_EQ(Replayed(), ring);
 }
 
+// On noise the trace may fail or erase anything, but it takes only ink, and what it took is in the
+// paint data.
+TEST_F(TraceEraseTest, OnNoiseOnlyInkGoesAndThePaintDataHasItAll) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const Picture noise = Picture::Random(90, 90, 0.45, seed);
+        for (const CPoint click : {CPoint{20, 20}, CPoint{45, 45}, CPoint{70, 30}}) {
+            if (Trace(noise, click.x, click.y)) {
+                EXPECT_EQ(CountAdded(noise, Image()), 0) << seed;
+                EXPECT_EQ(Replayed(), noise) << seed;
+                CRasterEngine::FreeResult(&result);
+            } else {
+                ResetError();
+                EXPECT_EQ(CountAdded(noise, Image()), 0) << seed;
+            }
+        }
+    }
+}
+
 // The widths are measured on the line as it was; the line is then cleared again, or left painted
 // back when the host asks for that.
 TEST_F(TraceEraseTest, MeasuringTheErasedWidthsLeavesTheLineAsTheEraseLeftIt) {
