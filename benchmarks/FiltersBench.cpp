@@ -106,14 +106,39 @@ void FillRaster(CCompressRasterMono& raster) {
                             -1, -1, -1);
 }
 
+// A digest of the pixels and of the row-code sizes of a result, so that a faster version can be
+// seen to give the same.
+double Digest(CCompressRasterMono& raster) {
+    std::vector<BYTE> pixels(static_cast<size_t>(Sheet::Size()));
+    BYTE* const data = pixels.data();
+    BITMAP bitmap{0, kSheetWidth, kSheetHeight, kRowBytes, 1, 1, data};
+    raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1);
+    uint64_t hash = 14695981039346656037u;
+    for (ptrdiff_t i = 0; i + 8 <= Sheet::Size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        hash = (hash ^ word) * 1099511628211u;
+    }
+    for (ptrdiff_t i = Sheet::Size() / 8 * 8; i < Sheet::Size(); ++i)
+        hash = (hash ^ data[i]) * 1099511628211u;
+    for (int y = 0; y < raster.GetHeight(); ++y)
+        hash = (hash ^ static_cast<uint64_t>(raster.GetRowCodeSize(y))) * 1099511628211u;
+    return static_cast<double>(hash % 1000000007u);
+}
+
 void BM_DilateTheRasterByOnePixel(benchmark::State& state) {
+    double digest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CCompressRasterMono raster;
         FillRaster(raster);
         state.ResumeTiming();
         raster.Dilate(0, 0, kSheetWidth - 1, kSheetHeight - 1, 1, state.range(0), state.range(0));
+        state.PauseTiming();
+        digest = Digest(raster);
+        state.ResumeTiming();
     }
+    state.counters["digest"] = digest;
 }
 // Tiles of 2048 pixels, and one tile for the whole sheet.
 BENCHMARK(BM_DilateTheRasterByOnePixel)
@@ -122,6 +147,7 @@ BENCHMARK(BM_DilateTheRasterByOnePixel)
     ->Unit(benchmark::kMillisecond);
 
 void BM_RemoveNoiseFromTheRaster(benchmark::State& state) {
+    double digest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CCompressRasterMono raster;
@@ -130,7 +156,11 @@ void BM_RemoveNoiseFromTheRaster(benchmark::State& state) {
         raster.RemoveNoiseOrFillHoles(0, 0, kSheetWidth - 1, kSheetHeight - 1, nullptr, 0, 0, true,
                                       10, false, 0, 0, false, kNoiseFourConnected, kTileSize,
                                       kTileSize, nullptr);
+        state.PauseTiming();
+        digest = Digest(raster);
+        state.ResumeTiming();
     }
+    state.counters["digest"] = digest;
 }
 BENCHMARK(BM_RemoveNoiseFromTheRaster)->Unit(benchmark::kMillisecond);
 

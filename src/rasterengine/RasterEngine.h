@@ -548,6 +548,7 @@ public:
     bool BuildJunctionOutline(EndEraseContext& context);
     bool CloseAlongCrossingEdge(bool& added, EndEraseContext& context, const EndEraseSide& k,
                                 const EndEraseSide& o);
+    double GetArcTurnLimit() const;
     bool AddJunctionSegment(CPoint a, CPoint b);
     bool FinishEndErase(EndEraseContext& context);
 

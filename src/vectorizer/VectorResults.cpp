@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
+#include "foundation/ErrorRecord.h"
+#include "qmtrace/RasterEngine.h"
 #include "vectorizer/RasterStream.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorPasses.h"
@@ -71,6 +75,27 @@ struct ShortLineState {
     int next = 0;  // where the search for the next long segment starts
 };
 
+// A band run whose traced-line set is a figure's outline hands the lines that the set marks as
+// reversed out backwards: the pieces of such a line are collected, their points reversed, and
+// handed out last piece first.
+struct BandItem {
+    VECT_DATA record;
+    int first;  // its points in the collected coordinates
+    int last;
+};
+struct BandCollection {
+    std::vector<int32_t> xs;
+    std::vector<int32_t> ys;
+    std::vector<BandItem> items;
+    VECT_DATA record = {};
+
+    void Clear() {
+        xs.clear();
+        ys.clear();
+        items.clear();
+    }
+};
+
 struct Retrieval {
     Phase phase = Phase::Ended;
     int lineCursor = 0;
@@ -85,8 +110,39 @@ struct Retrieval {
     ResultSmoothing smoothing;
     VECT_DATA record = {};
     VECT_DATA dotRecord = {};
+    BandCollection band;
 };
 Retrieval g_Retrieval;
+
+const RASTER_AUTO_TRACE_RESULT* BandTraceSet() {
+    return g_bBandMode ? static_cast<const RASTER_AUTO_TRACE_RESULT*>(g_pBandTraceContext)
+                       : nullptr;
+}
+
+// The record of the traced-line set that an output line of a band run comes from, or null.
+const RASTER_AUTO_TRACE_LINE* TracedLineOf(int line) {
+    const RASTER_AUTO_TRACE_RESULT* set = BandTraceSet();
+    if (!set || !set->tr_Lines || line < 0 || static_cast<size_t>(line) >= g_BandLineRecord.size())
+        return nullptr;
+    const int32_t index = g_BandLineRecord[static_cast<size_t>(line)];
+    return index >= 0 && index < set->tr_LineCount ? &set->tr_Lines[index] : nullptr;
+}
+
+// A band run's pieces carry the widths, the end words and the reversal of their traced line.
+void SetBandWords(VECT_DATA& record, int line) {
+    const RASTER_AUTO_TRACE_LINE* traced = TracedLineOf(line);
+    if (!traced) return;
+    record.dWidth = traced->tl_Width;
+    record.dWidth2 = traced->tl_MeanWidth;
+    record.nBandWordA = traced->tl_HasColor;
+    record.nBandWordB = static_cast<int32_t>(traced->tl_Color);
+    if (BandTraceSet()->tr_FigureMode != 0) record.nReverse = traced->tl_Reversed;
+}
+
+bool CollectsBandLines() {
+    const RASTER_AUTO_TRACE_RESULT* set = BandTraceSet();
+    return set && set->tr_FigureMode != 0;
+}
 
 SmoothingRow HostSmoothingRow(const Vect_P& para) {
     const double a = g_VectOptions.smoothA;
@@ -219,6 +275,7 @@ int BuildNextElement(Element& element) {
     record.nStartY = line.start.y;
     record.nEndX = line.end.x;
     record.nEndY = line.end.y;
+    SetBandWords(record, line.index);
     if (g_bRasterMode) {
         // An outline is no line of the table: it has its orientation and nothing else.
         record.nOrientation = r.orientation;
@@ -313,6 +370,69 @@ int GetNextFilteredElement(Element& element) {
     }
 }
 
+// Hands out the last collected piece of a reversed line.
+Element TakeBandItem() {
+    BandCollection& band = g_Retrieval.band;
+    const BandItem item = band.items.back();
+    band.items.pop_back();
+    band.record = item.record;
+    Element element;
+    element.record = &band.record;
+    if (item.record.nType != kArc) {
+        element.count = item.last - item.first + 1;
+        element.xs = band.xs.data() + item.first;
+        element.ys = band.ys.data() + item.first;
+    }
+    return element;
+}
+
+// Collects the pieces of a reversed line, or returns an element that is not reversed as it is.
+// `restart` asks the caller to begin the element anew, now with the collected pieces pending.
+int CollectReversedLine(Element& element, bool& restart) {
+    BandCollection& band = g_Retrieval.band;
+    for (;;) {
+        const int result = GetNextFilteredElement(element);
+        if (result != kVectOk) return result;
+        const VECT_DATA& record = *element.record;
+        if (record.nReverse == 0) return kVectOk;
+        const bool stored = [&] {
+            try {
+                if (record.bFirstPiece == 1) band.Clear();
+                BandItem item{record, static_cast<int>(band.xs.size()), 0};
+                if (record.nType != kArc) {
+                    for (int i = element.count - 1; i >= 0; --i) {
+                        band.xs.push_back(element.xs[i]);
+                        band.ys.push_back(element.ys[i]);
+                    }
+                }
+                item.last = static_cast<int>(band.xs.size()) - 1;
+                band.items.push_back(item);
+                return true;
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }();
+        if (!stored) {
+            ResetError();
+            return kVectOutOfMemory;
+        }
+        if (record.bLastPiece == 1) {
+            restart = true;
+            return kVectOk;
+        }
+    }
+}
+
+int GetNextChainElement(Element& element, bool& restart) {
+    restart = false;
+    if (!CollectsBandLines()) return GetNextFilteredElement(element);
+    if (!g_Retrieval.band.items.empty()) {
+        element = TakeBandItem();
+        return kVectOk;
+    }
+    return CollectReversedLine(element, restart);
+}
+
 VECT_DATA BuildDotElement(const VECT_DOT_ITEM& dot, int number, int dotMode) {
     VECT_DATA record = {};
     if (dotMode == 1) {
@@ -358,6 +478,7 @@ int StartGetVectorData() {
     }
     r.phase = Phase::Lines;
     r.lastElement = -1;
+    r.band = {};
     RewindVectorData();
     return kVectOk;
 }
@@ -369,10 +490,12 @@ int GetVectorData(int* count, VECT_DATA** element, int** xs, int** ys) {
     *element = &r.dotRecord;
     *xs = *ys = nullptr;
     if (!g_bResultReady) r.phase = Phase::Ended;
-    if (r.phase == Phase::Lines) {
+    while (r.phase == Phase::Lines) {
         const int line = r.lineCursor;
         Element e;
-        const int result = GetNextFilteredElement(e);
+        bool restart = false;
+        const int result = GetNextChainElement(e, restart);
+        if (restart) continue;
         if (result != kEndOfData) {
             if (result != kVectOk) return result;
             e.record->nElement = line;
@@ -401,6 +524,8 @@ int GetVectorData(int* count, VECT_DATA** element, int** xs, int** ys) {
 void ResetVectorRetrieval() {
     RestoreLine();
     g_Retrieval = {};
+    g_BandChainRecord.clear();
+    g_BandLineRecord.clear();
 }
 
 void Vect_y_mirror_circle(VECT_ARC* out, const VECT_ARC* in, double height) {

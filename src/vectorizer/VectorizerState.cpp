@@ -67,6 +67,8 @@ int32_t* g_LineEnd = nullptr;
 BYTE* g_LineFlag = nullptr;
 
 int g_nOutputLineCount = 0;
+std::vector<int32_t> g_BandChainRecord;
+std::vector<int32_t> g_BandLineRecord;
 int g_nChainExtentX = -1;
 int g_nChainExtentY = -1;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "foundation/ArrayEx.h"
 #include "qmtrace/C_Vect.h"
@@ -200,6 +201,13 @@ extern BYTE* g_LineFlag;           // 2a: flag byte of each output line
 
 // The number of output lines that the passes produced.
 extern int g_nOutputLineCount;
+
+// Band runs with a traced-line set: the record of the set behind each traced chain (1-based, as
+// the chains) and behind each output line (0-based, as the lines), -1 for none. An output line
+// made of several chains takes the record of its special chain, else of its first. Retrieval
+// reads the band words from it. Empty outside band runs.
+extern std::vector<int32_t> g_BandChainRecord;
+extern std::vector<int32_t> g_BandLineRecord;
 
 // The extent of the traced area: the third and fourth words of the chain section header, as line
 // tracing read them.

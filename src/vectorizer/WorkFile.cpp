@@ -17,8 +17,20 @@ int CloseWorkFile(FILE*& file) {
     return kVectOk;
 }
 
+namespace {
+
+// Written bytes wait in the stream's buffer, so a full disk shows only when they go out: before
+// the file is read again. rewind() would clear that error.
+bool FlushWrites(FILE* file) {
+    if (std::fflush(file) == 0 && !std::ferror(file)) return true;
+    if (g_nVectError == kVectOk) g_nVectError = kVectFileOpen;
+    return false;
+}
+
+}  // namespace
+
 void RewindWorkFile(FILE* file) {
-    if (file) std::rewind(file);
+    if (file && FlushWrites(file)) std::rewind(file);
 }
 
 int64_t GetWorkFilePosition(FILE* file) {
@@ -28,6 +40,7 @@ int64_t GetWorkFilePosition(FILE* file) {
 
 bool SeekWorkFile(FILE* file, int64_t position) {
     if (g_nVectError != kVectOk) return false;
+    if (file && !FlushWrites(file)) return false;
     if (file && fseeko(file, position, SEEK_SET) == 0) return true;
     g_nVectError = kVectFileRead;
     return false;

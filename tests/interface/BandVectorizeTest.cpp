@@ -273,7 +273,33 @@ TEST_F(AutoTraceTest, VectorisesATracedLineAndHandsBackItsEndValues) {
     EXPECT_EQ(ys[1], 50);
     EXPECT_EQ(std::min(xs[0], xs[1]), 10);
     EXPECT_EQ(std::max(xs[0], xs[1]), 90);
+    // The element carries the widths and end words of the traced line it came from.
+    EXPECT_EQ(element->dWidth, 3.0);
+    EXPECT_EQ(element->dWidth2, 3.5);
+    EXPECT_EQ(element->nBandWordA, 7);
+    EXPECT_EQ(element->nBandWordB, 9);
+    EXPECT_EQ(element->nReverse, 0);
     EXPECT_EQ(qm_GetVectorData(&count, &element, &xs, &ys), -2);
+}
+
+struct HandedOut {
+    std::vector<POINT> points;
+    double width;
+    int reverse;
+};
+
+std::vector<HandedOut> ReadElements() {
+    std::vector<HandedOut> out;
+    EXPECT_EQ(qm_StartGetVectorData(), 0);
+    int count = 0;
+    VECT_DATA* element = nullptr;
+    int *xs = nullptr, *ys = nullptr;
+    while (qm_GetVectorData(&count, &element, &xs, &ys) == 0) {
+        HandedOut e{{}, element->dWidth, element->nReverse};
+        for (int i = 0; i < count; ++i) e.points.push_back({xs[i], ys[i]});
+        out.push_back(e);
+    }
+    return out;
 }
 
 int CountElements() {
@@ -307,6 +333,80 @@ TEST_F(AutoTraceTest, OnlyTheTracedLineComesOutUnlessEveryLineIsAsked) {
     m_para.va_bAllLines = 1;
     ASSERT_EQ(qm_VectorizeAutoTrace(&set, &m_para), 0);
     EXPECT_EQ(CountElements(), 2);
+}
+
+// Every line takes the band words of its own traced line, whatever the passes did to the order.
+TEST_F(AutoTraceTest, EachLineCarriesTheWidthOfItsTracedLine) {
+    std::vector<POINT> across, down;
+    for (int x = 10; x <= 90; ++x) across.push_back({x, 50});
+    for (int y = 70; y <= 150; ++y) down.push_back({40, y});
+    RASTER_AUTO_TRACE_LINE lines[2] = {};
+    for (RASTER_AUTO_TRACE_LINE& line : lines) {
+        line.tl_Start.ae_Kind = line.tl_End.ae_Kind = RE_TRACE_END_OPEN;
+    }
+    lines[0].tl_PointCount = static_cast<int32_t>(across.size());
+    lines[0].tl_Points = across.data();
+    lines[0].tl_Width = 2.0;
+    lines[1].tl_Main = 1;
+    lines[1].tl_PointCount = static_cast<int32_t>(down.size());
+    lines[1].tl_Points = down.data();
+    lines[1].tl_Width = 6.0;
+    RASTER_AUTO_TRACE_RESULT set{};
+    set.tr_PlainLines = 1;
+    set.tr_LineCount = 2;
+    set.tr_Lines = lines;
+    m_para.va_bAllLines = 1;
+    ASSERT_EQ(qm_VectorizeAutoTrace(&set, &m_para), 0);
+    const std::vector<HandedOut> elements = ReadElements();
+    ASSERT_EQ(elements.size(), 2u);
+    for (const HandedOut& e : elements) {
+        ASSERT_FALSE(e.points.empty());
+        const bool vertical = e.points.front().x == e.points.back().x;
+        EXPECT_EQ(e.width, vertical ? 6.0 : 2.0);
+    }
+}
+
+// In a figure's outline a line that the set marks as reversed comes out backwards, piece order
+// and points both; the same line unmarked comes out as traced.
+TEST_F(AutoTraceTest, AFigureLineMarkedReversedComesOutBackwards) {
+    std::vector<POINT> corner;
+    for (int x = 10; x <= 90; ++x) corner.push_back({x, 50});
+    for (int y = 51; y <= 130; ++y) corner.push_back({90, y});
+    RASTER_AUTO_TRACE_LINE line{};
+    line.tl_Start.ae_Kind = line.tl_End.ae_Kind = RE_TRACE_END_OPEN;
+    line.tl_Main = 1;
+    line.tl_PointCount = static_cast<int32_t>(corner.size());
+    line.tl_Points = corner.data();
+    RASTER_AUTO_TRACE_RESULT set{};
+    set.tr_PlainLines = 1;
+    set.tr_LineCount = 1;
+    set.tr_Lines = &line;
+    set.tr_FigureMode = 1;
+    ASSERT_EQ(qm_VectorizeAutoTrace(&set, &m_para), 0);
+    const std::vector<HandedOut> forward = ReadElements();
+    line.tl_Reversed = 1;
+    ASSERT_EQ(qm_VectorizeAutoTrace(&set, &m_para), 0);
+    const std::vector<HandedOut> backward = ReadElements();
+    ASSERT_EQ(forward.size(), backward.size());
+    ASSERT_FALSE(forward.empty());
+    std::vector<POINT> traced, reversed;
+    for (const HandedOut& e : forward) {
+        EXPECT_EQ(e.reverse, 0);
+        for (const POINT p : e.points) traced.push_back(p);
+    }
+    for (const HandedOut& e : backward) {
+        EXPECT_EQ(e.reverse, 1);
+        for (const POINT p : e.points) reversed.push_back(p);
+    }
+    ASSERT_EQ(traced.size(), reversed.size());
+    for (size_t i = 0; i < traced.size(); ++i) {
+        EXPECT_EQ(traced[i].x, reversed[reversed.size() - 1 - i].x) << i;
+        EXPECT_EQ(traced[i].y, reversed[reversed.size() - 1 - i].y) << i;
+    }
+    // A second reading hands out the same again.
+    const std::vector<HandedOut> again = ReadElements();
+    ASSERT_EQ(again.size(), backward.size());
+    EXPECT_EQ(again.front().points.front().x, backward.front().points.front().x);
 }
 
 TEST_F(AutoTraceTest, NeedsAWorkFileName) {

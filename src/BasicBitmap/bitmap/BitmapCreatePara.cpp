@@ -2,6 +2,7 @@
 #include <bit>
 
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/colorraster/CompressRasterColor.h"
 #include "foundation/ErrorRecord.h"
 
 namespace qmtrace {
@@ -50,7 +51,7 @@ constexpr int kPaletteCodecs[] = {101, 102, 103};
 bool CBitmapS::SetCreatePara(UINT* flags, const RASTER_BITMAP_CREATE_PARA* para, int64_t size) {
     UINT localFlags = 0;
     if (!flags) flags = &localFlags;
-    m_createPara = para ? *para : GetDefaultBitmapCreatePara();
+    KeepCreatePara(para ? *para : GetDefaultBitmapCreatePara());
     if (!ApplyAutoLevels(&m_createPara.original, true, size)) return false;
     if (m_createPara.buildExtended && !ApplyAutoLevels(&m_createPara.extended, false, size)) {
         return false;
@@ -125,15 +126,38 @@ bool CBitmapS::AdjustAutoLevelsForImage(int width, int height, int bits) {
     return !m_createPara.buildExtended || ApplyAutoLevelSizeRules(&m_createPara.extended, size);
 }
 
+namespace {
+
+// The storage block of a raster: its file when it keeps its data there, else cleared.
+void FillStorageBlock(RASTER_STORAGE_PARA* block, const CCompressRasterColor& raster) {
+    switch (raster.GetStorageMode()) {
+        case RasterStorageMode::File: block->kind = RasterStorageKind::File; break;
+        case RasterStorageMode::FileKept: block->kind = RasterStorageKind::MemoryAndFile; break;
+        default:
+            block->kind = RasterStorageKind::Memory;
+            block->fileName = nullptr;
+            return;
+    }
+    block->fileName = raster.rasterFileName.c_str();
+}
+
+}  // namespace
+
 bool CBitmapS::GetCreatePara(RASTER_BITMAP_CREATE_PARA* para, bool clearStorage) const {
     GetDefaultCreatePara(para);
     if (!GetActiveRaster()) {
         para->original.uncompressedDepth =
             static_cast<BYTE>(GetBitsPerPixel() > 8 ? GetBitsPerPixel() : 24);
-    } else if (!m_originalRaster) {
-        return ReportError("オリジナルラスターが、ありません。");
+    } else {
+        if (!m_originalRaster) return ReportError("オリジナルラスターが、ありません。");
+        para->original = m_originalRaster->settings;
+        FillStorageBlock(&para->originalStorage, *m_originalRaster);
     }
     para->buildExtended = m_extendedRaster ? 1 : 0;
+    if (m_extendedRaster) {
+        para->extended = m_extendedRaster->settings;
+        FillStorageBlock(&para->extendedStorage, *m_extendedRaster);
+    }
     if (clearStorage) ClearCreateParaStorage(para);
     return true;
 }

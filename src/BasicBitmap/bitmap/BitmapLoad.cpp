@@ -15,6 +15,8 @@ namespace {
 
 // Flags of a load, as the caller passes them.
 constexpr UINT kLoadHeaderOnly = 0x80000000;  // create the bitmap without reading its rows
+constexpr int32_t kDitherByDiffusion = 2;
+constexpr UINT kProcessedByDiffusion = 2;  // a processing flag of the original raster
 
 // The uncompressed full-colour depths that the flags ask for, in order of precedence.
 struct DepthFlag {
@@ -46,11 +48,17 @@ int64_t MeasureImage(CBaseBitmap& reader, const char* fileName) {
     return static_cast<int64_t>(std::floor(bits * width * height * 0.125 + 0.5));
 }
 
+// Reducing full colour to fewer levels by error diffusion before it is coded.
+bool AsksForDiffusion(const RASTER_CODEC_PARA& block, int bits, int keptBits) {
+    return block.ditherMode == kDitherByDiffusion && block.uncompressedDepth == 0 &&
+           (bits == 24 || bits == 32) && keptBits < 8;
+}
+
 }  // namespace
 
 bool CBitmapS::Load(CBaseBitmap& reader, const char* fileName, int readerWord1, int readerWord2,
                     UINT* flags, const RASTER_BITMAP_CREATE_PARA* para,
-                    CCompressRasterMono* /*lineRaster*/) {
+                    CCompressRasterMono* lineRaster) {
     ClearProcessFlags();
     int64_t size = -1;
     if (para && (AsksForCompression(para->original) || AsksForCompression(para->extended))) {
@@ -58,6 +66,10 @@ bool CBitmapS::Load(CBaseBitmap& reader, const char* fileName, int readerWord1, 
         if (IsErrorPending()) return false;
     }
     if (!SetCreatePara(flags, para, size)) return false;
+    const bool diffusionAsked = para && para->original.ditherMode != 0;
+    if (m_settings.compress && m_settings.buildWhileReading && !diffusionAsked) {
+        return LoadCompressed(reader, fileName, readerWord1, readerWord2, flags, lineRaster);
+    }
     return LoadUncompressed(reader, fileName, readerWord1, readerWord2, flags);
 }
 
@@ -73,7 +85,11 @@ bool CBitmapS::LoadUncompressed(CBaseBitmap& reader, const char* fileName, int r
     const int dpiX = reader.GetXResolution();
     const int dpiY = reader.GetYResolution();
     const int readerRowBytes = reader.GetBytesPerRow();
-    if (!AdjustAutoLevelsForImage(width, height, readerBits)) return false;
+    if (!AdjustAutoLevelsForReader(reader)) return false;
+    if (readerBits == 4 && m_settings.compress) {
+        if (!reader.Close()) return false;
+        return LoadCompressed(reader, fileName, readerWord1, readerWord2, flags, nullptr);
+    }
 
     CMallocMemoryBlock<BYTE> buffer;
     if (readerRowBytes < 0) return ReportError("対応していないファイル形式です。");
@@ -115,6 +131,13 @@ bool CBitmapS::LoadUncompressed(CBaseBitmap& reader, const char* fileName, int r
         if (!reader.EndRows(true)) return false;
         if (reader.IsInverted() && !InvertBitmap(*this, true)) return false;
     }
+    UINT processFlags = 0;
+    if (AsksForDiffusion(m_createPara.original, bits, m_settings.originalKeptBits)) {
+        if (!ReduceColors(m_settings.originalKeptBits)) return false;
+        processFlags |= kProcessedByDiffusion;
+    }
+    if (!BuildCompressedRasters()) return false;
+    AddProcessFlags(processFlags);
     return reader.Close();
 }
 

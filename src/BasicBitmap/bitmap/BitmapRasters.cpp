@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/bitmap/BitmapTexts.h"
 #include "BasicBitmap/colorraster/CompressRasterColor.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/io/WorkFile.h"
@@ -12,8 +13,6 @@ namespace qmtrace {
 
 namespace {
 
-constexpr char kTextCannotChangeDepth[] =
-    "この形式のビットマップは、１ピクセル当たりのビット数を、変更できません。";
 constexpr char kTextFileReferenced[] =
     "指定されたファイルは、参照用ファイルとして開いていますので、指定することはできません。";
 constexpr int kRasterRowAlignment = 2;

@@ -80,6 +80,12 @@ bool CBitmapS::GetPosition(int64_t* /*position*/) {
     return ReportError(kTextNoPosition);
 }
 
+bool CBitmapS::ReadExactly(void* data, int64_t count) {
+    if (count <= 0) return true;
+    if (Read(data, count) == count) return true;
+    return IsErrorPending() ? false : ReportError("データが、足りません。");
+}
+
 void CBitmapS::Reset() {
     m_bitmap = kEmptyRecord;
     m_drawInfo.Reset();
@@ -221,7 +227,7 @@ bool CBitmapS::TakeOver(CBitmapS& source, bool deep, bool sourceGivesUp) {
     m_originalRaster = source.m_originalRaster;
     m_extendedRaster = source.m_extendedRaster;
     m_settings = source.m_settings;
-    m_createPara = source.m_createPara;
+    KeepCreatePara(source.m_createPara);
     m_reversedPolarity = source.m_reversedPolarity;
     m_bottomUp = source.m_bottomUp;
     CBitmapS& giver = sourceGivesUp ? source : *this;
@@ -229,6 +235,23 @@ bool CBitmapS::TakeOver(CBitmapS& source, bool deep, bool sourceGivesUp) {
     giver.m_ownsOriginal = false;
     giver.m_ownsExtended = false;
     return true;
+}
+
+void CBitmapS::KeepCreatePara(const RASTER_BITMAP_CREATE_PARA& para) {
+    const RASTER_BITMAP_CREATE_PARA copy = para;  // `para` may be this bitmap's own record
+    m_createPara = copy;
+    m_originalStorageName = copy.originalStorage.fileName ? copy.originalStorage.fileName : "";
+    m_extendedStorageName = copy.extendedStorage.fileName ? copy.extendedStorage.fileName : "";
+    if (copy.originalStorage.fileName) {
+        m_createPara.originalStorage.fileName = m_originalStorageName.c_str();
+    }
+    if (copy.extendedStorage.fileName) {
+        m_createPara.extendedStorage.fileName = m_extendedStorageName.c_str();
+    }
+    if (copy.loadOptions) {
+        m_loadOptions = *copy.loadOptions;
+        m_createPara.loadOptions = &m_loadOptions;
+    }
 }
 
 bool CBitmapS::SetPaletteCount(int count) {

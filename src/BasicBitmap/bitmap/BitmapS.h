@@ -98,6 +98,8 @@ public:
     virtual bool GetPosition(int64_t* position);
     bool WriteData(const void* data, int64_t count) { return Write(data, count); }
     bool ReadData(void* data, int64_t count) { return Read(data, count) > 0; }
+    // All `count` bytes, or an error: a stream that ends early is a damaged file.
+    bool ReadExactly(void* data, int64_t count);
     bool SeekData(int64_t position) { return Seek(position); }
     bool GetDataPosition(int64_t* position) { return GetPosition(position); }
 
@@ -284,6 +286,10 @@ private:
     int RowIndex(int y) const { return m_bottomUp ? m_bitmap.bmHeight - 1 - y : y; }
     void SetRasterResolutions();
     bool ClipAxis(int* outLow, int* outHigh, int a, int b, int size, bool strict) const;
+    bool ChooseAmongCandidates(int keptBits, int bits);
+    bool GetCompressedInfo(RASTER_BITMAP_INFO pair[2], bool load);
+    // Keeps a copy of the record with its own copies of the texts and records it points to.
+    void KeepCreatePara(const RASTER_BITMAP_CREATE_PARA& para);
 
     // Shared with a bitmap that takes this one over.
     CColorEntry* m_paletteColors = nullptr;
@@ -294,6 +300,9 @@ private:
     CCompressRasterColor* m_extendedRaster = nullptr;
     CBitmapStorageSettings m_settings;
     RASTER_BITMAP_CREATE_PARA m_createPara = GetDefaultBitmapCreatePara();
+    CString m_originalStorageName;
+    CString m_extendedStorageName;
+    RASTER_LOAD_PARA m_loadOptions = {};
     bool m_reversedPolarity = false;
     bool m_bottomUp = false;
 
@@ -309,6 +318,7 @@ private:
     CMallocMemoryBlock<BYTE> m_processBuffer;
     CNewMemoryBlock<CColorEntry> m_colorTable;
     int32_t m_rowAlignment = 2;
+    bool m_notifyBuilt = true;  // off while a raster is built only for a save
 };
 
 inline std::unique_ptr<CBitmapS> NewBitmapS() {

@@ -76,12 +76,11 @@ bool CBitmapS::Save(const RASTER_SAVE_PARA* para) {
     const bool hasRasters = (m_settings.selector == RasterSelector::Original &&
                              (m_originalRaster || m_extendedRaster)) ||
                             (m_settings.selector == RasterSelector::Extended && m_extendedRaster);
-    // The container of compressed rasters has no writer in this build, so a bitmap that holds
-    // such rasters cannot be saved.
-    if (hasRasters) return ReportError(kTextUnknownType);
     BYTE type[2];
-    StoreLittleEndian<uint16_t>(type, static_cast<uint16_t>(SavedType::Plain));
-    return WriteData(type, sizeof type) && SavePlain();
+    StoreLittleEndian<uint16_t>(
+        type, static_cast<uint16_t>(hasRasters ? SavedType::Rasters : SavedType::Plain));
+    if (!WriteData(type, sizeof type)) return false;
+    return hasRasters ? SaveRasters(para) : SavePlain();
 }
 
 bool CBitmapS::SavePlain() {
@@ -115,14 +114,17 @@ bool CBitmapS::SavePlain() {
 
 bool CBitmapS::LoadSaved() {
     BYTE type[2];
-    if (!ReadData(type, sizeof type)) return false;
+    if (!ReadExactly(type, sizeof type)) return false;
+    bool loaded = false;
     switch (static_cast<SavedType>(LoadLittleEndian<uint16_t>(type))) {
-        case SavedType::Plain: return LoadPlain();
+        case SavedType::Plain: loaded = LoadPlain(); break;
+        case SavedType::Rasters: loaded = LoadRasters(); break;
         case SavedType::Signature: return LoadSignatureFile();
-        // The container of compressed rasters has no reader in this build.
-        case SavedType::Rasters:
         default: return ReportError(kTextUnknownType);
     }
+    if (!loaded) return false;
+    if (m_settings.buildExtended && NeedsExtendedRaster()) return BuildExtendedIfMissing();
+    return true;
 }
 
 bool CBitmapS::LoadPlain() {
@@ -131,9 +133,15 @@ bool CBitmapS::LoadPlain() {
     PlainHeader header;
     header.Load(bytes);
     if (header.paletteCount < 0 || header.rowBytes < 1) return ReportError(kTextUnknownFormat);
-    if (header.width > 0 && header.height > 0 &&
-        int64_t{header.height} * header.rowBytes > kLargestImageBytes) {
-        return ReportError(kTextOutOfMemory);
+    // The bitmap's own rows follow from the width and depth, not from the saved row size, so
+    // both must fit: a file of a few bytes may declare rows of gigabytes.
+    if (header.width > 0 && header.height > 0) {
+        if (PixelFormatFromDepth(header.planes, header.bits) == PixelFormat::Unknown) {
+            return ReportError(kTextUnknownFormat);
+        }
+        const int64_t ownRowBytes = CalcRowBytes(header.planes, header.bits, header.width, 4);
+        const int64_t largestRow = std::max<int64_t>(header.rowBytes, ownRowBytes);
+        if (largestRow * header.height > kLargestImageBytes) return ReportError(kTextOutOfMemory);
     }
     if (!Create(header.width, header.height, header.planes, header.bits, header.dpiX, header.dpiY,
                 true, true, true)) {

@@ -1,10 +1,12 @@
 #include "BasicBitmap/bitmap/RasterInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "BasicBitmap/bitmap/BitmapFill.h"
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/colorraster/CompressRasterColor.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/Messages.h"
 #include "platform/Text.h"
@@ -44,16 +46,6 @@ int32_t TypeCodeOf(PixelFormat format) {
         case PixelFormat::Colors65536:
         case PixelFormat::ColorsMillion: return kRasterTypeFullColor;
         default: return kRasterTypeUnknown;
-    }
-}
-
-// The bits that an uncompressed pixel keeps of red, green and blue.
-void ChannelBitsOf(int bits, int32_t kept[3]) {
-    switch (bits) {
-        case 12: kept[0] = kept[1] = kept[2] = 4; return;
-        case 16: kept[0] = 5, kept[1] = 6, kept[2] = 5; return;
-        case 20: kept[0] = 7, kept[1] = 7, kept[2] = 6; return;
-        default: kept[0] = kept[1] = kept[2] = 8; return;
     }
 }
 
@@ -157,9 +149,94 @@ bool IsCodedSizeKept(const RASTER_BITMAP_INFO& info) {
            info.rasterRatio == kInfoKeep;
 }
 
-bool CBitmapS::GetInfo(RASTER_BITMAP_INFO pair[2], bool /*load*/) {
-    // The description of compressed rasters comes from the rasters themselves.
-    if (IsCompressed()) return ReportError(kTextCompressedNotSupported);
+namespace {
+
+constexpr int kLevelFastDisplay = 129;
+constexpr int kLevelIntermediate1 = 130;
+constexpr int kLevelHighest = 134;
+
+int CountedBits(int bits) {
+    return bits == 32 ? 24 : bits;
+}
+
+double RatioOf(int64_t coded, int64_t bytes) {
+    return bytes > 0 ? static_cast<double>(coded) / static_cast<double>(bytes) : 0.0;
+}
+
+int32_t FastRowAccess(const CCompressRasterColor& raster, int level) {
+    if (level == kLevelFastDisplay || level == kLevelIntermediate1) return 1;
+    if (level > kLevelIntermediate1 && level <= kLevelHighest) return 0;
+    if (level == 0 && raster.HasCodec()) return raster.IsRowDependent() ? 0 : 1;
+    return kInfoNoValue;
+}
+
+// The restart interval as the report gives it: -1 when only the first row restarts.
+int32_t ReportedInterval(const CCompressRasterColor& raster) {
+    return raster.restartInterval == 0 ? -1 : static_cast<int32_t>(raster.restartInterval);
+}
+
+}  // namespace
+
+bool FillRasterInfo(CCompressRasterColor& raster, RASTER_BITMAP_INFO* info, bool load,
+                    CBitmapS* owner) {
+    if (load && !raster.LoadDeferredData(owner)) return false;
+    const int reduction = std::max<int>(raster.reductionX, 1);
+    info->present = 1;
+    info->height = raster.height;
+    info->width = raster.width;
+    info->resolutionX = raster.resolutionX / reduction;
+    info->resolutionY = raster.resolutionY / reduction;
+    const bool hasImageSize = raster.originalWidth > 0 && raster.originalHeight > 0 &&
+                              raster.originalBitsPerPixel != 0xFFFF;
+    info->imageBytes = hasImageSize ? UncompressedBytes(raster.originalWidth, raster.originalHeight,
+                                                        CountedBits(raster.originalBitsPerPixel))
+                                    : UncompressedBytes(raster.width, raster.height,
+                                                        CountedBits(raster.bitsPerPixel));
+    info->rasterBytes =
+        UncompressedBytes(raster.width, raster.height, CountedBits(raster.bitsPerPixel));
+    info->bits = CountedBits(raster.bitsPerPixel);
+    info->typeCode = raster.GetRasterTypeCode();
+    info->shortTypeName = info->longTypeName = raster.GetColorTypeName();
+    const int level = raster.settings.level;
+    info->level = level;
+    info->levelName = GetCompressionLevelName(level);
+    if (raster.colorType == RasterColorType::FullColor && level != 0) {
+        info->keepLevel = raster.settings.KeepsCubeLevel() ? 1 : 0;
+    }
+    info->fastRowAccess = FastRowAccess(raster, level);
+    const bool loaded = raster.HasCodec() && !raster.HasDeferredData();
+    if (loaded) {
+        const bool dependent = raster.IsRowDependent();
+        info->rowsIndependent = dependent ? 0 : 1;
+        info->compressionType = raster.GetCodecType();
+        info->compressionName = raster.GetCodecName();
+        info->codecLevel = raster.GetCodecParam1();
+        info->codecParameter4 = raster.GetCodecParam4();
+        info->codecMode = raster.GetCodecMode();
+        if (dependent) info->sepYInterval = ReportedInterval(raster);
+    } else {
+        info->codecLevel = raster.settings.cubeLevel;
+        info->sepYInterval = ReportedInterval(raster);
+    }
+    info->keptBits[0] = info->keptBits[1] = info->keptBits[2] = raster.sampleBits;
+    info->processFlags = static_cast<int32_t>(raster.statusFlags);
+    if (!IsCodedSizeKept(*info)) {
+        const int64_t coded = loaded ? static_cast<int64_t>(raster.GetTotalCodedSize())
+                                     : static_cast<int64_t>(raster.codedSize);
+        if (IsErrorPending()) return false;
+        info->codedBytes = coded;
+        info->imageRatio = RatioOf(coded, info->imageBytes);
+        info->rasterRatio = RatioOf(coded, info->rasterBytes);
+    }
+    info->storageCode = raster.GetStorageKindCode();
+    info->storageName = GetStorageName(info->storageCode);
+    info->storageFileName = raster.rasterFileName.c_str();
+    info->reductionFactor = raster.reductionX;
+    return true;
+}
+
+bool CBitmapS::GetInfo(RASTER_BITMAP_INFO pair[2], bool load) {
+    if (IsCompressed()) return GetCompressedInfo(pair, load);
     RASTER_BITMAP_INFO& info = pair[0];
     const int bits = GetBitsPerPixel();
     info.present = 1;
@@ -175,7 +252,7 @@ bool CBitmapS::GetInfo(RASTER_BITMAP_INFO pair[2], bool /*load*/) {
     info.rowsIndependent = info.fastRowAccess = 1;
     info.compressionType = kCompressionNone;
     info.compressionName = "非圧縮";
-    ChannelBitsOf(bits, info.keptBits);
+    GetChannelBits(&info.keptBits[0], &info.keptBits[1], &info.keptBits[2]);
     if (!IsCodedSizeKept(info)) {
         const int64_t real = static_cast<int64_t>(
             std::floor(bits * double(info.width) * double(info.height) * 0.125 + 0.5));
@@ -188,6 +265,32 @@ bool CBitmapS::GetInfo(RASTER_BITMAP_INFO pair[2], bool /*load*/) {
     info.reductionFactor = 1;
     pair[1].present = 0;
     return true;
+}
+
+bool CBitmapS::GetCompressedInfo(RASTER_BITMAP_INFO pair[2], bool load) {
+    RASTER_BITMAP_INFO& original = pair[0];
+    if (m_originalRaster) {
+        if (!FillRasterInfo(*m_originalRaster, &original, load, this)) return false;
+    } else {
+        // Only the extended raster was loaded: the image is still described from the bitmap.
+        original.present = 0;
+        original.height = GetHeight();
+        original.width = GetWidth();
+        original.resolutionX = GetResolutionX();
+        original.resolutionY = GetResolutionY();
+        const int bits = GetBitsPerPixel();
+        original.imageBytes = original.rasterBytes =
+            UncompressedBytes(original.width, original.height, CountedBits(bits));
+        original.bits = CountedBits(bits);
+        original.typeCode = TypeCodeOf(m_pixelFormat);
+        original.shortTypeName = GetColorFormatName(true);
+        original.longTypeName = GetColorFormatName(false);
+    }
+    if (!m_extendedRaster) {
+        pair[1].present = 0;
+        return true;
+    }
+    return FillRasterInfo(*m_extendedRaster, &pair[1], load, this);
 }
 
 const char* GetRasterInfoText(const RASTER_BITMAP_INFO pair[2]) {

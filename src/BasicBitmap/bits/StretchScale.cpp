@@ -6,6 +6,10 @@
 
 namespace qmtrace {
 
+void CStretchScaleBase::ReleaseRasterRuns() {
+    if (m_raster) m_raster->FreeRunBuffer();
+}
+
 bool CStretchXScale::Build(CCompressRasterMono* raster, int yMode, int x1, int x2, int sx1,
                            int sx2) {
     if (m_built) return true;
@@ -37,6 +41,7 @@ void CStretchXScale::Release() {
     m_start16.Free();
     m_end16.Free();
     m_tableSize = 0;
+    ReleaseRasterRuns();
     m_built = false;
 }
 

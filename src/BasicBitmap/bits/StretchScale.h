@@ -19,6 +19,9 @@ public:
     CStretchScaleBase& operator=(const CStretchScaleBase&) = delete;
 
 protected:
+    // The raster's run records were sized for the expansion; they are not kept beyond it.
+    void ReleaseRasterRuns();
+
     CCompressRasterMono* m_raster = nullptr;
 };
 

@@ -32,8 +32,10 @@ inline constexpr int kFastDecodeIndexBits = 15;
 inline constexpr int kFastDecodeEntries = 1 << kFastDecodeIndexBits;
 inline constexpr int kFastDecodeTableBytes = kFastDecodeEntries * (1 + 4);
 
-// The number of the colour cube's triples for level n: (2n + 1)^3.
+// The number of the colour cube's triples for level n: (2n + 1)^3. A level far outside the ones
+// the tables serve gives a size that no table can have.
 constexpr int CubeSizeOfLevel(int level) {
+    if (level < 0 || level > 600) return INT32_MAX / 2;
     return (2 * level + 1) * (2 * level + 1) * (2 * level + 1);
 }
 
@@ -226,6 +228,9 @@ public:
     uint32_t DecodeOwnSymbol(CBitReader& reader) const;
 
 protected:
+    // The version byte that every layer of a saved block starts with.
+    bool SaveBlockVersion();
+    bool LoadBlockVersion();
     // The saved block: mode word, level, the own code and the sub-coders' codes.
     bool SaveVersion1();
     bool LoadVersion1();
@@ -234,21 +239,24 @@ protected:
     bool SaveLevelAndOwnCodes();
     bool LoadLevelAndOwnCodes();
 
+    // The reader of a row's coded bytes; past them it reads one bits.
+    bool OpenFullColorRow(CODED_ROW_RECORD* record, CBitReader& reader);
     // Reads the raw first pixel of a row into bytes 0, 1, 2 of `pixel`.
     bool ReadRawPixel(CBitReader& reader, BYTE* pixel);
     // The error of damaged row code: short when the reader ran past the row's bytes.
     static bool ReportRowDamage(const CBitReader& reader);
 
 private:
-    template <class Residual, class Magnitude>
-    bool EncodeDifferenceRow(const BYTE* row, int bytesPerPixel, int width, BitCursor& out,
-                             CRowOutput* output, Residual residual, Magnitude magnitude);
+    // The position of a row's bits: the bit buffer's in the coding pass; while counting the
+    // cursor is never written through.
+    bool OpenRowOutput(CRowOutput& output, int64_t expectedBytes);
+    template <bool OneDimensional>
+    bool EncodeDifferenceRow(const BYTE* row, int width);
     void EncodeZeroRun(int length, BitCursor& out, bool oneDimensional);
     void EncodeTriple1D(int d0, int d1, int d2, BitCursor& out);
     void EncodeTriple2D(int r0, int r1, int r2, BitCursor& out);
     void WriteRawPixel(const BYTE* pixel, BitCursor& out);
     bool BuildFastDecodeTable();
-    template <bool OneDimensional>
     uint32_t FastEntry(uint32_t prefix, BYTE* control) const;
     template <class Sink>
     bool DecodeSymbols(CBitReader& reader, Sink& sink);

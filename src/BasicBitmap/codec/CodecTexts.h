@@ -10,5 +10,6 @@ inline constexpr char kTextWrongMode[] = "モードが違います。";
 inline constexpr char kTextBadVersion[] = "対応していないバージョンのファイル形式です。";
 inline constexpr char kTextCannotExpand[] = "この圧縮形式では、展開できません。";
 inline constexpr char kTextBadBitmapFormat[] = "対応していないビットマップの形式です。";
+inline constexpr char kTextUnsupportedType[] = "対応していないタイプです。";
 
 }  // namespace qmtrace

@@ -273,6 +273,8 @@ private:
 
     std::unique_ptr<CRasterCodec> m_codec;
     CBitmapS* m_sourceBitmap = nullptr;
+    bool m_shiftCopies = false;  // source rows are shifted in a copy while they are coded
+    CMallocMemoryBlock<BYTE> m_shiftedRow;
     RasterRowSource m_rowSource = nullptr;
     void* m_rowSourceContext = nullptr;
     RowBuffer m_rowA;

@@ -1,11 +1,28 @@
-// The full-colour codecs 201 to 205 by type code. Until they are part of the build a bitmap that
-// names one of them is told the format is undefined.
+// The full-colour codecs by type code, bound to their raster.
+#include "BasicBitmap/codec/CodecFullColor.h"
 #include "BasicBitmap/colorraster/CodecFactory.h"
+#include "foundation/ArrayEx.h"
 
 namespace qmtrace {
 
+namespace {
+
+template <class Final>
+std::unique_ptr<CRasterCodec> NewFullColorCodec(CCompressRasterColor* owner) {
+    std::unique_ptr<Final> codec = NewObject<Final>();
+    if (codec) codec->SetOwningRaster(owner);
+    return codec;
+}
+
+constexpr RasterCodecEntry kCodecs[] = {
+    {kFullColorTypeOneDimensional,
+     NewFullColorCodec<CRasterBoundCodec<CCodecFullColor1D, kFullColorTypeOneDimensional>>},
+};
+
+}  // namespace
+
 std::span<const RasterCodecEntry> FullColorCodecs() {
-    return {};
+    return kCodecs;
 }
 
 }  // namespace qmtrace

@@ -79,17 +79,27 @@ bool CCompressRasterColor::CompressRect(int sampleBitsArgument, int precisionBit
         precisionBits >= 1 && precisionBits < kFullBits && (bits == 24 || bits == 32);
     const int shift = reduce ? kFullBits - precisionBits : 0;
     const int keptBits = reduce ? precisionBits : kFullBits;
-    if (!m_rowSource && reduce) ShiftSourceRows(y0, y1, shift, false);
+    // Rows held in memory are shifted in place; rows that the bitmap decodes on each request
+    // would lose the shift, and their decoder its reference rows, so each is shifted in a copy.
+    const bool shiftInPlace = !m_rowSource && reduce && bitmap.GetMemoryRow(y0) != nullptr;
+    if (shiftInPlace) ShiftSourceRows(y0, y1, shift, false);
+    m_shiftCopies = reduce && !shiftInPlace && !m_rowSource;
 
     CMallocMemoryBlock<BYTE> previous;
-    if (!previous.Alloc(int64_t{bitmap.GetRowBytes()} + kPreviousRowSpare, Fill::Zero)) {
+    if (!previous.Alloc(int64_t{bitmap.GetRowBytes()} + kPreviousRowSpare, Fill::Zero) ||
+        (m_shiftCopies &&
+         !m_shiftedRow.Alloc(int64_t{bitmap.GetRowBytes()} + kPreviousRowSpare, Fill::Zero))) {
         return false;
     }
+    const ScopeExit dropCopies([this] {
+        m_shiftCopies = false;
+        m_shiftedRow.Free();
+    });
     SetCodecSampleBits(sampleBitsArgument);
     for (int pass = 0; pass < passes; ++pass) {
         if (!CodeOnePass(pass, y0, y1, x0, rowWidth, shift, previous)) return false;
     }
-    if (!m_rowSource && restoreSource && reduce) ShiftSourceRows(y0, y1, shift, true);
+    if (shiftInPlace && restoreSource) ShiftSourceRows(y0, y1, shift, true);
     if (!BuildCodecDecodeTables() || !PrepareCodecDecode()) return false;
     FillFieldsAfterCoding(keptBits, settingsKind, source);
     return true;
@@ -122,6 +132,12 @@ bool CCompressRasterColor::CodeOneRow(int pass, int y, int y1, int x0, int rowWi
         row = supplied;
     } else {
         row = SourceRowAddress(y);
+        if (row && m_shiftCopies) {
+            BYTE* copy = m_shiftedRow.GetData();
+            std::memcpy(copy, row, static_cast<size_t>(rowBytes));
+            ShiftRowRight(copy, rowBytes, shift);
+            row = copy;
+        }
     }
     if (!row) return IsErrorPending() ? false : ReportError(kTextBadFormat);
     row += int64_t{m_sourceBitmap->GetBitsPerPixel() / 8} * x0;

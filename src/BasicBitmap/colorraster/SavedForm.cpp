@@ -146,12 +146,14 @@ void CCompressRasterColor::TakeAttributeImage(const BYTE image[kAttributeImageSi
 }
 
 // The colour type sizes the decoded rows and the codec type decides what a decoder writes into
-// them, so the two must agree; the reductions are divisors.
+// them, so the two must agree; the reductions are divisors. The full-colour row coders need at
+// least the raw first pixel of a row.
 bool CCompressRasterColor::CheckAttributes() const {
     const RasterColorType expected =
         IsPaletteCodecType(codecType) ? RasterColorType::Colors256 : RasterColorType::FullColor;
-    const bool sound = colorType == expected && width >= 0 && height >= 0 && reductionX >= 1 &&
-                       (reductionY >= 1 || reductionY == -1);
+    const bool rowCodecWidth = codecType < 201 || codecType > 205 || width >= 1;
+    const bool sound = colorType == expected && width >= 0 && height >= 0 && rowCodecWidth &&
+                       reductionX >= 1 && (reductionY >= 1 || reductionY == -1);
     return sound || ReportError(kTextBadFormat);
 }
 

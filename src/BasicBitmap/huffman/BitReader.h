@@ -1,6 +1,6 @@
 // The one reader of coded bit streams. Every decoder of the codecs reads through it, so that no
-// decoder can read past the bytes it was given: bits beyond the end read as 0, and consuming them
-// marks the reader as overrun.
+// decoder can read past the bytes it was given: bits beyond the end read as 0 (or as 1 where the
+// code's fill bits are ones), and consuming them marks the reader as overrun.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,10 @@ public:
     CBitReader() = default;
 
     // Reads `size` bytes from `data`, starting `bitOffset` bits in. Bits are taken most
-    // significant first within each byte.
-    CBitReader(const BYTE* data, size_t size, uint64_t bitOffset = 0) : m_data(data), m_size(size) {
+    // significant first within each byte; with `tailOnes` the bits beyond the end read as 1, as
+    // the fill bits after a row's code do, so that they decode as no new symbol.
+    CBitReader(const BYTE* data, size_t size, uint64_t bitOffset = 0, bool tailOnes = false)
+        : m_data(data), m_size(size), m_tail(tailOnes ? 0xFF : 0x00) {
         Seek(bitOffset);
     }
 
@@ -81,7 +83,7 @@ private:
             return;
         }
         while (m_bitsInWindow <= 56) {
-            const uint64_t byte = m_next < m_size ? m_data[m_next++] : 0;
+            const uint64_t byte = m_next < m_size ? m_data[m_next++] : m_tail;
             m_window |= byte << (56 - m_bitsInWindow);
             m_bitsInWindow += 8;
         }
@@ -91,9 +93,10 @@ private:
     size_t m_size = 0;
     size_t m_next = 0;        // the next byte not yet in the window
     uint64_t m_window = 0;    // unread bits, left-aligned
-    int m_bitsInWindow = 0;   // bits of the window that came from the data or its zero tail
+    int m_bitsInWindow = 0;   // bits of the window that came from the data or its tail
     uint64_t m_consumed = 0;  // bits consumed from the start
     bool m_overrun = false;
+    BYTE m_tail = 0x00;  // what the bits beyond the end read as
 };
 
 }  // namespace qmtrace

@@ -19,13 +19,14 @@ constexpr BYTE KeepAbove(int bitPosition) {
     return static_cast<BYTE>(0xFF << (bitPosition + 1));
 }
 
-// `count` (0 ... 32) bits of a bit string, from bit `from` on; 0 beyond `byteCount` bytes.
-uint32_t TakeBits(const BYTE* bytes, int64_t byteCount, int64_t from, int count) {
+// `count` (0 ... 32) bits of a bit string, from bit `from` on; the bits of `tail` beyond
+// `byteCount` bytes.
+uint32_t TakeBits(const BYTE* bytes, int64_t byteCount, int64_t from, int count, BYTE tail = 0) {
     uint32_t value = 0;
     for (int i = 0; i < count; ++i) {
         const int64_t bit = from + i;
         const int64_t index = bit / 8;
-        const uint32_t b = index < byteCount ? (bytes[index] >> (7 - bit % 8)) & 1 : 0;
+        const uint32_t b = (((index < byteCount ? bytes[index] : tail)) >> (7 - bit % 8)) & 1;
         value = value << 1 | b;
     }
     return value;
@@ -35,7 +36,7 @@ uint32_t TakeBits(const BYTE* bytes, int64_t byteCount, int64_t from, int count)
 
 uint32_t CBitReader::PeekAhead(uint64_t ahead, int count) const {
     return TakeBits(m_data, static_cast<int64_t>(m_size), static_cast<int64_t>(m_consumed + ahead),
-                    count);
+                    count, m_tail);
 }
 
 CHuffmanCodeBase::CHuffmanCodeBase() {

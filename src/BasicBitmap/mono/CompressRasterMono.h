@@ -37,6 +37,7 @@ struct RASTER_PAINT_DATA_PARA;
 struct RASTER_PROGRESS_PARA;
 struct RASTER_SAVE_PARA;
 struct RASTER_BACKGROUND_COLOR_PARA;
+struct RASTER_STORAGE_CHANGE_PARA;
 struct RASTER_TRANSFORM_WARNING;
 class CAffineMap;
 class CCoordinateMap;
@@ -303,7 +304,10 @@ public:
                 const RASTER_BITMAP_CREATE_PARA* record = nullptr, int paletteCount = 0,
                 const COLORREF* palette = nullptr);
     bool CreateLike(int width, int height, CCompressRasterMono* source, int bitCount);
-    bool CopyRaster(CCompressRasterMono* source, bool withContent);
+    // A source whose bitmap is compressed is copied at bitmap level, its rasters taken over with
+    // the storage kinds of `storage`.
+    bool CopyRaster(CCompressRasterMono* source, bool withContent,
+                    const RASTER_STORAGE_CHANGE_PARA* storage = nullptr);
     bool CopyContent(CCompressRasterMono* source);
     bool CopyRows(int dstRow, CCompressRasterMono* source, int y1, int y2);
     bool CopyRowCode(int dstRow, CCompressRasterMono* source, int srcRow);
@@ -374,6 +378,13 @@ public:
                          CCompressRasterMono* source);
     bool CopyRowKernel(int row, int x1, int x2, const CopyRecord& record);
     bool CopyRowStraight(int row, int x1, int x2, const CopyRecord& record);
+    // A straight copy into a row that is held as a run code is done on the runs, at a cost in
+    // proportion to the runs rather than to the row's width.
+    bool CanCopyIntoRowRuns(int y, const CopyRecord& record) const;
+    bool CopyRunsIntoRow(int target, int x1, int x2, const CopyRecord& record);
+    // Writes a row as the run code of sorted runs that neither overlap nor touch: the code that
+    // compressing the same pixels from bits gives.
+    bool WriteRunRow(int y, const RASTER_RUN* runs, int count);
     bool CopyRowRotated(int row, int x1, int x2, const CopyRecord& record);
     static void MapX(int* out, int x, int dstX, int sx1, int width, int flags);
     // Write runs, mapped by the record, into a destination row, or as columns into the borrowed
@@ -411,6 +422,10 @@ public:
     bool CreateColor(int width, int height, int bits, const RASTER_BITMAP_CREATE_PARA* para,
                      int paletteCount, const COLORREF* palette, bool fill);
     bool CopyColorBitmap(CBitmapS* source, const RASTER_BITMAP_CREATE_PARA* para);
+    // Takes over the compressed colour rasters of `source`'s bitmap with the storage kinds that
+    // `change` asks for (null: a fresh work file and the current kinds).
+    bool ChangeColorStorage(CCompressRasterMono* source, const RASTER_STORAGE_CHANGE_PARA* change);
+    bool MoveColorToStorage(const RASTER_BITMAP_CREATE_PARA* para);
     bool SaveColor(StreamMode mode, CFileS* file, const RASTER_SAVE_PARA* para);
     bool LoadColor(StreamMode mode, CFileS* file, const RASTER_BITMAP_CREATE_PARA* para);
     bool SaveColorFile(const char* fileName, const RASTER_SAVE_PARA* para);
@@ -533,13 +548,14 @@ public:
     void SetOwningBitmap(bool owns) { m_ownsBitmap = owns; }
     int GetCachedThreshold() const { return m_cachedThreshold; }
     void SetCachedThreshold(int threshold) { m_cachedThreshold = threshold; }
+    // Frees the run records of the row-run cache; the next run request allocates them again.
+    void FreeRunBuffer();
 
 private:
     bool IsColorRaster() const { return m_bitmap != nullptr; }
     int PaletteValueOf(int value);
     bool RefuseColor() const;
     bool ReplaceRowCode(int y, RowKind kind, const BYTE* code, uint32_t length);
-    void FreeRunBuffer();
     void ResetRunCacheKey();
     void DeleteWorkFileByName();
     bool ReadSavedBody(StreamMode mode, CFileS* file, const RASTER_BITMAP_CREATE_PARA* params);
@@ -669,7 +685,10 @@ private:
     // The runs and gaps of the source row of a transformed copy.
     std::vector<RASTER_RUN> m_copyRuns;
     std::vector<RASTER_RUN> m_copyGaps;
-    std::vector<BYTE*> m_copyColumnRows;  // the borrowed rows a rotated copy writes
+    std::vector<RASTER_RUN> m_copyRowRuns;   // the destination row's runs, edited
+    std::vector<RASTER_RUN> m_copyMapped;    // runs in destination columns
+    std::vector<RASTER_RUN> m_copyCombined;  // the result of one edit
+    std::vector<BYTE*> m_copyColumnRows;     // the borrowed rows a rotated copy writes
     int32_t m_copyColumnFirst = 0;
     bool m_copyColumnsPrefilled = false;  // the whole destination was pre-filled at once
     // Parent.

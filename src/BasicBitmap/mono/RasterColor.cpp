@@ -122,7 +122,27 @@ bool CCompressRasterMono::CopyColorBitmap(CBitmapS* source, const RASTER_BITMAP_
     m_width = m_bitmap->GetWidth();
     m_height = m_bitmap->GetHeight();
     SetResolution(m_bitmap->GetResolutionX(), m_bitmap->GetResolutionY());
-    return true;
+    return MoveColorToStorage(para);
+}
+
+// The copy is made in memory; a record that asks for file storage has it moved there by way of
+// a raster that takes the rasters over and then trades contents with this one.
+bool CCompressRasterMono::MoveColorToStorage(const RASTER_BITMAP_CREATE_PARA* para) {
+    if (!para) return true;
+    const auto inFile = [](RasterStorageKind kind) {
+        return kind == RasterStorageKind::File || kind == RasterStorageKind::MemoryAndFile;
+    };
+    const bool extendedBuilt = para->buildExtended != 0 && m_bitmap->HasExtendedRaster();
+    if (!inFile(para->originalStorage.kind) &&
+        !(extendedBuilt && inFile(para->extendedStorage.kind))) {
+        return true;
+    }
+    const RASTER_STORAGE_CHANGE_PARA change = {1, static_cast<int32_t>(para->originalStorage.kind),
+                                               static_cast<int32_t>(para->extendedStorage.kind)};
+    std::unique_ptr<CCompressRasterMono> moved =
+        Guarded([] { return std::make_unique<CCompressRasterMono>(); });
+    if (!moved || !moved->CopyRaster(this, true, &change)) return false;
+    return SwapContents(moved.get());
 }
 
 // ---- Saved form --------------------------------------------------------------------------

@@ -143,7 +143,13 @@ bool CCompressRasterMono::CopyColorContent(CCompressRasterMono* source) {
     const int resolutionY = m_resolutionY;
     DropCachedRows();
     bool copied = false;
-    if (source->m_bitmap->IsCompressed() || m_bitmap->IsCompressed()) {
+    if (source->m_bitmap->IsCompressed()) {
+        // The source's coded rows are taken over as they are, in their storage kinds.
+        Reset(true);
+        const RASTER_STORAGE_CHANGE_PARA keepKinds = {1, RASTER_STORAGE_CHANGE_PARA::kKeepKind,
+                                                      RASTER_STORAGE_CHANGE_PARA::kKeepKind};
+        copied = CopyRaster(source, true, &keepKinds);
+    } else if (m_bitmap->IsCompressed()) {
         // Compressed rows are rebuilt from the source, never written into a decoding buffer.
         copied = CopyColorBitmap(source->m_bitmap, nullptr);
     } else {

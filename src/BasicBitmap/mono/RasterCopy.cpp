@@ -60,16 +60,25 @@ bool CCompressRasterMono::CreateLike(int width, int height, CCompressRasterMono*
     return true;
 }
 
-bool CCompressRasterMono::CopyRaster(CCompressRasterMono* source, bool withContent) {
+bool CCompressRasterMono::CopyRaster(CCompressRasterMono* source, bool withContent,
+                                     const RASTER_STORAGE_CHANGE_PARA* storage) {
     DropCachedRows();
-    bool ok = source && Create(source->m_width, source->m_height, source->GetBitCount());
+    const bool atBitmapLevel =
+        withContent && source && source->m_bitmap && source->m_bitmap->IsCompressed();
+    bool ok = false;
+    if (atBitmapLevel) {
+        ok = ChangeColorStorage(source, storage);
+        if (ok) CopySettings(source, false);
+    } else {
+        ok = source && Create(source->m_width, source->m_height, source->GetBitCount());
+    }
     if (ok) {
         CopySettings(source, false);
         m_foregroundColor = source->m_foregroundColor;
         m_backgroundColor = source->m_backgroundColor;
         m_foregroundIndex = source->m_foregroundIndex;
         m_backgroundIndex = source->m_backgroundIndex;
-        if (withContent) ok = CopyContent(source);
+        if (withContent && !atBitmapLevel) ok = CopyContent(source);
     }
     if (!ok && m_hasContent) {
         // The raster is left blank, and the copy's failure is what the caller sees.

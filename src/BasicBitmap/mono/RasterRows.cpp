@@ -109,6 +109,23 @@ bool CCompressRasterMono::EncodeRunRow(BYTE* scratch, const BYTE* bits, int x1, 
     return ReplaceRowCode(y, RowKind::RunCode, code, length);
 }
 
+bool CCompressRasterMono::WriteRunRow(int y, const RASTER_RUN* runs, int count) {
+    if (y < 0 || y >= m_rowCount) return ReportError(kTextRowsOutOfRange);
+    std::vector<BYTE> localCode;
+    BYTE* code = nullptr;
+    if (!Guarded([&] {
+            code = ScratchFor(m_scratch.GetData(), m_scratch.GetCount(),
+                              int64_t{kLongestLengthBytes} * (2 * int64_t{count} + 1), localCode);
+            return true;
+        })) {
+        return false;
+    }
+    const uint32_t length = EncodeRunCode(code, runs, count, 0, m_width - 1);
+    if (!ReplaceRowCode(y, RowKind::RunCode, code, length)) return false;
+    MarkChanged(true);
+    return true;
+}
+
 bool CCompressRasterMono::EncodeByteRow(BYTE* scratch, const BYTE* bits, int x1, int x2, int y,
                                         int offset, int runCount, const RASTER_RUN* runs,
                                         int scratchSize, int /*limit*/) {

@@ -36,6 +36,42 @@ void TakeGaps(std::vector<RASTER_RUN>& gaps, const std::vector<RASTER_RUN>& runs
     gaps.resize(static_cast<size_t>(count));
 }
 
+// Sorted runs that neither overlap nor touch: a row's runs as scanning its bits finds them.
+void AppendCoalesced(std::vector<RASTER_RUN>& out, const RASTER_RUN& run) {
+    if (!out.empty() && int64_t{run.x1} <= int64_t{out.back().x2} + 1) {
+        out.back().x2 = std::max(out.back().x2, run.x2);
+        return;
+    }
+    out.push_back({run.x1, run.x2, 0});
+}
+
+// The pixels of either list; both sorted.
+void UniteRuns(std::vector<RASTER_RUN>& out, const std::vector<RASTER_RUN>& a,
+               const std::vector<RASTER_RUN>& b) {
+    out.clear();
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        const bool fromA = j >= b.size() || (i < a.size() && a[i].x1 <= b[j].x1);
+        AppendCoalesced(out, fromA ? a[i++] : b[j++]);
+    }
+}
+
+// The pixels of `a` that are not in `b`; both sorted, `b` without overlaps.
+void SubtractRuns(std::vector<RASTER_RUN>& out, const std::vector<RASTER_RUN>& a,
+                  const std::vector<RASTER_RUN>& b) {
+    out.clear();
+    size_t j = 0;
+    for (const RASTER_RUN& run : a) {
+        int64_t from = run.x1;
+        while (j < b.size() && b[j].x2 < from) ++j;
+        for (size_t k = j; k < b.size() && b[k].x1 <= run.x2 && from <= run.x2; ++k) {
+            if (b[k].x1 > from) AppendCoalesced(out, {static_cast<int>(from), b[k].x1 - 1, 0});
+            from = std::max<int64_t>(from, int64_t{b[k].x2} + 1);
+        }
+        if (from <= run.x2) AppendCoalesced(out, {static_cast<int>(from), run.x2, 0});
+    }
+}
+
 }  // namespace
 
 // ---- The rectangle request ---------------------------------------------------------------
@@ -314,6 +350,7 @@ bool CCompressRasterMono::CopyRowStraight(int row, int x1, int x2, const CopyRec
         (flags & kMirrorY) ? record.dstY + (record.sy2 - row) : record.dstY + (row - record.sy1);
     if (target < 0 || target >= m_height) return true;
     if (!TakeSourceRuns(row, x1, x2, record)) return false;
+    if (CanCopyIntoRowRuns(target, record)) return CopyRunsIntoRow(target, x1, x2, record);
     BYTE* dest = nullptr;
     if (!GetRowForEdit(&dest, target, false, true, nullptr, true)) return false;
     if (flags & kCopyAnd) {
@@ -327,6 +364,78 @@ bool CCompressRasterMono::CopyRowStraight(int row, int x1, int x2, const CopyRec
         if (!SetHoriLineDataForContinuousToAny(fill, dest, 1, &span, record)) return false;
     }
     return WriteRunsToRow(dest, static_cast<int>(m_copyRuns.size()), m_copyRuns.data(), record);
+}
+
+// The run path needs a row of run code that is neither being edited as bits nor lent out, and a
+// source other than the raster itself, whose rows the bit path reads before it writes them.
+bool CCompressRasterMono::CanCopyIntoRowRuns(int y, const CopyRecord& record) const {
+    if (record.source == this || m_compressionMethod != 1 || m_hasRowPointers) return false;
+    if (!m_editRow.GetData() || y < 0 || y >= m_rowCount) return false;
+    if (m_editRowValid && m_editRowIndex == y) return false;
+    const RowEntry& entry = m_rows[y];
+    return entry.borrowedSlot == kNotBorrowed &&
+           (entry.kind == RowKind::RunCode || entry.kind == RowKind::Blank);
+}
+
+bool CCompressRasterMono::CopyRunsIntoRow(int target, int x1, int x2, const CopyRecord& record) {
+    const int flags = record.flags;
+    const int width = record.sx2 - record.sx1 + 1;
+    // A plain copy over the whole row leaves nothing of what the row held.
+    int spanStart = 0;
+    int spanEnd = 0;
+    MapX(&spanStart, x1, record.dstX, record.sx1, width, flags);
+    MapX(&spanEnd, x2, record.dstX, record.sx1, width, flags);
+    const bool replacesRow = (flags & (kCopyAnd | kCopyOr)) == 0 &&
+                             std::min(spanStart, spanEnd) <= 0 &&
+                             std::max(spanStart, spanEnd) >= m_width - 1;
+    int count = 0;
+    RASTER_RUN* runs = nullptr;
+    if (!replacesRow && !GetLineRuns(&count, &runs, 0, m_width - 1, target, 0, nullptr)) {
+        return false;
+    }
+    // Runs in the destination's columns, cut to the row and sorted.
+    const auto map = [&](const RASTER_RUN* from, size_t n) {
+        m_copyMapped.clear();
+        for (size_t i = 0; i < n; ++i) {
+            int a = 0;
+            int b = 0;
+            MapX(&a, from[i].x1, record.dstX, record.sx1, width, flags);
+            MapX(&b, from[i].x2, record.dstX, record.sx1, width, flags);
+            if (a > b) std::swap(a, b);
+            if (b < 0 || a >= m_width) continue;
+            m_copyMapped.push_back({std::max(a, 0), std::min(b, m_width - 1), 0});
+        }
+        if (flags & kMirrorX) std::reverse(m_copyMapped.begin(), m_copyMapped.end());
+    };
+    // Sets (value 1) or clears (value 0) the mapped runs in the row's runs.
+    const auto apply = [&](int value) {
+        if (value == 1) {
+            UniteRuns(m_copyCombined, m_copyRowRuns, m_copyMapped);
+        } else {
+            SubtractRuns(m_copyCombined, m_copyRowRuns, m_copyMapped);
+        }
+        std::swap(m_copyRowRuns, m_copyCombined);
+    };
+    const bool edited = Guarded([&] {
+        m_copyRowRuns.clear();
+        for (int i = 0; i < count; ++i) AppendCoalesced(m_copyRowRuns, runs[i]);
+        if (flags & kCopyAnd) {
+            if (!TakeKeptGaps(x1, x2, flags)) return false;
+            map(m_copyGaps.data(), m_copyGaps.size());
+            apply(0);
+            return true;
+        }
+        if ((flags & kCopyOr) == 0) {
+            const RASTER_RUN span{x1, x2, 0};
+            map(&span, 1);
+            apply((flags & kCopyInvert) ? 1 : 0);
+        }
+        map(m_copyRuns.data(), m_copyRuns.size());
+        apply((flags & kCopyInvert) ? 0 : 1);
+        return true;
+    });
+    if (!edited) return false;
+    return WriteRunRow(target, m_copyRowRuns.data(), static_cast<int>(m_copyRowRuns.size()));
 }
 
 bool CCompressRasterMono::SetVertLineDataForContinuousToAny(int value, int column, int runCount,

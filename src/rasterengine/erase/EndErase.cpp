@@ -268,6 +268,10 @@ bool CRasterEngine::PrepareJunctionEndErase(TraceEndEraseInfo& endInfo, const CP
                                             bool simpleClose) {
     InitEndEraseInfo(endInfo);
     if (!IsEraseLinesRequested() || points.GetSize() == 0) return true;
+    // The edges are followed on the peeled work bitmap when the trace cleans its windows, so that
+    // a speck or a pinhole does not turn them; the selection stays for the rest of the trace.
+    if (!PrepareEraseWorkBitmap()) return false;
+    SelectWorkBitmap(GetPeelBitmapIndex());
     EndEraseContext context;
     context.path = &points;
     context.requestedCount = count;

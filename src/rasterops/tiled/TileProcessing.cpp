@@ -1,10 +1,14 @@
 #include "rasterops/tiled/TileProcessing.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/bits/BitRow.h"
 #include "BasicBitmap/mono/RasterRectSource.h"
 #include "foundation/ArrayEx.h"
 #include "foundation/ErrorRecord.h"
@@ -15,12 +19,97 @@ namespace qmtrace {
 
 namespace {
 
-// Where the tile results go: the raster itself, or an intermediate raster of the work
-// rectangle, so that every tile reads its neighbours' unchanged pixels.
-struct TileTarget {
-    CCompressRasterMono* raster = nullptr;
-    int offsetX = 0;
-    int offsetY = 0;
+// The rows of the raster that the tiles of one row of tiles read, expanded once for all of them:
+// cutting each tile out of the compressed rows would decode every row once for each tile.
+class CBandSource {
+public:
+    bool Load(CCompressRasterMono& raster, int top, int bottom) {
+        m_top = top;
+        m_rowBytes = (raster.GetWidth() + 7) / 8;
+        const int rows = bottom - top + 1;
+        if (!Guarded([&] {
+                m_bits.assign(static_cast<size_t>(m_rowBytes) * static_cast<size_t>(rows) + 8, 0);
+                return true;
+            })) {
+            return false;
+        }
+        BITMAP bitmap{0, raster.GetWidth(), rows, m_rowBytes, 1, 1, m_bits.data()};
+        return raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, 0, top,
+                                       raster.GetWidth() - 1, bottom);
+    }
+
+    const BYTE* Row(int y) const {
+        return m_bits.data() + static_cast<ptrdiff_t>(y - m_top) * m_rowBytes;
+    }
+
+    // A tile's result, for the tiles after it to read.
+    void Put(const BITMAP& bitmap, const RECT& inBitmap, const RECT& tile) {
+        const auto* result = static_cast<const BYTE*>(bitmap.bmBits);
+        for (int y = inBitmap.top; y <= inBitmap.bottom; ++y) {
+            BYTE* row = m_bits.data() +
+                        static_cast<ptrdiff_t>(tile.top + (y - inBitmap.top) - m_top) * m_rowBytes;
+            CopyBits(tile.left, row, inBitmap.left, inBitmap.right,
+                     result + static_cast<ptrdiff_t>(y) * bitmap.bmWidthBytes, false);
+        }
+    }
+
+private:
+    std::vector<BYTE> m_bits;
+    int m_rowBytes = 0;
+    int m_top = 0;
+};
+
+// The results of one row of tiles as bits, gathered before they go back in one pass: writing each
+// tile's rows into rows that span the whole width would cost that width for every tile of a row.
+struct TileBand {
+    std::vector<BYTE> bits;
+    int rowBytes = 0;
+    int width = 0;
+    int rows = 0;
+    int left = 0;  // the first column and row of the band in the raster
+    int top = 0;
+
+    bool Start(int x1, int x2, int y1, int y2) {
+        left = x1;
+        top = y1;
+        width = x2 - x1 + 1;
+        rows = y2 - y1 + 1;
+        rowBytes = (width + 7) / 8;
+        return Guarded([&] {
+            bits.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(rows) + 1, 0);
+            return true;
+        });
+    }
+
+    // The band's rectangle of expanded rows.
+    void TakeRows(const CBandSource& source) {
+        for (int y = 0; y < rows; ++y) {
+            CopyBits(0, bits.data() + static_cast<ptrdiff_t>(y) * rowBytes, left, left + width - 1,
+                     source.Row(top + y), false);
+        }
+    }
+
+    // The tile's own rectangle of the callback's bitmap.
+    void Take(const BITMAP& bitmap, const RECT& inBitmap, const RECT& tile) {
+        const auto* source = static_cast<const BYTE*>(bitmap.bmBits);
+        for (int y = inBitmap.top; y <= inBitmap.bottom; ++y) {
+            const int row = tile.top + (y - inBitmap.top) - top;
+            CopyBits(tile.left - left, bits.data() + static_cast<ptrdiff_t>(row) * rowBytes,
+                     inBitmap.left, inBitmap.right,
+                     source + static_cast<ptrdiff_t>(y) * bitmap.bmWidthBytes, false);
+        }
+    }
+
+    // Writes the band into its rows of the target, whose origin lies at (originX, originY).
+    bool WriteTo(CCompressRasterMono& target, int originX, int originY) const {
+        CCompressRasterMono band;
+        if (!band.CompressFromBits(width, rows, rowBytes, bits.data(), false, false, -1, -1, -1,
+                                   -1)) {
+            return false;
+        }
+        CRasterRectSource request(0, 0, width - 1, rows - 1);
+        return target.CopyRowsTransformed(&request, left - originX, top - originY, 0, &band);
+    }
 };
 
 struct TileSettings {
@@ -117,7 +206,7 @@ bool RunCallbackOnRows(CCompressRasterMono* raster, CCompressRasterMono& tempora
 // Copies the tile with its margin into a bordered temporary raster, runs the callback on its
 // rows and copies the tile's own rectangle to the target.
 bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int index, int count,
-                 const RECT& tile, const TileTarget& target) {
+                 const RECT& tile) {
     RASTER_PROGRESS_PARA progress = TileProgress(settings);
     const RECT extended = ExtendedRect(*raster, tile, settings);
     CCompressRasterMono temporary;
@@ -131,8 +220,98 @@ bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int 
     info.progress = &progress;
     if (!RunCallbackOnRows(raster, temporary, info, settings)) return false;
     if (settings.callbackWritesRaster) return true;
-    return CopyRect(*target.raster, tile.left + target.offsetX, tile.top + target.offsetY,
-                    temporary, info.inBitmap);
+    return CopyRect(*raster, tile.left, tile.top, temporary, info.inBitmap);
+}
+
+// One tile of a row of tiles: its extended rectangle, taken from the expanded rows, goes into a
+// bordered 1-bit bitmap for the callback, and the tile's own rectangle of the result into the
+// band of results.
+bool ProcessGatheredTile(CCompressRasterMono* raster, const TileSettings& settings, int index,
+                         int count, const RECT& tile, CBandSource& source, bool direct,
+                         TileBand& band, int dpiX, int dpiY) {
+    RASTER_PROGRESS_PARA progress = TileProgress(settings);
+    const RECT extended = ExtendedRect(*raster, tile, settings);
+    std::unique_ptr<CBitmapS> bitmap = Guarded([] { return NewBitmapS(); });
+    if (!bitmap || !bitmap->Create(extended.right - extended.left + 1 + 2 * settings.borderX,
+                                   extended.bottom - extended.top + 1 + 2 * settings.borderY, 1, 1,
+                                   dpiX, dpiY, true, false, true)) {
+        return false;
+    }
+    BITMAP record = bitmap->GetBitmapRecord();
+    // The callbacks address the rows from the first one on; rows that could only be had one by
+    // one will not do.
+    if (!record.bmBits) return ReportError(kTextOutOfMemory);
+    const size_t rowBytes = static_cast<size_t>(record.bmWidth + 7) / 8;
+    for (int y = 0; y < record.bmHeight; ++y) std::memset(bitmap->GetRowAddress(y), 0, rowBytes);
+    for (int y = extended.top; y <= extended.bottom; ++y) {
+        CopyBits(settings.borderX, bitmap->GetRowAddress(settings.borderY + (y - extended.top)),
+                 extended.left, extended.right, source.Row(y), false);
+    }
+    RASTER_TILE_INFO info = DescribeTile(settings, index, count, tile, extended);
+    info.progress = &progress;
+    info.bitmap = &record;
+    if (!settings.callback(raster, info, settings.userData)) return false;
+    if (direct) {
+        source.Put(record, info.inBitmap, tile);
+    } else {
+        band.Take(record, info.inBitmap, tile);
+    }
+    return true;
+}
+
+// The tiles of a command whose callbacks change only their bitmaps. Unless `direct`, every tile
+// reads its neighbours' unchanged pixels: each row of tiles reads rows expanded before any result
+// is written, and a row of results is written once no later row of tiles reads the rows it
+// covers. With `direct` every tile reads the results of the tiles before it, as if each went
+// back at once: within a row of tiles through the expanded rows, and each row of results goes
+// back before the next row of tiles is expanded.
+bool ProcessGatheredTiles(CCompressRasterMono* raster, const TileSettings& settings,
+                          const CBandSplitter& columns, const CBandSplitter& rows, bool direct) {
+    const int tileCount = columns.GetBandCount() * rows.GetBandCount();
+    const CCompressRasterMono defaults;  // the resolution of the tile bitmaps
+    std::vector<TileBand> pending;       // a few rows of tiles at most, oldest first
+    const auto writeBandsAbove = [&](int row) {
+        while (!pending.empty() && pending.front().top + pending.front().rows - 1 < row) {
+            if (!pending.front().WriteTo(*raster, 0, 0)) return false;
+            pending.erase(pending.begin());
+        }
+        return true;
+    };
+    for (int row = 0; row < rows.GetBandCount(); ++row) {
+        int top = 0, bottom = 0;
+        rows.GetBand(row, top, bottom);
+        const RECT reach =
+            ExtendedRect(*raster, {settings.work.left, top, settings.work.right, bottom}, settings);
+        CBandSource source;
+        if (!source.Load(*raster, reach.top, reach.bottom)) return false;
+        if (!writeBandsAbove(reach.top)) return false;
+        TileBand* band = Guarded([&] { return &pending.emplace_back(); });
+        if (!band || !band->Start(settings.work.left, settings.work.right, top, bottom)) {
+            return false;
+        }
+        bool done = true;
+        for (int column = 0; done && column < columns.GetBandCount(); ++column) {
+            RECT tile;
+            columns.GetBand(column, tile.left, tile.right);
+            tile.top = top;
+            tile.bottom = bottom;
+            const int index = row * columns.GetBandCount() + column;
+            done = ProcessGatheredTile(raster, settings, index, tileCount, tile, source, direct,
+                                       *band, defaults.GetResolutionX(), defaults.GetResolutionY());
+        }
+        if (direct) band->TakeRows(source);
+        if (direct && done && !writeBandsAbove(INT_MAX)) return false;
+        if (!done) {
+            // The tiles done so far have gone back, as each would have at once; the failure that
+            // stopped them is what the caller sees.
+            if (direct) {
+                const CErrorStateGuard keepFailure;
+                writeBandsAbove(INT_MAX);
+            }
+            return false;
+        }
+    }
+    return writeBandsAbove(INT_MAX);
 }
 
 }  // namespace
@@ -153,15 +332,6 @@ bool CCompressRasterMono::ProcessInTiles(TileCallback callback, int /*callbackOf
         return false;
     }
     const int tileCount = columns.GetBandCount() * rows.GetBandCount();
-
-    TileTarget target = {this, 0, 0};
-    std::unique_ptr<CCompressRasterMono> intermediate;
-    if (!copyDirect && !callbackWritesRaster && tileCount > 1) {
-        intermediate = NewObject<CCompressRasterMono>();
-        if (!intermediate || !intermediate->Create(x2 - x1 + 1, y2 - y1 + 1)) return false;
-        target = {intermediate.get(), -x1, -y1};
-    }
-
     const TileSettings settings = {.callback = callback,
                                    .work = {x1, y1, x2, y2},
                                    .tileWidth = tileWidth,
@@ -173,17 +343,18 @@ bool CCompressRasterMono::ProcessInTiles(TileCallback callback, int /*callbackOf
                                    .callbackWritesRaster = callbackWritesRaster,
                                    .progress = progress,
                                    .userData = userData};
-    for (int row = 0; row < rows.GetBandCount(); ++row) {
-        for (int column = 0; column < columns.GetBandCount(); ++column) {
-            RECT tile;
-            columns.GetBand(column, tile.left, tile.right);
-            rows.GetBand(row, tile.top, tile.bottom);
-            const int index = row * columns.GetBandCount() + column;
-            if (!ProcessTile(this, settings, index, tileCount, tile, target)) return false;
+    if (!callbackWritesRaster) {
+        if (!ProcessGatheredTiles(this, settings, columns, rows, copyDirect)) return false;
+    } else {
+        for (int row = 0; row < rows.GetBandCount(); ++row) {
+            for (int column = 0; column < columns.GetBandCount(); ++column) {
+                RECT tile;
+                columns.GetBand(column, tile.left, tile.right);
+                rows.GetBand(row, tile.top, tile.bottom);
+                const int index = row * columns.GetBandCount() + column;
+                if (!ProcessTile(this, settings, index, tileCount, tile)) return false;
+            }
         }
-    }
-    if (intermediate && !CopyRect(*this, x1, y1, *intermediate, {0, 0, x2 - x1, y2 - y1})) {
-        return false;
     }
     if (progress && progress->bCheckCancel && OnProcessCheckCancel()) return ReportCancel();
     if (report && !ReportProgress(progress->nEndPercent)) return false;

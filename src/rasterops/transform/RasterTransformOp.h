@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "foundation/ArrayEx.h"
@@ -96,6 +95,13 @@ public:
     bool RenderSpan(TRANSFORM_SPAN_RESULT* result, int x1, int y, int x2, int y2,
                     bool allowIntegerPath);
 
+    // Where a fine span's ends lie: both inside the source's inner limits, both within a pixel
+    // tolerance of it (already clamped), or anywhere.
+    enum class FinePlace { Inside, Near, Elsewhere };
+    // Chooses the fine kernel (SpanRendererFine.cpp).
+    bool RenderFineSpan(TRANSFORM_SPAN_RESULT* result, double sx1, double sy1, double sx2,
+                        double sy2, int x1, int y, int x2, int y2, FinePlace place, bool level);
+
     // ---- Integer span copies (IntegerSpanCopy.cpp) ----------------------------------------
     bool CopySpanRowForward(TRANSFORM_SPAN_RESULT* result, int sx, int sy, int x1, int y, int x2,
                             int y2, int count);
@@ -106,6 +112,13 @@ public:
     bool CopySpanColumnReversed(TRANSFORM_SPAN_RESULT* result, int sx, int sy, int x1, int y,
                                 int x2, int y2, int count);
     bool BuildIndexToMono();
+    // The column loops, one per way the source bitmap holds its rows; `step` is +1 or -1.
+    bool CopySpanColumnForwardByRowTable(int sx, int sy, int x1, int y, int count);
+    bool CopySpanColumnForwardByRow(int sx, int sy, int x1, int y, int count);
+    bool CopySpanColumnForwardByBuffer(int sx, int sy, int x1, int y, int count);
+    bool CopySpanColumnReversedByRowTable(int sx, int sy, int x1, int y, int count);
+    bool CopySpanColumnReversedByRow(int sx, int sy, int x1, int y, int count);
+    bool CopySpanColumnReversedByBuffer(int sx, int sy, int x1, int y, int count);
 
     // ---- Nearest and generic copies (NearestSpanCopy.cpp, GenericSpanCopy.cpp) -------------
     bool CopySpanNearest(TRANSFORM_SPAN_RESULT* result, double sx1, double sy1, double sx2,
@@ -159,6 +172,13 @@ public:
         return m_pDstBitmap->GetRowAddress(y);
     }
 
+    // Fills the colour words of both palettes; call once the palettes are built.
+    void PrepareColorWords();
+    // The colour words (red low) of the source and destination palette entries, 256 each; an
+    // index beyond a table's entries is black.
+    COLORREF m_srcColorWords[256] = {};
+    COLORREF m_dstColorWords[256] = {};
+
     // ---- Fields, set up by the transform before the scan ----------------------------------
     CBitmapS* m_pSrcBitmap = nullptr;
     CBitmapS* m_pDstBitmap = nullptr;
@@ -211,7 +231,8 @@ public:
     const BYTE* m_pToneTableG = nullptr;
     const BYTE* m_pToneTableB = nullptr;
     double m_dDiffuseRatio = 0.5;
-    // Caches the kernels fill on first use.
+    // Caches the kernels fill on first use. They are never built under tasks: spans into 1- and
+    // 8-bit destinations, the only ones that use them, are rendered on the caller's thread.
     bool m_bRowMonoIndexReady = false;
     BYTE m_nRowMonoForeIndex = 0xFF;
     BYTE m_nRowMonoBackIndex = 0;
@@ -234,10 +255,6 @@ public:
     int32_t m_nSpanGrowBy = 0;
 
     static constexpr int32_t kNoRow = -999;
-
-private:
-    // Serialises the first-use building of the caches when spans render on tasks.
-    std::mutex m_cacheLock;
 };
 
 }  // namespace qmtrace

@@ -103,6 +103,7 @@ struct LineRecord {
     int endNode = 0;
     bool closed = false;   // the end node was -2
     bool special = false;  // a special line of a band run
+    int32_t source = -1;   // band runs: the record of the traced-line set it came from
 };
 
 // The tables the approximation fills; points and chains count from 1. Point i lies at element
@@ -120,6 +121,7 @@ struct ApproximationOutput {
     int storedPoints = 0;  // points beyond it are counted but not written: a caller's room
     int pointCount = 0;
     int chainCount = 0;
+    int32_t* chainSource = nullptr;  // optional: the source record of each chain
 };
 
 // Approximates lines one by one into `output`. Errors: 1 and 12 from the smoothed path, 4 at the

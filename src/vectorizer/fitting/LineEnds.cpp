@@ -128,6 +128,7 @@ void CLineApproximator::ApproximateLine(const LineRecord& line, ChainView chain)
     if (m_lineFirstPoint == 0) return;
     m_out.chainStartNode[m_out.chainCount] = line.startNode;
     m_out.chainEndNode[m_out.chainCount] = line.endNode;
+    if (m_out.chainSource) m_out.chainSource[m_out.chainCount] = line.source;
     RemoveEndHooks();
 }
 

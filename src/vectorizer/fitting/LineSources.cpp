@@ -232,6 +232,7 @@ int CBandLineSource::ReadLine(LineRecord& line, ChainView& chain, bool& ended) {
         line.startNode = freeStart ? -1 : record.tl_Start.ae_Info + 1;
         line.endNode = freeEnd ? -1 : record.tl_End.ae_Info + 1;
     }
+    line.source = m_next - 1;
     line.special = record.tl_Main == 1;
     if (line.special) {
         BandSpecialLine& special = g_BandSpecialLine;

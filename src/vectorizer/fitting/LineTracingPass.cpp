@@ -3,6 +3,7 @@
 // run's point, chain and node tables for every later pass.
 #include <climits>
 
+#include "foundation/ErrorRecord.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorPasses.h"
 #include "vectorizer/VectorizerState.h"
@@ -61,6 +62,20 @@ ApproximationOutput RunOutput() {
     return output;
 }
 
+// Which record of the traced-line set each chain comes from, for the band words of the result.
+bool KeepChainRecords(ApproximationOutput& output) {
+    const bool kept = Guarded([&] {
+        g_BandChainRecord.assign(static_cast<size_t>(output.chainLimit) + 2, -1);
+        return true;
+    });
+    if (!kept) {
+        ResetError();
+        return false;
+    }
+    output.chainSource = g_BandChainRecord.data();
+    return true;
+}
+
 FitThresholds RunThresholds() {
     return DeriveFitThresholds(
         FitSettingsOf(*g_pVectPara, g_VectDerived.sharpening, g_VectDerived.maxDeviation));
@@ -80,9 +95,12 @@ int ApproximateLines() {
         RunThresholds(), output,
         std::span<int32_t>(g_LineTrace.splitStack, static_cast<size_t>(g_nArgChainPoints)));
     int error = approximator.Error();
+    g_BandChainRecord.clear();
+    g_BandLineRecord.clear();
     if (error == kVectOk && g_bBandMode && g_pBandTraceContext) {
         // A band run reads the traced-line set that the raster engine holds.
         g_nChainExtentX = g_nChainExtentY = kBandExtent;
+        if (!KeepChainRecords(output)) return kVectOutOfMemory;
         CBandLineSource source(*static_cast<const RASTER_AUTO_TRACE_RESULT*>(g_pBandTraceContext),
                                buffers);
         error = source.Open();

@@ -347,6 +347,7 @@ private:
     void WriteLineRecord(int line, bool reversed) {
         const int first = g_LineStart[line], last = g_LineEnd[line];
         if (first == last) return;
+        if (m_keepRecords) m_writtenOrder.push_back(line);
         WriteWord(StreamWord::Line + (IsThick(line) ? 2 : 0) + (IsSpecial(line) ? 4 : 0));
         for (int i = 0; i <= last - first; ++i) {
             const int index = reversed ? last - i : first + i;
@@ -422,6 +423,10 @@ private:
         int lines = 0, points = 0;
         int lineStart = 0;
         bool thick = false, special = false, chainOpen = false;
+        // Band runs: the traced-line record of each new line, from the lines written into it.
+        const std::vector<int32_t> recordBefore = g_BandLineRecord;
+        size_t member = 0;
+        int32_t record = -1;
         for (;;) {
             int32_t word;
             if (!ReadWorkInt(word, m_file)) {
@@ -431,11 +436,17 @@ private:
             if (word >= StreamWord::LowestLineCode && word <= StreamWord::HighestLineCode) {
                 const int code = word - StreamWord::Line;
                 thick = code & 2;
+                const int32_t memberRecord =
+                    m_keepRecords && member < m_writtenOrder.size()
+                        ? recordBefore[static_cast<size_t>(m_writtenOrder[member++])]
+                        : -1;
                 if (!chainOpen) {
                     special = code & 4;
+                    record = memberRecord;
                     chainOpen = true;
                 } else if (!special) {
                     special = code & 4;
+                    if (special) record = memberRecord;
                 }
             } else if (word == StreamWord::EndOfChain) {
                 if (points > lineStart) {
@@ -443,6 +454,8 @@ private:
                     g_LineEnd[lines] = points - 1;
                     g_LineFlag[lines] = static_cast<BYTE>((thick ? OutputLineFlag::Thick : 0) +
                                                           (special ? OutputLineFlag::Special : 0));
+                    if (m_keepRecords && static_cast<size_t>(lines) < g_BandLineRecord.size())
+                        g_BandLineRecord[static_cast<size_t>(lines)] = record;
                     ++lines;
                     if (lines > g_nArgPoints2 - 10) {
                         g_nVectError = kVectManyData;
@@ -477,6 +490,8 @@ private:
 
     FILE* m_file;
     int m_lines;
+    bool m_keepRecords = !g_BandLineRecord.empty();
+    std::vector<int32_t> m_writtenOrder;  // the lines in the order in which they were written
     int64_t m_streamStart = 0;
     BYTE* m_written;
     int32_t* m_entryNext;

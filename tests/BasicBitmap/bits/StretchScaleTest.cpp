@@ -1,3 +1,4 @@
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,25 @@ TEST(StretchScale, IsBuiltOnceForItsFirstRectangles) {
     scale.Release();
     EXPECT_FALSE(scale.IsBuilt());
     EXPECT_EQ(scale.GetStartTable(), nullptr);
+}
+
+// Releasing the part frees the raster's run records; the raster makes them again on demand.
+TEST(StretchScale, ReleaseHandsTheRasterItsRunRecordsBack) {
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.Create(40, 3, 1));
+    ASSERT_TRUE(raster.WriteRowSpan(1, 5, 12, 1));
+    const auto runsOfRow = [&] {
+        int count = 0;
+        int capacity = 0;
+        RASTER_RUN* runs = nullptr;
+        EXPECT_TRUE(raster.GetLineRuns(&count, &runs, 0, 39, 1, 0, &capacity));
+        return std::pair(count, capacity);
+    };
+    const auto before = runsOfRow();
+    CStretchScaleRecord record;
+    ASSERT_TRUE(record.GetX().Build(&raster, 0, 0, 19, 0, 39));
+    record.GetX().Release();
+    EXPECT_EQ(runsOfRow(), before);
 }
 
 }  // namespace

@@ -110,6 +110,36 @@ TEST(TransformedCopy, EveryModeEqualsThePixelModel) {
     EXPECT_EQ(cases, 288);
 }
 
+// Copies between rasters edit the destination rows as runs; the rows must come out as the code
+// that compressing the same pixels gives, runs that touch across the copied span merged.
+TEST(TransformedCopy, RowsEditedAsRunsKeepTheCodeOfTheirPixels) {
+    std::mt19937 random(11);
+    for (const int flags : {0, int{kCopyOr}, int{kCopyAnd}, int{kCopyInvert}, kCopyOr | kCopyInvert,
+                            kCopyAnd | kCopyInvert, int{kMirrorX}, kMirrorX | kCopyOr}) {
+        for (const double ink : {0.1, 0.5, 0.9}) {
+            const Picture sourcePicture = Picture::Random(400, 6, ink, random());
+            const Picture destPicture = Picture::Random(300, 6, 0.5, random());
+            CCompressRasterMono source;
+            CCompressRasterMono dest;
+            FillRaster(source, sourcePicture);
+            FillRaster(dest, destPicture);
+            CRasterRectSource request(37, 0, 290, 5);
+            ASSERT_TRUE(dest.CopyRowsTransformed(&request, 20, 0, flags | kCopyClip, &source))
+                << TakeError();
+            Picture model = destPicture;
+            Picture modelSource = sourcePicture;
+            ModelCopy(model, modelSource, false, {37, 0, 290, 5}, 20, 0, flags);
+            ASSERT_EQ(ReadBack(dest), model) << "flags " << flags;
+            CCompressRasterMono fresh;
+            FillRaster(fresh, model);
+            for (int y = 0; y < 6; ++y) {
+                EXPECT_EQ(dest.GetRowCodeSize(y), fresh.GetRowCodeSize(y))
+                    << "flags " << flags << " row " << y;
+            }
+        }
+    }
+}
+
 TEST(TransformedCopy, OutsideTheRasterNeedsTheClipFlag) {
     CCompressRasterMono raster;
     ASSERT_TRUE(raster.Create(10, 10));

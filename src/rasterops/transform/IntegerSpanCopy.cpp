@@ -1,0 +1,365 @@
+// The integer span copies: spans that follow one source row or column pixel for pixel, copied
+// without coordinate arithmetic or bounds tests. Pairs and options they do not handle go back to
+// the span renderer.
+#include <cstring>
+
+#include "BasicBitmap/bits/BitRow.h"
+#include "BasicBitmap/color/GrayLevels.h"
+#include "BasicBitmap/color/LookupPalette.h"
+#include "foundation/MemoryBlock.h"
+#include "rasterops/transform/RasterTransformOp.h"
+#include "rasterops/transform/RowConverters.h"
+#include "rasterops/transform/SpanPixels.h"
+
+namespace qmtrace {
+namespace {
+
+// The 1-bit expansions read whole source bytes only past this many pixels.
+constexpr int kLeastExpandedCount = 16;
+
+enum class PairKind { Full24To24, Index8To24, Index8To8, Other };
+
+PairKind KindOf(const CRasterTransformOp& op) {
+    if (op.m_nSrcBits == 24 && op.m_nDstBits == 24) return PairKind::Full24To24;
+    if (op.m_nSrcBits == 8 && op.m_nDstBits == 24) return PairKind::Index8To24;
+    if (op.m_nSrcBits == 8 && op.m_nDstBits == 8) return PairKind::Index8To8;
+    return PairKind::Other;
+}
+
+bool CopiesIndices(const CRasterTransformOp& op) {
+    return op.m_bCopyIndices ||
+           (!op.m_bInvert && op.m_bRopCopy && op.m_bSamePalette && !op.m_bToneTable);
+}
+
+bool IsPlainCopy(const CRasterTransformOp& op) {
+    return !op.m_bInvert && op.m_bRopCopy;
+}
+
+// The bytes blue, green, red of each source palette entry, for the 8-to-24 copies.
+struct PaletteBytes {
+    BYTE bgr[256][3];
+    explicit PaletteBytes(const CRasterTransformOp& op) {
+        for (int i = 0; i < 256; ++i) PutColor(bgr[i], op.m_srcColorWords[i]);
+    }
+};
+
+// Copies `count` pixels whose source pixels start at `source` and lie `step` pixels apart.
+bool CopyAlongRow(const CRasterTransformOp& op, PairKind kind, const BYTE* sourceRow, int sx,
+                  int step, BYTE* destination, int count) {
+    switch (kind) {
+        case PairKind::Full24To24: {
+            const BYTE* source = sourceRow + 3 * static_cast<ptrdiff_t>(sx);
+            if (IsPlainCopy(op) && step == 1) {
+                std::memmove(destination, source, 3 * static_cast<size_t>(count));
+                return true;
+            }
+            return WithSpanRop(op, [&](auto rop, auto invert) {
+                for (int i = 0; i < count; ++i, source += 3 * step, destination += 3)
+                    CombinePixel<decltype(rop)::value, decltype(invert)::value>(destination,
+                                                                                source);
+                return true;
+            });
+        }
+        case PairKind::Index8To24: {
+            const PaletteBytes palette(op);
+            const BYTE* source = sourceRow + sx;
+            return WithSpanRop(op, [&](auto rop, auto invert) {
+                for (int i = 0; i < count; ++i, source += step, destination += 3)
+                    CombinePixel<decltype(rop)::value, decltype(invert)::value>(
+                        destination, palette.bgr[*source]);
+                return true;
+            });
+        }
+        case PairKind::Index8To8: {
+            const BYTE* source = sourceRow + sx;
+            if (step == 1) {
+                std::memmove(destination, source, static_cast<size_t>(count));
+            } else {
+                for (int i = 0; i < count; ++i, source += step) destination[i] = *source;
+            }
+            return true;
+        }
+        case PairKind::Other: break;
+    }
+    return false;
+}
+
+// The three ways of stepping from one source row to the next in a column copy.
+struct RowTableStepper {
+    const CRasterTransformOp& op;
+    BYTE** table;
+    int height;
+    bool bottomUp;
+    BYTE* Row(int r) const {
+        BYTE* row = table[bottomUp ? height - 1 - r : r];
+        return row ? row : op.GetSrcRow(r);
+    }
+};
+
+struct RowStepper {
+    const CRasterTransformOp& op;
+    BYTE* Row(int r) const { return op.GetSrcRow(r); }
+};
+
+struct BufferStepper {
+    BYTE* first;
+    int firstRow;
+    ptrdiff_t stride;  // from one source row to the next below it
+    BYTE* Row(int r) const { return first + (r - firstRow) * stride; }
+};
+
+template <class Stepper>
+bool CopyColumn(const CRasterTransformOp& op, const Stepper& rows, int sx, int sy, int direction,
+                int x1, int y, int count) {
+    BYTE* destinationRow = op.GetDstRow(y);
+    if (!destinationRow) return MissingRow();
+    const PairKind kind = KindOf(op);
+    const int bytes = kind == PairKind::Index8To8 ? 1 : 3;
+    BYTE* destination = destinationRow + bytes * static_cast<ptrdiff_t>(x1);
+    int r = sy;
+    switch (kind) {
+        case PairKind::Full24To24:
+            return WithSpanRop(op, [&](auto rop, auto invert) {
+                for (int i = 0; i < count; ++i, r += direction, destination += 3) {
+                    const BYTE* row = rows.Row(r);
+                    if (!row) return MissingRow();
+                    CombinePixel<decltype(rop)::value, decltype(invert)::value>(
+                        destination, row + 3 * static_cast<ptrdiff_t>(sx));
+                }
+                return true;
+            });
+        case PairKind::Index8To24: {
+            const PaletteBytes palette(op);
+            return WithSpanRop(op, [&](auto rop, auto invert) {
+                for (int i = 0; i < count; ++i, r += direction, destination += 3) {
+                    const BYTE* row = rows.Row(r);
+                    if (!row) return MissingRow();
+                    CombinePixel<decltype(rop)::value, decltype(invert)::value>(
+                        destination, palette.bgr[row[sx]]);
+                }
+                return true;
+            });
+        }
+        case PairKind::Index8To8:
+            for (int i = 0; i < count; ++i, r += direction) {
+                const BYTE* row = rows.Row(r);
+                if (!row) return MissingRow();
+                destination[i] = row[sx];
+            }
+            return true;
+        case PairKind::Other: break;
+    }
+    return false;
+}
+
+bool CopyColumnByBuffer(const CRasterTransformOp& op, int sx, int sy, int direction, int x1, int y,
+                        int count) {
+    const CBitmapS& source = *op.m_pSrcBitmap;
+    const ptrdiff_t stride =
+        (source.IsBottomUp() ? -1 : 1) * static_cast<ptrdiff_t>(source.GetRowBytes());
+    BYTE* first = op.GetSrcRow(sy);
+    if (!first) return MissingRow();
+    return CopyColumn(op, BufferStepper{first, sy, stride}, sx, sy, direction, x1, y, count);
+}
+
+bool CopyColumnByRowTable(const CRasterTransformOp& op, int sx, int sy, int direction, int x1,
+                          int y, int count) {
+    const CBitmapS& source = *op.m_pSrcBitmap;
+    const RowTableStepper rows{op, source.GetRowTable(), source.GetHeight(), source.IsBottomUp()};
+    return CopyColumn(op, rows, sx, sy, direction, x1, y, count);
+}
+
+// Clears the run's bits of a 1-bit destination row unless the span only adds set pixels.
+void PrepareMonoRun(const CRasterTransformOp& op, BYTE* row, int x1, int count) {
+    if (!op.m_bOverlayMono) ClearRowBits(row, x1, x1 + count - 1);
+}
+
+void SetMonoBit(BYTE* row, int x) {
+    row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+}
+
+// Fills the run with the background value, then the foreground value wherever a source bit is
+// set, reading whole source bytes and skipping zero bytes at once.
+template <class Put>
+void ExpandBits(const BYTE* sourceRow, int sx, int count, Put&& putForeground) {
+    const int last = sx + count - 1;
+    const int firstByte = sx >> 3;
+    const int lastByte = last >> 3;
+    for (int b = firstByte; b <= lastByte; ++b) {
+        const BYTE bits = sourceRow[b];
+        if (bits == 0) continue;
+        const int from = b == firstByte ? (sx & 7) : 0;
+        const int to = b == lastByte ? (last & 7) : 7;
+        for (int bit = from; bit <= to; ++bit) {
+            if (bits & (0x80 >> bit)) putForeground(b * 8 + bit - sx);
+        }
+    }
+}
+
+}  // namespace
+
+bool CRasterTransformOp::CopySpanRowForward(TRANSFORM_SPAN_RESULT* result, int sx, int sy, int x1,
+                                            int y, int x2, int y2, int count) {
+    const auto handBack = [&] { return RenderSpanChecked(result, x1, y, x2, y2, false); };
+    const PairKind kind = KindOf(*this);
+    if (kind == PairKind::Index8To8 && !CopiesIndices(*this)) return handBack();
+    const int pair = m_nSrcBits * 100 + m_nDstBits;
+    const bool plain = IsPlainCopy(*this);
+    bool handled = kind != PairKind::Other;
+    switch (pair) {
+        case 2408: handled = plain && !m_bOverlayMono; break;
+        case 2401:
+        case 801: handled = plain && !m_bMonoThreshold; break;
+        case 108: handled = plain && !m_bDiffuseError && count > kLeastExpandedCount; break;
+        case 124: handled = plain && count > kLeastExpandedCount; break;
+        default: break;
+    }
+    if (!handled) return handBack();
+
+    BYTE* sourceRow = GetSrcRow(sy);
+    BYTE* destinationRow = GetDstRow(y);
+    if (!sourceRow || !destinationRow) return MissingRow();
+    if (kind != PairKind::Other) {
+        const int bytes = m_nDstBits / 8;
+        return CopyAlongRow(*this, kind, sourceRow, sx, 1,
+                            destinationRow + bytes * static_cast<ptrdiff_t>(x1), count);
+    }
+    switch (pair) {
+        case 2408: {
+            const BYTE* source = sourceRow + 3 * static_cast<ptrdiff_t>(sx);
+            BYTE* destination = destinationRow + x1;
+            for (int i = 0; i < count; ++i, source += 3) {
+                if (m_bDiffuseError) {
+                    const int index = m_pErrorDiffuser->DiffuseToPaletteIndex(
+                        x1 + i, ColorOfPixel(source), m_dDiffuseRatio);
+                    destination[i] = IsErrorPending() ? 0 : static_cast<BYTE>(index);
+                } else {
+                    destination[i] = static_cast<BYTE>(
+                        m_pDstPalette->GetNearestIndex(source[2], source[1], source[0]));
+                }
+            }
+            return true;
+        }
+        case 2401: {
+            PrepareMonoRun(*this, destinationRow, x1, count);
+            const BYTE* source = sourceRow + 3 * static_cast<ptrdiff_t>(sx);
+            for (int i = 0; i < count; ++i, source += 3) {
+                if (RgbToGray(source[2], source[1], source[0]) < m_nMonoThreshold)
+                    SetMonoBit(destinationRow, x1 + i);
+            }
+            return true;
+        }
+        case 801: {
+            PrepareMonoRun(*this, destinationRow, x1, count);
+            if (!BuildIndexToMono()) return false;
+            const BYTE* source = sourceRow + sx;
+            for (int i = 0; i < count; ++i) {
+                if (m_pIndexToMono[source[i]] == 1) SetMonoBit(destinationRow, x1 + i);
+            }
+            return true;
+        }
+        case 108: {
+            if (!m_bRowMonoIndexReady) {
+                m_nRowMonoBackIndex = static_cast<BYTE>(m_pDstPalette->GetNearestIndex(
+                    RedOf(m_crSrcBackground), GreenOf(m_crSrcBackground),
+                    BlueOf(m_crSrcBackground)));
+                m_nRowMonoForeIndex = static_cast<BYTE>(m_pDstPalette->GetNearestIndex(
+                    RedOf(m_crSrcForeground), GreenOf(m_crSrcForeground),
+                    BlueOf(m_crSrcForeground)));
+                m_bRowMonoIndexReady = true;
+            }
+            BYTE* destination = destinationRow + x1;
+            std::memset(destination, m_nRowMonoBackIndex, static_cast<size_t>(count));
+            const BYTE fore = m_nRowMonoForeIndex;
+            ExpandBits(sourceRow, sx, count, [&](int i) { destination[i] = fore; });
+            return true;
+        }
+        case 124: {
+            BYTE* destination = destinationRow + 3 * static_cast<ptrdiff_t>(x1);
+            BYTE background[3];
+            PutColor(background, m_crSrcBackground);
+            if (background[0] == background[1] && background[1] == background[2]) {
+                std::memset(destination, background[0], 3 * static_cast<size_t>(count));
+            } else {
+                for (int i = 0; i < count; ++i) std::memcpy(destination + 3 * i, background, 3);
+            }
+            BYTE foreground[3];
+            PutColor(foreground, m_crSrcForeground);
+            ExpandBits(sourceRow, sx, count,
+                       [&](int i) { std::memcpy(destination + 3 * i, foreground, 3); });
+            return true;
+        }
+        default: break;
+    }
+    return handBack();
+}
+
+bool CRasterTransformOp::CopySpanRowReversed(TRANSFORM_SPAN_RESULT* result, int sx, int sy, int x1,
+                                             int y, int x2, int y2, int count) {
+    const PairKind kind = KindOf(*this);
+    if (kind == PairKind::Other || (kind == PairKind::Index8To8 && !CopiesIndices(*this)))
+        return RenderSpanChecked(result, x1, y, x2, y2, false);
+    BYTE* sourceRow = GetSrcRow(sy);
+    BYTE* destinationRow = GetDstRow(y);
+    if (!sourceRow || !destinationRow) return MissingRow();
+    const int bytes = m_nDstBits / 8;
+    return CopyAlongRow(*this, kind, sourceRow, sx, -1,
+                        destinationRow + bytes * static_cast<ptrdiff_t>(x1), count);
+}
+
+bool CRasterTransformOp::CopySpanColumnForward(TRANSFORM_SPAN_RESULT* result, int sx, int sy,
+                                               int x1, int y, int x2, int y2, int count) {
+    const PairKind kind = KindOf(*this);
+    if (kind == PairKind::Other || (kind == PairKind::Index8To8 && !CopiesIndices(*this)))
+        return RenderSpanChecked(result, x1, y, x2, y2, false);
+    if (m_pSrcBitmap->GetRowTable()) return CopySpanColumnForwardByRowTable(sx, sy, x1, y, count);
+    if (!m_pSrcBitmap->GetPixels()) return CopySpanColumnForwardByRow(sx, sy, x1, y, count);
+    return CopySpanColumnForwardByBuffer(sx, sy, x1, y, count);
+}
+
+bool CRasterTransformOp::CopySpanColumnReversed(TRANSFORM_SPAN_RESULT* result, int sx, int sy,
+                                                int x1, int y, int x2, int y2, int count) {
+    const PairKind kind = KindOf(*this);
+    if (kind == PairKind::Other || (kind == PairKind::Index8To8 && !CopiesIndices(*this)))
+        return RenderSpanChecked(result, x1, y, x2, y2, false);
+    if (m_pSrcBitmap->GetRowTable()) return CopySpanColumnReversedByRowTable(sx, sy, x1, y, count);
+    if (!m_pSrcBitmap->GetPixels()) return CopySpanColumnReversedByRow(sx, sy, x1, y, count);
+    return CopySpanColumnReversedByBuffer(sx, sy, x1, y, count);
+}
+
+bool CRasterTransformOp::CopySpanColumnForwardByRowTable(int sx, int sy, int x1, int y, int count) {
+    return CopyColumnByRowTable(*this, sx, sy, 1, x1, y, count);
+}
+
+bool CRasterTransformOp::CopySpanColumnForwardByRow(int sx, int sy, int x1, int y, int count) {
+    return CopyColumn(*this, RowStepper{*this}, sx, sy, 1, x1, y, count);
+}
+
+bool CRasterTransformOp::CopySpanColumnForwardByBuffer(int sx, int sy, int x1, int y, int count) {
+    return CopyColumnByBuffer(*this, sx, sy, 1, x1, y, count);
+}
+
+bool CRasterTransformOp::CopySpanColumnReversedByRowTable(int sx, int sy, int x1, int y,
+                                                          int count) {
+    return CopyColumnByRowTable(*this, sx, sy, -1, x1, y, count);
+}
+
+bool CRasterTransformOp::CopySpanColumnReversedByRow(int sx, int sy, int x1, int y, int count) {
+    return CopyColumn(*this, RowStepper{*this}, sx, sy, -1, x1, y, count);
+}
+
+bool CRasterTransformOp::CopySpanColumnReversedByBuffer(int sx, int sy, int x1, int y, int count) {
+    return CopyColumnByBuffer(*this, sx, sy, -1, x1, y, count);
+}
+
+bool CRasterTransformOp::BuildIndexToMono() {
+    if (m_pIndexToMono) return true;
+    if (!BuildSrcGrayTable()) return false;
+    CNewMemoryBlock<BYTE> block(Release::Always);
+    if (!block.Alloc(256)) return false;
+    for (int i = 0; i < 256; ++i) block[i] = m_pSrcGrayTable[i] < m_nMonoThreshold ? 1 : 0;
+    m_pIndexToMono = block.Detach();
+    return true;
+}
+
+}  // namespace qmtrace
