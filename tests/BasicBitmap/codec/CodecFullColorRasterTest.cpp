@@ -139,7 +139,7 @@ TEST_P(FullColorRasterTest, ALoadedWidthBelowOneIsRefused) {
     EXPECT_EQ(TakeError(), kTextBadFormat);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, FullColorRasterTest, ::testing::Values(201));
+INSTANTIATE_TEST_SUITE_P(Types, FullColorRasterTest, ::testing::Values(201, 202, 203, 204, 205));
 
 }  // namespace
 }  // namespace qmtrace
