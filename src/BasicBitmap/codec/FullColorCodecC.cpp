@@ -142,6 +142,7 @@ bool CCodecFullColorAutoC::SaveContextLists() {
     const int n = m_contextCount;
     CMallocMemoryBlock<BYTE> buffer;
     if (!buffer.Alloc(int64_t{3} * n + 1)) return false;
+    if (n == 0) return true;
     for (int c = 0; c < kFullColorChannels; ++c) {
         std::memcpy(buffer.GetData() + c * n, m_lists[c]->GetContexts(), static_cast<size_t>(n));
     }
@@ -152,6 +153,7 @@ bool CCodecFullColorAutoC::LoadContextLists() {
     const int n = m_contextCount;
     CMallocMemoryBlock<BYTE> buffer;
     if (!buffer.Alloc(int64_t{3} * n + 1)) return false;
+    if (n == 0) return true;
     if (!ReadBytes(buffer.GetData(), static_cast<uint32_t>(3 * n))) return false;
     for (int c = 0; c < kFullColorChannels; ++c) {
         std::memcpy(m_lists[c]->GetContexts(), buffer.GetData() + c * n, static_cast<size_t>(n));
