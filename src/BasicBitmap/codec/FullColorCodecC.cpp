@@ -124,13 +124,13 @@ bool CCodecFullColorAutoC::Save() {
     if (!m_lists[0] && !CreatePairListObjects()) return false;
     const BYTE counts[2] = {static_cast<BYTE>(m_contextCount),
                             static_cast<BYTE>(m_transpositionCount)};
-    return WriteVersionByte() && WriteBytes(counts, 2) && SaveContextLists() &&
+    return SaveBlockVersion() && WriteBytes(counts, 2) && SaveContextLists() &&
            SaveTranspositionLists() && CCodecFullColorAutoB::Save();
 }
 
 bool CCodecFullColorAutoC::Load() {
     BYTE counts[2];
-    if (!ReadVersionByte() || !ReadBytes(counts, 2)) return false;
+    if (!LoadBlockVersion() || !ReadBytes(counts, 2)) return false;
     m_contextCount = counts[0];
     m_transpositionCount = counts[1];
     return AllocRemapTables() && CreatePairListObjects() && LoadContextLists() &&
