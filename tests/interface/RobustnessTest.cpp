@@ -322,7 +322,8 @@ TEST(Robustness, AThousandConversionsAndTracesDoNotGrowTheProcess) {
     };
     for (int i = 0; i < 20; ++i) round();
     const int files = OpenFileCount();
-    const size_t heap = mallinfo2().uordblks;
+    // The sanitizer's allocator does not keep the heap figures.
+    [[maybe_unused]] const size_t heap = mallinfo2().uordblks;
     for (int i = 0; i < 1000; ++i) round();
     EXPECT_EQ(OpenFileCount(), files);
 #ifndef QMTRACE_UNDER_ASAN

@@ -140,7 +140,6 @@ private:
     bool GetLiteralChannel(int channel, CBitReader& reader, uint32_t* cells, int count);
     bool GetTokens(CBitReader& reader, uint32_t* cells, int count);
     const CHuffmanCodeBase& LiteralDecoderAfter(int channel, BYTE value) const;
-    const CHuffmanCodeBase& TokenDecoderAfter(uint32_t symbol) const;
 
     CWideLengthCoder m_codedLengthCoder;
     CNarrowLengthCoder m_literalLengthCoder;

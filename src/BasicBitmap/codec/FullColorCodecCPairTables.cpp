@@ -117,25 +117,29 @@ void BuildInversePairTable(const BYTE* forward, BYTE* inverse) {
 }
 
 void RemapPairResiduals(BYTE* cells, int width, const BYTE* const forward[3]) {
-    for (int c = 0; c < 3; ++c) {
-        const BYTE* table = forward[c];
-        if (width < 3) continue;
-        BYTE previous = cells[kResidualCellBytes + c];
-        for (int i = 2; i < width; ++i) {
-            BYTE& value = cells[i * kResidualCellBytes + c];
-            const BYTE original = value;
-            value = table[previous * kPairValues + original];
-            previous = original;
+    if (width < 3) return;
+    // The three channels are independent chains; walking them side by side lets their lookups
+    // overlap.
+    BYTE previous[3] = {cells[kResidualCellBytes], cells[kResidualCellBytes + 1],
+                        cells[kResidualCellBytes + 2]};
+    for (int i = 2; i < width; ++i) {
+        BYTE* cell = cells + i * kResidualCellBytes;
+        for (int c = 0; c < 3; ++c) {
+            const BYTE original = cell[c];
+            cell[c] = forward[c][previous[c] * kPairValues + original];
+            previous[c] = original;
         }
     }
 }
 
 void UnmapPairResiduals(BYTE* row, int width, int bytesPerPixel, const BYTE* const inverse[3]) {
-    for (int c = 0; c < 3; ++c) {
-        const BYTE* table = inverse[c];
-        for (int i = 2; i < width; ++i) {
-            BYTE* value = row + i * bytesPerPixel + c;
-            *value = table[value[-bytesPerPixel] * kPairValues + *value];
+    if (width < 3) return;
+    BYTE previous[3] = {row[bytesPerPixel], row[bytesPerPixel + 1], row[bytesPerPixel + 2]};
+    for (int i = 2; i < width; ++i) {
+        BYTE* pixel = row + static_cast<ptrdiff_t>(i) * bytesPerPixel;
+        for (int c = 0; c < 3; ++c) {
+            previous[c] = inverse[c][previous[c] * kPairValues + pixel[c]];
+            pixel[c] = previous[c];
         }
     }
 }

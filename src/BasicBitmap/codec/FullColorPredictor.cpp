@@ -27,51 +27,73 @@ constexpr bool AreVariantsSound() {
 }
 static_assert(AreVariantsSound());
 
-// The prediction of channel `k` of the pixel at `pixel` whose pixel above is at `above`.
-template <int Family, int Bpp>
-inline BYTE Predict(const BYTE* pixel, const BYTE* above, int k) {
-    if constexpr (Family == kFamilyLeft) {
-        return pixel[k - Bpp];
-    } else if constexpr (Family == kFamilyGradient) {
-        return static_cast<BYTE>(pixel[k - Bpp] + above[k] - above[k - Bpp]);
-    } else {
-        return above[k];
-    }
-}
-
+// One mode's row functions. Every channel step is resolved at compile time, so that a row is
+// straight-line byte arithmetic with no branch on the mode or the variant.
 template <int Family, int Variant, int Bpp>
 struct ModeKernel {
     static constexpr ColorVariant kVariant = kColorVariants[Variant];
 
-    static void Forward(BYTE* out, const BYTE* prevRow, const BYTE* row, int count) {
+    template <int K>
+    static BYTE Prediction(const BYTE* pixel, const BYTE* above) {
+        if constexpr (Family == kFamilyLeft) {
+            return pixel[K - Bpp];
+        } else if constexpr (Family == kFamilyGradient) {
+            return static_cast<BYTE>(pixel[K - Bpp] + above[K] - above[K - Bpp]);
+        } else {
+            return above[K];
+        }
+    }
+
+    template <int K>
+    static void Decorrelate(const BYTE* plain, BYTE* out) {
+        constexpr int reference = kVariant.reference[K];
+        if constexpr (reference < 0) {
+            out[K] = plain[K];
+        } else {
+            out[K] = static_cast<BYTE>(plain[K] - plain[reference]);
+        }
+    }
+
+    // The `Step`-th channel of the decoder's order, from its coded residual.
+    template <int Step>
+    static void Recorrelate(const BYTE* coded, BYTE* plain) {
+        constexpr int k = kVariant.order[Step];
+        constexpr int reference = kVariant.reference[k];
+        if constexpr (reference < 0) {
+            plain[k] = coded[k];
+        } else {
+            plain[k] = static_cast<BYTE>(coded[k] + plain[reference]);
+        }
+    }
+
+    static void Forward(BYTE* __restrict out, const BYTE* __restrict prevRow,
+                        const BYTE* __restrict row, int count) {
         for (int i = 0; i < count; ++i) {
             const BYTE* pixel = row + i * Bpp;
             const BYTE* above = Family == kFamilyLeft ? nullptr : prevRow + i * Bpp;
-            BYTE plain[3];
-            for (int k = 0; k < 3; ++k) {
-                plain[k] = static_cast<BYTE>(pixel[k] - Predict<Family, Bpp>(pixel, above, k));
-            }
-            for (int k = 0; k < 3; ++k) {
-                const int reference = kVariant.reference[k];
-                out[k] = reference < 0 ? plain[k] : static_cast<BYTE>(plain[k] - plain[reference]);
-            }
+            const BYTE plain[3] = {
+                static_cast<BYTE>(pixel[0] - Prediction<0>(pixel, above)),
+                static_cast<BYTE>(pixel[1] - Prediction<1>(pixel, above)),
+                static_cast<BYTE>(pixel[2] - Prediction<2>(pixel, above)),
+            };
+            Decorrelate<0>(plain, out);
+            Decorrelate<1>(plain, out);
+            Decorrelate<2>(plain, out);
             out += kResidualCellBytes;
         }
     }
 
-    static void Inverse(const BYTE* prevRow, BYTE* row, int count) {
+    static void Inverse(const BYTE* __restrict prevRow, BYTE* __restrict row, int count) {
         for (int i = 1; i < count; ++i) {
             BYTE* pixel = row + i * Bpp;
             const BYTE* above = Family == kFamilyLeft ? nullptr : prevRow + i * Bpp;
             BYTE plain[3];
-            for (const int k : kVariant.order) {
-                const int reference = kVariant.reference[k];
-                plain[k] =
-                    reference < 0 ? pixel[k] : static_cast<BYTE>(pixel[k] + plain[reference]);
-            }
-            for (int k = 0; k < 3; ++k) {
-                pixel[k] = static_cast<BYTE>(plain[k] + Predict<Family, Bpp>(pixel, above, k));
-            }
+            Recorrelate<0>(pixel, plain);
+            Recorrelate<1>(pixel, plain);
+            Recorrelate<2>(pixel, plain);
+            pixel[0] = static_cast<BYTE>(plain[0] + Prediction<0>(pixel, above));
+            pixel[1] = static_cast<BYTE>(plain[1] + Prediction<1>(pixel, above));
+            pixel[2] = static_cast<BYTE>(plain[2] + Prediction<2>(pixel, above));
         }
     }
 };

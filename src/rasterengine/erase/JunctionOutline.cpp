@@ -27,6 +27,17 @@ constexpr double kOneStraightEdge = 160.0;
 constexpr double kOnLine = 1.5;
 constexpr double kNearPointsApart = 3.5;
 constexpr double kLeastCornerDistance = 0.2;
+// Two arcs meet behind their cut corners at a crossing seen from it at more than this angle.
+constexpr double kArcsMeetCorner = 90.0;
+// A tangent arc joins a side whose figure passes this near the other cut point, when it turns
+// onto the other figure by at most the rest of this angle.
+constexpr double kNearOtherFigure = 2.5;
+constexpr double kSmoothJoint = 150.0;
+// An arc too curved to follow across the line's end joins the nearest pixel of the other edge
+// within this distance of its circle, unless the joint meets that edge at this angle or more.
+constexpr double kNearestEdgeOfArc = 10.0;
+constexpr double kSteepJoint = 80.0;
+constexpr int kEdgeDirectionPixels = 2;
 // The end is examined this far back along the line, and its reach this far beyond the junction.
 constexpr double kBehindEnd = -2.5;
 constexpr double kReachFactor = 1.5;
@@ -217,6 +228,216 @@ bool DropFartherSide(bool* rerun, EndEraseContext& context) {
     return true;
 }
 
+namespace {
+
+// Across the gap between the two edges, by their points nearest the middle m; from and to are
+// where the chain leaves side A and side B. Edges too far apart there drop a side instead.
+bool CloseAcrossMiddle(bool& added, bool& rerun, CRasterEngine& engine, EndEraseContext& context,
+                       const CDPoint& m, CPoint from, CPoint to) {
+    const EndEraseSide& a = context.sides[0];
+    const EndEraseSide& b = context.sides[1];
+    CDPoint nA;
+    CDPoint nB;
+    if (!GetElementFigure(a.element).GetNearestPoint(nA, m) ||
+        !GetElementFigure(b.element).GetNearestPoint(nB, m)) {
+        ResetError();
+        return true;
+    }
+    if (GetPointDistance(nA, nB) > kNearPointsApart) return DropFartherSide(&rerun, context);
+    added = true;
+    return engine.AddJunctionSegment(from, Round(nA)) &&
+           engine.AddJunctionSegment(Round(nA), Round(nB)) &&
+           engine.AddJunctionSegment(to, Round(nB));
+}
+
+// Both sides run into straight edges.
+bool CloseBetweenStraightEdges(bool& added, bool& rerun, CRasterEngine& engine,
+                               EndEraseContext& context) {
+    const EndEraseSide& a = context.sides[0];
+    const EndEraseSide& b = context.sides[1];
+    const CDPoint a1 = ElementFirst(a);
+    const CDPoint a2 = ElementSecond(a);
+    const CDPoint b1 = ElementFirst(b);
+    const CDPoint b2 = ElementSecond(b);
+    CDPoint x;
+    if (IntersectElements(a.element, &x, b.element, nullptr)) {
+        const double angleA =
+            GetPointDistance(x, a1) >= kLeastCornerDistance ? CornerAngle(a2, a1, x) : 0.0;
+        const double angleB =
+            GetPointDistance(x, b1) >= kLeastCornerDistance ? CornerAngle(b2, b1, x) : 0.0;
+        if (std::max(angleA, angleB) < kStraightCorner) {
+            added = true;
+            return engine.AddJunctionSegment(a.sidePoint, b.sidePoint);
+        }
+        if (std::min(angleA, angleB) > kBehindCorners) {
+            // The edges meet behind both cut corners, inside the junction.
+            added = true;
+            return engine.AddJunctionSegment(Round(x), a.cutPoint) &&
+                   engine.AddJunctionSegment(Round(x), b.cutPoint);
+        }
+    } else {
+        ResetError();
+    }
+    double dB = 0.0;
+    double dA = 0.0;
+    const bool measured = GetElementFigure(a.element).GetNearestPointDistance(dB, b1) &&
+                          GetElementFigure(b.element).GetNearestPointDistance(dA, a1);
+    if (!measured) ResetError();
+    if ((measured && dB < kOnLine && dA < kOnLine) ||
+        (CornerAngle(a2, a1, b1) > kOneStraightEdge &&
+         CornerAngle(b2, b1, a1) > kOneStraightEdge)) {
+        // The two edges are one straight edge.
+        added = true;
+        return engine.AddJunctionSegment(a.cutPoint, b.cutPoint);
+    }
+    return CloseAcrossMiddle(added, rerun, engine, context,
+                             CDPoint((a1.x + b1.x) / 2, (a1.y + b1.y) / 2), Round(a1), Round(b1));
+}
+
+// The tangent of an element at p: the line itself, or the perpendicular to an arc's radius.
+bool GetElementTangent(CStraightLine& tangent, const CTraceDirection& element, const CDPoint& p) {
+    if (element.elementKind != kElementArc) {
+        tangent = element.fit.line;
+        return true;
+    }
+    const CDPoint& c = element.fit.arc.centre;
+    return tangent.SetFromTwoPoints(p, CDPoint(p.x - (p.y - c.y), p.y + (p.x - c.x)));
+}
+
+// 180 degrees less the angle between two lines; 180 when it cannot be measured (parallels).
+double GetTurnBetween(const CStraightLine& first, const CStraightLine& second) {
+    double radians = 0.0;
+    if (!first.GetAngleTo(radians, second)) {
+        ResetError();
+        return 180.0;
+    }
+    return 180.0 - radians * kDegreesPerRadian;
+}
+
+// The arc that touches `tangent` at p and runs through q, and its point halfway between them.
+bool GetTangentArcMiddle(CDPoint* middle, const CStraightLine& tangent, const CDPoint& p,
+                         const CDPoint& q, CArc* arc) {
+    CDPoint inner;
+    if (!arc->SetTangentToLine(inner, tangent, p, q)) return false;
+    const CDPoint m((p.x + q.x) / 2, (p.y + q.y) / 2);
+    const double d = GetPointDistance(arc->centre, m);
+    if (d <= 0) return false;
+    *middle = CDPoint(arc->centre.x + (m.x - arc->centre.x) / d * arc->radius,
+                      arc->centre.y + (m.y - arc->centre.y) / d * arc->radius);
+    return true;
+}
+
+// The crossing of the two sides' figures with the smaller sum of distances to the cut points.
+bool IntersectNearCuts(CDPoint* x, const EndEraseSide& a, const EndEraseSide& b) {
+    bool found = false;
+    CDPoint first;
+    CDPoint second;
+    if (a.element.elementKind == kElementArc && b.element.elementKind == kElementArc) {
+        a.element.fit.arc.IntersectArc(found, first, second, b.element.fit.arc);
+    } else {
+        const EndEraseSide& arcSide = a.element.elementKind == kElementArc ? a : b;
+        const EndEraseSide& lineSide = a.element.elementKind == kElementArc ? b : a;
+        arcSide.element.fit.arc.IntersectLine(found, first, second, lineSide.element.fit.line);
+    }
+    if (!found) return false;
+    const CDPoint cA = ToDouble(a.cutPoint);
+    const CDPoint cB = ToDouble(b.cutPoint);
+    const double toFirst = GetPointDistance(first, cA) + GetPointDistance(first, cB);
+    const double toSecond = GetPointDistance(second, cA) + GetPointDistance(second, cB);
+    *x = toFirst < toSecond ? first : second;
+    return true;
+}
+
+// At least one side runs into an arc: the crossing of the two figures, else a tangent arc from
+// one cut point to the other, else the way across the middle.
+bool CloseBetweenCurvedEdges(bool& added, bool& rerun, CRasterEngine& engine,
+                             EndEraseContext& context) {
+    const EndEraseSide& a = context.sides[0];
+    const EndEraseSide& b = context.sides[1];
+    const CDPoint cA = ToDouble(a.cutPoint);
+    const CDPoint cB = ToDouble(b.cutPoint);
+    const bool arcs = a.element.elementKind == kElementArc && b.element.elementKind == kElementArc;
+
+    CDPoint x;
+    if (IntersectNearCuts(&x, a, b)) {
+        bool behind = false;
+        if (arcs) {
+            behind = GetPointDistance(x, cA) >= kLeastCornerDistance &&
+                     GetPointDistance(x, cB) >= kLeastCornerDistance &&
+                     CornerAngle(cA, x, cB) > kArcsMeetCorner;
+        } else {
+            // The line's corner as with two lines, the arc's corner by its chord.
+            const EndEraseSide& line = a.element.elementKind == kElementLine ? a : b;
+            const EndEraseSide& arc = a.element.elementKind == kElementLine ? b : a;
+            const auto corner = [&](const EndEraseSide& side) {
+                const CDPoint p1 = ElementFirst(side);
+                return GetPointDistance(x, p1) >= kLeastCornerDistance
+                           ? CornerAngle(ElementSecond(side), p1, x)
+                           : 0.0;
+            };
+            behind = corner(line) > kBehindCorners && corner(arc) > kArcsMeetCorner;
+        }
+        if (behind) {
+            added = true;
+            return engine.AddJunctionSegment(Round(x), a.cutPoint) &&
+                   engine.AddJunctionSegment(Round(x), b.cutPoint);
+        }
+    }
+
+    // A tangent arc from the cut point that lies farther from the other side's figure.
+    double dA = 0.0;
+    double dB = 0.0;
+    if (GetElementDistance(&dA, a.element, cB) && GetElementDistance(&dB, b.element, cA)) {
+        const bool firstIsA = dB >= dA;
+        const EndEraseSide& s1 = firstIsA ? a : b;
+        const EndEraseSide& s2 = firstIsA ? b : a;
+        const CDPoint c1 = ToDouble(s1.cutPoint);
+        const CDPoint c2 = ToDouble(s2.cutPoint);
+        if ((firstIsA ? dA : dB) < kNearOtherFigure) {
+            CStraightLine tangent1;
+            CStraightLine tangent2;
+            if (s1.element.elementKind == kElementArc) {
+                CArc joint;
+                CDPoint middle;
+                CStraightLine jointTangent;
+                if (GetElementTangent(tangent1, s1.element, c1) &&
+                    GetTangentArcMiddle(&middle, tangent1, c1, c2, &joint)) {
+                    CTraceDirection jointElement;
+                    InitTraceDirection(jointElement);
+                    jointElement.elementKind = kElementArc;
+                    jointElement.fit.arc = joint;
+                    if (GetElementTangent(jointTangent, jointElement, c2) &&
+                        GetElementTangent(tangent2, s2.element, c2) &&
+                        GetTurnBetween(jointTangent, tangent2) > kSmoothJoint) {
+                        added = true;
+                        return engine.AddJunctionSegment(s1.cutPoint, Round(middle)) &&
+                               engine.AddJunctionSegment(Round(middle), s2.cutPoint);
+                    }
+                }
+                ResetError();
+            } else if (GetElementTangent(tangent2, s2.element, c2)) {
+                // A line and an arc whose cut point lies next to the line: one straight step when
+                // the arc runs on along the line.
+                const double corner = std::max(CornerAngle(ElementSecond(s1), c1, c2),
+                                               CornerAngle(ElementSecond(s2), c2, c1));
+                if (GetTurnBetween(tangent2, s1.element.fit.line) > kSmoothJoint &&
+                    corner > kSmoothJoint) {
+                    added = true;
+                    return engine.AddJunctionSegment(a.cutPoint, b.cutPoint);
+                }
+            } else {
+                ResetError();
+            }
+        }
+    } else {
+        ResetError();
+    }
+    return CloseAcrossMiddle(added, rerun, engine, context,
+                             CDPoint((cA.x + cB.x) / 2, (cA.y + cB.y) / 2), a.cutPoint, b.cutPoint);
+}
+
+}  // namespace
+
 // ---- The outline --------------------------------------------------------------------------------
 
 bool CRasterEngine::AddJunctionSegment(CPoint a, CPoint b) {
@@ -236,6 +457,69 @@ bool CRasterEngine::AddJunctionSegment(CPoint a, CPoint b) {
 
 // One side (K) is cut by the edge it runs into, the other (O) is not: K's edge is followed on
 // across the line's end until it meets O's edge where that edge stays along the line.
+namespace {
+
+// The edge beyond K's cut is an arc that turns too far to be followed across the line's end: the
+// pixel of O's edge nearest its circle is joined by an arc that touches K's arc at the cut, unless
+// that arc meets O's edge too steeply.
+bool CloseAlongCrossingArc(bool& added, CRasterEngine& engine, EndEraseContext& context,
+                           const EndEraseSide& k, const EndEraseSide& o) {
+    const CArc& circle = k.element.fit.arc;
+    int nearest = -1;
+    double least = kNearestEdgeOfArc;
+    for (int i = 0; i <= o.part1Last && i < o.edge.GetSize(); ++i) {
+        const double d =
+            std::fabs(GetPointDistance(ToDouble(o.edge[i]), circle.centre) - circle.radius);
+        if (d < least) {
+            least = d;
+            nearest = i;
+        }
+    }
+    if (nearest < 0) return true;
+    const CDPoint c = ToDouble(k.cutPoint);
+    const CDPoint q = ToDouble(o.edge[nearest]);
+    CStraightLine tangent;
+    CArc joint;
+    CDPoint middle;
+    if (!GetElementTangent(tangent, k.element, c) ||
+        !GetTangentArcMiddle(&middle, tangent, c, q, &joint)) {
+        ResetError();
+        return true;
+    }
+    // The direction of O's edge at q, over a few of its pixels.
+    const CPoint before = o.edge[std::max(nearest - kEdgeDirectionPixels, 0)];
+    const CPoint after = o.edge[std::min(nearest + kEdgeDirectionPixels, o.part1Last)];
+    CTraceDirection jointElement;
+    InitTraceDirection(jointElement);
+    jointElement.elementKind = kElementArc;
+    jointElement.fit.arc = joint;
+    CStraightLine edge;
+    CStraightLine jointTangent;
+    double radians = 0.0;
+    if (!edge.SetFromTwoPoints(ToDouble(before), ToDouble(after)) ||
+        !GetElementTangent(jointTangent, jointElement, q) ||
+        !jointTangent.GetAngleTo(radians, edge)) {
+        ResetError();
+        return true;
+    }
+    double degrees = radians * kDegreesPerRadian;
+    degrees = std::min(degrees, 180.0 - degrees);
+    if (degrees >= kSteepJoint) return true;
+    added = true;
+    context.reachesPathEnd = true;
+    return engine.AddJunctionSegment(k.cutPoint, Round(middle)) &&
+           engine.AddJunctionSegment(Round(middle), o.edge[nearest]);
+}
+
+}  // namespace
+
+// How far an arc's extension may turn: as in the gap bridging of the trace kinds.
+double CRasterEngine::GetArcTurnLimit() const {
+    const int kind = m_Para.at_TraceKind;
+    return kind == RE_TRACE_KIND_CLOSED_FIGURE || kind == RE_TRACE_KIND_OUTER_CONTOUR ? 60.0
+                                                                                      : 120.0;
+}
+
 bool CRasterEngine::CloseAlongCrossingEdge(bool& added, EndEraseContext& context,
                                            const EndEraseSide& k, const EndEraseSide& o) {
     int width = 0;
@@ -248,9 +532,10 @@ bool CRasterEngine::CloseAlongCrossingEdge(bool& added, EndEraseContext& context
     for (double d = 0.0; d < kCrossingWalk; d += kReachStep) {
         CDPoint exact;
         CDPoint heading;
-        if (!GetExtensionPoint(&exact, &heading, k.element, d, 360.0)) {
+        if (!GetExtensionPoint(&exact, &heading, k.element, d, GetArcTurnLimit())) {
             ResetError();
-            return true;
+            if (k.element.elementKind != kElementArc) return true;
+            return CloseAlongCrossingArc(added, *this, context, k, o);
         }
         const CPoint w = Round(exact);
         if (w == previous) continue;
@@ -298,70 +583,14 @@ bool CRasterEngine::BuildJunctionOutline(EndEraseContext& context) {
     if (context.simpleClose) {
         if (!add(closeSides())) return false;
     } else if (a.cut && b.cut && IsFitted(a.element) && IsFitted(b.element)) {
-        const CDPoint cA = ToDouble(a.cutPoint);
-        const CDPoint cB = ToDouble(b.cutPoint);
-        const CDPoint a1 = ElementFirst(a);
-        const CDPoint a2 = ElementSecond(a);
-        const CDPoint b1 = ElementFirst(b);
-        const CDPoint b2 = ElementSecond(b);
         const bool lines =
             a.element.elementKind == kElementLine && b.element.elementKind == kElementLine;
-        CDPoint x;
-        const bool crossing = IntersectElements(a.element, &x, b.element, nullptr);
-        if (!crossing) ResetError();
-        if (crossing) {
-            const double angleA =
-                GetPointDistance(x, a1) >= kLeastCornerDistance ? CornerAngle(a2, a1, x) : 0.0;
-            const double angleB =
-                GetPointDistance(x, b1) >= kLeastCornerDistance ? CornerAngle(b2, b1, x) : 0.0;
-            if (std::max(angleA, angleB) < kStraightCorner) {
-                if (!add(closeSides())) return false;
-            } else if (std::min(angleA, angleB) > kBehindCorners) {
-                // The edges meet behind both cut corners, inside the junction.
-                if (!add(AddJunctionSegment(Round(x), a.cutPoint) &&
-                         AddJunctionSegment(Round(x), b.cutPoint)))
-                    return false;
-            }
-        }
-        if (!added) {
-            double dB = 0.0;
-            double dA = 0.0;
-            const bool measured = GetElementFigure(a.element).GetNearestPointDistance(dB, b1) &&
-                                  GetElementFigure(b.element).GetNearestPointDistance(dA, a1);
-            if (!measured) ResetError();
-            const bool straightEdge = (measured && dB < kOnLine && dA < kOnLine) ||
-                                      (lines && CornerAngle(a2, a1, b1) > kOneStraightEdge &&
-                                       CornerAngle(b2, b1, a1) > kOneStraightEdge);
-            if (straightEdge) {
-                if (!add(AddJunctionSegment(a.cutPoint, b.cutPoint))) return false;
-            } else {
-                // Across the gap between the two edges, by their points nearest the middle.
-                const CDPoint m = lines ? CDPoint((a1.x + b1.x) / 2, (a1.y + b1.y) / 2)
-                                        : CDPoint((cA.x + cB.x) / 2, (cA.y + cB.y) / 2);
-                CDPoint nA;
-                CDPoint nB;
-                if (GetElementFigure(a.element).GetNearestPoint(nA, m) &&
-                    GetElementFigure(b.element).GetNearestPoint(nB, m)) {
-                    if (GetPointDistance(nA, nB) > kNearPointsApart) {
-                        bool rerun = false;
-                        if (!DropFartherSide(&rerun, context)) return false;
-                        if (rerun) {
-                            // Nothing was added yet: the outline starts again.
-                            return BuildJunctionOutline(context);
-                        }
-                    } else {
-                        const CPoint from = lines ? Round(a1) : a.cutPoint;
-                        const CPoint to = lines ? Round(b1) : b.cutPoint;
-                        if (!add(AddJunctionSegment(from, Round(nA)) &&
-                                 AddJunctionSegment(Round(nA), Round(nB)) &&
-                                 AddJunctionSegment(to, Round(nB))))
-                            return false;
-                    }
-                } else {
-                    ResetError();
-                }
-            }
-        }
+        bool rerun = false;
+        if (!(lines ? CloseBetweenStraightEdges(added, rerun, *this, context)
+                    : CloseBetweenCurvedEdges(added, rerun, *this, context)))
+            return false;
+        // A side was dropped before anything was added: the outline starts again.
+        if (rerun) return BuildJunctionOutline(context);
     } else if ((a.cut && IsFitted(a.element) && !b.cut) ||
                (b.cut && IsFitted(b.element) && !a.cut)) {
         if (!CloseAlongCrossingEdge(added, context, a.cut ? a : b, a.cut ? b : a)) return false;

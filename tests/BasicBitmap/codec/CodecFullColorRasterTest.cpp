@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BasicBitmap/colorraster/CodecFactory.h"
 #include "BasicBitmap/colorraster/ColorRasterFixtures.h"
 #include "BasicBitmap/colorraster/ColorRasterTexts.h"
 #include "support/Errors.h"
@@ -139,7 +140,16 @@ TEST_P(FullColorRasterTest, ALoadedWidthBelowOneIsRefused) {
     EXPECT_EQ(TakeError(), kTextBadFormat);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, FullColorRasterTest, ::testing::Values(201));
+// Every one of the types 201 to 205 that the factory makes.
+std::vector<int> FactoryTypes() {
+    std::vector<int> types;
+    for (const RasterCodecEntry& entry : FullColorCodecs()) {
+        if (entry.typeCode >= 201 && entry.typeCode <= 205) types.push_back(entry.typeCode);
+    }
+    return types;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FullColorRasterTest, ::testing::ValuesIn(FactoryTypes()));
 
 }  // namespace
 }  // namespace qmtrace

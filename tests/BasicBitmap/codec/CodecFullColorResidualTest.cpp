@@ -103,6 +103,9 @@ void ExpectImage(const Image& decoded, const Image& image, int bitsIn, int bitsO
     for (size_t y = 0; y < image.size(); ++y) {
         ASSERT_EQ(ColourBytes(decoded[y], bitsOut / 8), ColourBytes(image[y], bitsIn / 8))
             << "row " << y;
+        for (size_t at = 3; bitsOut == 32 && at < decoded[y].size(); at += 4) {
+            ASSERT_EQ(decoded[y][at], 0) << "row " << y;
+        }
     }
 }
 

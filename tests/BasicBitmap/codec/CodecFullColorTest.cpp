@@ -42,6 +42,7 @@ void ExpectRowsBack(Codec1D& codec, const Image& image, int width, int bitsIn, i
         ASSERT_TRUE(codec.DecodeRow(bitsOut, nullptr, row.data(), record, width)) << TakeError();
         EXPECT_EQ(row.back(), 0xCD) << "written past the row";
         row.pop_back();
+        for (size_t at = 3; bitsOut == 32 && at < row.size(); at += 4) ASSERT_EQ(row[at], 0);
         const std::vector<BYTE> expected = ColourBytes(image[y], bitsIn / 8);
         ASSERT_EQ(ColourBytes(row, bitsOut / 8), expected) << "row " << y;
 
@@ -330,6 +331,16 @@ TEST(FullColor1DDecoding, DamagedRowsAreShortOrBad) {
 
     // A run that passes the end of a narrower row.
     EXPECT_FALSE(codec->DecodeRow(24, nullptr, row.data(), codec->GetRowRecord(1, false), 30));
+    EXPECT_EQ(TakeError(), kTextBadFormat);
+
+    // A row of one pixel codes no symbol: its own code is empty, and a wider row read with it is
+    // damage.
+    const Image single = MakeFullColorImage(1, 2, 24, Picture::Noise);
+    const auto empty = CompressAndLoad(single, 1, 24, 8);
+    std::vector<BYTE> filled(bytes.size() + 3, 0x5A);
+    std::copy_n(empty->GetRowRecord(0, false)->data, 3, filled.data());
+    CODED_ROW_RECORD wider{filled.data(), static_cast<int>(filled.size()), 0, kRowLoaded};
+    EXPECT_FALSE(empty->DecodeRow(24, nullptr, row.data(), &wider, 5));
     EXPECT_EQ(TakeError(), kTextBadFormat);
 
     // Every single flipped bit.

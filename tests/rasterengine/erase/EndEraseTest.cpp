@@ -1,5 +1,6 @@
 // The per-line erase at line ends on drawn junctions: the side edges of a line followed into a
 // T junction, the outline across it, and the erase of the line that results.
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -164,6 +165,101 @@ TEST_F(EndEraseTest, ASegmentAcrossADiagonalLineCutsItInTwo) {
     EXPECT_EQ(Image().Components(Connectivity::Eight).size(), 2u) << Image();
     // Only edge pixels next to the ends are added, never the ink inside.
     EXPECT_LE(g_ErasePixels.size(), 9u);
+}
+
+// A stem that runs into the round edge of a disc: both side edges turn onto arcs, which cross
+// behind both cut corners; the outline runs along the disc's edge through their crossing.
+TEST_F(EndEraseTest, ClosesAlongTheRoundEdgeItRunsInto) {
+    Picture disc(100, 100);
+    disc.FillDisc(50, -5, 45).FillRect(48, 38, 52, 95);
+    Attach(disc);
+    const CPointList path = StemPath(42);
+    TraceEndEraseInfo end;
+    ASSERT_TRUE(engine->PrepareEndEraseAt(end, path, path.GetSize(), path.GetSize() - 1, false,
+                                          nullptr, false))
+        << TakeError();
+    ASSERT_EQ(end.valid, 1);
+    EXPECT_EQ(end.endAtPath, 1);
+    ASSERT_EQ(g_JunctionSegments.size(), 2u);
+    EXPECT_EQ(g_JunctionSegments[0].a, g_JunctionSegments[1].a);
+    for (int i = end.firstPixel; i <= end.lastPixel; ++i) {
+        const double r = std::hypot(g_ErasePixels[i].x - 50.0, g_ErasePixels[i].y + 5.0);
+        EXPECT_NEAR(r, 44.5, 1.5) << g_ErasePixels[i].x << ", " << g_ErasePixels[i].y;
+    }
+}
+
+// Outlines built from given sides. The line comes up column 50 to row 45; the sides' cut points
+// lie on the circle round (50, -5) of radius 45.
+class OutlineTest : public EndEraseTest {
+protected:
+    void SetUp() override {
+        Picture disc(100, 100);
+        disc.FillDisc(50, -5, 45).FillRect(48, 38, 52, 95);
+        Attach(disc);
+        for (int y = 88; y >= 45; --y) ASSERT_TRUE(m_path.Add({50, y}));
+        m_context.path = &m_path;
+        m_context.requestedCount = m_path.GetSize();
+        InitTraceDirection(m_context.element);
+        m_context.element.elementKind = kElementLine;
+        ASSERT_TRUE(m_context.element.fit.line.SetFromTwoPoints(CDPoint(50, 88), CDPoint(50, 45)));
+        m_context.element.fit.lineStart = CDPoint(50, 88);
+        m_context.element.fit.lineEnd = CDPoint(50, 45);
+        m_context.skip = 3;
+        for (EndEraseSide& side : m_context.sides) InitEndEraseSide(side);
+        m_context.sides[0].sidePoint = {52, 45};
+        m_context.sides[1].sidePoint = {48, 45};
+    }
+
+    // Side `k` cut at `cut`, its edge fitted as an arc of the circle from `far` to the cut.
+    void CutOnCircle(int k, CPoint cut, const CDPoint& far, double radius) {
+        EndEraseSide& side = m_context.sides[k];
+        side.cut = 1;
+        side.cutPoint = cut;
+        side.element.elementKind = kElementArc;
+        const CDPoint at(cut.x, cut.y);
+        const int sense = far.x < at.x ? kArcDecreasing : kArcIncreasing;
+        ASSERT_TRUE(
+            side.element.fit.arc.SetCenterAndEnds(CDPoint(50, 40 - radius), far, at, sense));
+        side.element.fit.arcStart = far;
+        side.element.fit.arcEnd = at;
+    }
+
+    CPointList m_path;
+    EndEraseContext m_context;
+};
+
+// Both edges follow one circle, so their figures do not cross: an arc that touches side A's edge
+// at its cut point joins the two cut points along the circle.
+TEST_F(OutlineTest, JoinsCutsOnOneCircleByATangentArc) {
+    CutOnCircle(0, {55, 40}, CDPoint(80, 30), 45);
+    CutOnCircle(1, {45, 40}, CDPoint(20, 30), 45);
+    ASSERT_TRUE(engine->BuildJunctionOutline(m_context)) << TakeError();
+    ASSERT_EQ(g_JunctionSegments.size(), 2u);
+    EXPECT_EQ(g_JunctionSegments[0].a, (CPoint{55, 40}));
+    EXPECT_EQ(g_JunctionSegments[1].b, (CPoint{45, 40}));
+    EXPECT_EQ(g_JunctionSegments[0].b, (CPoint{50, 40}));
+}
+
+// Side A's edge turns round a small circle, too far to be followed across the line's end; side
+// B's edge runs on up column 47. The pixel of B's edge on A's circle is joined by an arc.
+TEST_F(OutlineTest, JoinsATightArcToTheOtherEdgeWhereItMeetsItsCircle) {
+    EndEraseSide& k = m_context.sides[0];
+    k.cut = 1;
+    k.cutPoint = {53, 40};
+    k.element.elementKind = kElementArc;
+    ASSERT_TRUE(k.element.fit.arc.SetCenterAndEnds(CDPoint(40, 40), CDPoint(40, 27),
+                                                   CDPoint(53, 40), kArcIncreasing));
+    k.element.fit.arcStart = CDPoint(40, 27);
+    k.element.fit.arcEnd = CDPoint(53, 40);
+    EndEraseSide& o = m_context.sides[1];
+    for (int y = 45; y >= 20; --y) ASSERT_TRUE(o.edge.Add({47, y}));
+    o.part1Last = o.part1LastWithCorners = o.edge.GetSize() - 1;
+    ASSERT_TRUE(engine->BuildJunctionOutline(m_context)) << TakeError();
+    ASSERT_EQ(g_JunctionSegments.size(), 2u);
+    EXPECT_EQ(g_JunctionSegments[0].a, (CPoint{53, 40}));
+    EXPECT_EQ(g_JunctionSegments[1].b, (CPoint{47, 29}));
+    const CPoint middle = g_JunctionSegments[0].b;
+    EXPECT_NEAR(std::hypot(middle.x - 40.0, middle.y - 40.0), 13.0, 1.5);
 }
 
 }  // namespace

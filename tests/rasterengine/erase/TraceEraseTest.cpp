@@ -31,11 +31,12 @@ protected:
         ResetEraseLists();
     }
 
-    // Traces from (x, y) on the host's copy of `picture`; the copy keeps what the trace left.
-    bool Trace(const Picture& picture, int x, int y) {
-        m_packed = picture.Pack(1);
+    // Traces from (x, y) on the host's copy of `picture` (stored with its bits inverted when
+    // `invert` is set); the copy keeps what the trace left.
+    bool Trace(const Picture& picture, int x, int y, bool invert = false) {
+        m_packed = (invert ? picture.Inverted() : picture).Pack(1);
         m_bitmap = m_packed.Bitmap();
-        return AutoBitmapTrace(&result, &m_bitmap, 0, x, y, {}, {}, &para);
+        return AutoBitmapTrace(&result, &m_bitmap, invert ? 1 : 0, x, y, {}, {}, &para);
     }
     Picture Image() const { return Picture::FromPacked(m_packed); }
     // The host's copy with the paint data painted back as ink.
@@ -93,12 +94,37 @@ TEST_F(TraceEraseTest, ErasesTheClickedLineThroughItsCrossingsAndKeepsTheOthers)
     EXPECT_EQ(Replayed(), before);
 }
 
+TEST_F(TraceEraseTest, AnInvertedImageLosesItsLineToo) {
+    Picture line(120, 40);
+    line.FillRect(10, 18, 110, 22);
+    ASSERT_TRUE(Trace(line, 60, 20, true)) << TakeError();
+    EXPECT_EQ(Image().Inverted().CountInk(), 0) << Image();
+}
+
 TEST_F(TraceEraseTest, ARingGoesWhole) {
     Picture ring(100, 100);
     ring.DrawCircle(50, 50, 30, 4);
     ASSERT_TRUE(Trace(ring, 80, 50)) << TakeError();
     EXPECT_EQ(Image().CountInk(), 0) << Image();
     EXPECT_EQ(Replayed(), ring);
+}
+
+// On noise the trace may fail or erase anything, but it takes only ink, and what it took is in the
+// paint data.
+TEST_F(TraceEraseTest, OnNoiseOnlyInkGoesAndThePaintDataHasItAll) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const Picture noise = Picture::Random(90, 90, 0.45, seed);
+        for (const CPoint click : {CPoint{20, 20}, CPoint{45, 45}, CPoint{70, 30}}) {
+            if (Trace(noise, click.x, click.y)) {
+                EXPECT_EQ(CountAdded(noise, Image()), 0) << seed;
+                EXPECT_EQ(Replayed(), noise) << seed;
+                CRasterEngine::FreeResult(&result);
+            } else {
+                ResetError();
+                EXPECT_EQ(CountAdded(noise, Image()), 0) << seed;
+            }
+        }
+    }
 }
 
 // The widths are measured on the line as it was; the line is then cleared again, or left painted

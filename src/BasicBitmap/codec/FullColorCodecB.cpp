@@ -1,0 +1,710 @@
+#include "BasicBitmap/codec/FullColorCodecB.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "BasicBitmap/codec/Codec256.h"
+#include "BasicBitmap/codec/CodecTexts.h"
+#include "foundation/ErrorRecord.h"
+
+namespace qmtrace {
+
+namespace {
+
+constexpr int kWideLengthStep = 256;  // symbols 256 ... 261 add 256 << (s - 256)
+constexpr int kWideLengthLargest = 261;
+constexpr int kNarrowLengthStep = 128;  // symbols 128 ... 131 add 128 << (s - 128)
+constexpr int kNarrowLengthLargest = 131;
+constexpr int kZeroRunBase = 255;  // literal symbol 255 + k: k zero values
+constexpr int kLongestLiteralRun = kZeroRunBase + kLiteralRunLimit;
+
+// The literal context coder after a value of magnitude m (1 ... 20); 21 and more take the last.
+constexpr std::array<int, kLiteralLookupSize> kLiteralContextOfMagnitude = {
+    -1, 0, 1, 2, 3, 4, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7};
+
+// The token coder after a cube symbol: the shell of its triple, (2r + 1)^3 being the first symbol
+// of shell r + 1.
+constexpr int TokenShellCoder(uint32_t symbol) {
+    if (symbol == 0) return 0;
+    if (symbol < 27) return 1;
+    if (symbol < 125) return 2;
+    if (symbol < 343) return 3;
+    if (symbol < 729) return 4;
+    if (symbol < 1331) return 5;
+    if (symbol < 2197) return 6;
+    if (symbol < 3375) return 7;
+    if (symbol < 6859) return 8;
+    return 9;
+}
+
+int MagnitudeOf(BYTE value) {
+    const int signedValue = static_cast<int8_t>(value);
+    return signedValue < 0 ? -signedValue : signedValue;
+}
+
+uint32_t LoadCell(const BYTE* cell) {
+    uint32_t word = 0;
+    std::memcpy(&word, cell, 4);
+    return word;
+}
+
+// Coded and literal segments take their cells in turn; each cell becomes a pixel of `Bpp` bytes
+// (its first three for 3-byte pixels). Returns the position after the last pixel.
+template <int Bpp>
+BYTE* MergeSegments(BYTE* out, const uint32_t* tokens, const uint32_t* literals,
+                    const uint32_t* lengths, int segments) {
+    const uint32_t* from[2] = {tokens, literals};
+    for (int s = 0; s < segments; ++s) {
+        const uint32_t*& source = from[s % 2];
+        for (uint32_t k = 0; k < lengths[s]; ++k) {
+            const uint32_t cell = *source++;
+            out[0] = static_cast<BYTE>(cell);
+            out[1] = static_cast<BYTE>(cell >> 8);
+            out[2] = static_cast<BYTE>(cell >> 16);
+            if constexpr (Bpp == 4) out[3] = static_cast<BYTE>(cell >> 24);
+            out += Bpp;
+        }
+    }
+    return out;
+}
+
+// Makes room before the next item of a coded row; nothing to do while counting.
+bool EnsureRoom(CRowOutput* output) {
+    return !output || output->Ensure();
+}
+
+}  // namespace
+
+// ---- Coder sets ----
+
+bool CLiteralCoderSet::Create(int count, CCodecFullColor* owner) {
+    return Guarded([&] {
+        m_coders.clear();
+        for (int i = 0; i < count; ++i) {
+            m_coders.push_back(std::make_unique<CChannelHuffmanCoder>());
+            m_coders.back()->SetOwner(owner);
+        }
+        lookup.fill(nullptr);
+        return true;
+    });
+}
+
+bool CTokenCoderSet::Create(int count, CCodecFullColor* owner) {
+    m_longestCodeLength = -1;
+    return Guarded([&] {
+        m_coders.clear();
+        for (int i = 0; i < count; ++i) {
+            m_coders.push_back(std::make_unique<CColorCubeHuffmanCoder>());
+            m_coders.back()->SetOwner(owner);
+        }
+        return true;
+    });
+}
+
+int CTokenCoderSet::GetLongestCodeLength() {
+    if (m_longestCodeLength < 0) {
+        for (const auto& coder : m_coders) {
+            if (coder->GetLongestCodeLength() > m_longestCodeLength) {
+                m_longestCodeLength = coder->GetLongestCodeLength();
+            }
+        }
+    }
+    return m_longestCodeLength;
+}
+
+// ---- The codec ----
+
+struct CCodecFullColorAutoB::EncoderWork {
+    CMallocMemoryBlock<uint32_t> tokens;
+    CMallocMemoryBlock<uint32_t> literals;
+    CMallocMemoryBlock<uint32_t> segments;
+    int tokenCount = 0;
+    int literalCount = 0;
+    int segmentCount = 0;
+};
+
+CCodecFullColorAutoB::CCodecFullColorAutoB() = default;
+
+CCodecFullColorAutoB::~CCodecFullColorAutoB() = default;
+
+int CCodecFullColorAutoB::GetSymbolCount() const {
+    if (UsesTokenSet()) return 2;
+    return GetCubeSize() + GetEscapeCount() + 12;
+}
+
+int CCodecFullColorAutoB::SetCodecParam4(int options) {
+    m_options = static_cast<uint32_t>(options);
+    return options;
+}
+
+int CCodecFullColorAutoB::GetMaxCodeLength() const {
+    if (UsesTokenSet() && m_tokenSet) return m_tokenSet->GetLongestCodeLength();
+    return CCodecFullColorAuto::GetMaxCodeLength();
+}
+
+const char* CCodecFullColorAutoB::FormatAutoCodecName(const char* suffix) const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%2.2d", suffix, static_cast<int>(m_options));
+    m_displayName = GetModeName(text);
+    return m_displayName.c_str();
+}
+
+bool CCodecFullColorAutoB::BuildSubCoders() {
+    m_tokenSet.reset();
+    const int tokenCoders = (m_options & kOptionTokenShells) ? kTokenShellCoders
+                            : (m_options & kOptionTokenPair) ? 2
+                                                             : 0;
+    if (tokenCoders > 0) {
+        m_tokenSet = Guarded([] { return std::make_unique<CTokenCoderSet>(); });
+        if (!m_tokenSet || !m_tokenSet->Create(tokenCoders, this)) return false;
+    }
+    const int literalCoders = (m_options & kOptionLiteralContexts)  ? kLiteralContextCoders
+                              : (m_options & kOptionLiteralContext) ? 1
+                                                                    : 0;
+    for (auto& set : m_literalSets) {
+        set.reset();
+        if (literalCoders == 0) continue;
+        set = Guarded([] { return std::make_unique<CLiteralCoderSet>(); });
+        if (!set || !set->Create(literalCoders, this)) return false;
+    }
+
+    int entry = kFullColorChannels;
+    for (CChannelHuffmanCoder* lengthCoder :
+         {static_cast<CChannelHuffmanCoder*>(&m_codedLengthCoder),
+          static_cast<CChannelHuffmanCoder*>(&m_literalLengthCoder),
+          static_cast<CChannelHuffmanCoder*>(&m_segmentCountCoder)}) {
+        lengthCoder->SetOwner(this);
+        SetSubCoder(entry++, lengthCoder);
+    }
+    for (auto& set : m_literalSets) {
+        if (!set) continue;
+        for (int i = 0; i < set->GetCount(); ++i) SetSubCoder(entry++, &set->GetCoder(i));
+    }
+    if (m_tokenSet) {
+        for (int i = 0; i < m_tokenSet->GetCount(); ++i)
+            SetSubCoder(entry++, &m_tokenSet->GetCoder(i));
+    }
+    m_subCoderCount = entry;
+    return true;
+}
+
+bool CCodecFullColorAutoB::SetContextThresholds() {
+    const int sampleBits = GetSampleBits();
+    const int level = GetLevel();
+    int literal = 0;
+    int shell = 0;
+    switch (sampleBits) {
+        case 1:
+        case 2:
+        case 3:
+        case 4: literal = 1, shell = 1; break;
+        case 5: literal = 2, shell = 1; break;
+        case 6: literal = 3, shell = 1; break;
+        case 7: literal = 4, shell = level > 2 ? 2 : 1; break;
+        case 8: literal = 6, shell = level >= 6 ? 3 : level >= 3 ? 2 : 1; break;
+        default: break;
+    }
+    m_literalThreshold = static_cast<uint8_t>(literal);
+    m_tokenThreshold = static_cast<uint16_t>((2 * shell + 1) * (2 * shell + 1) * (2 * shell + 1));
+    return true;
+}
+
+bool CCodecFullColorAutoB::CreateEncoderWork() {
+    m_encoderWork = Guarded([] { return std::make_unique<EncoderWork>(); });
+    return m_encoderWork != nullptr;
+}
+
+bool CCodecFullColorAutoB::BeginPass() {
+    if (GetMode() == CoderMode::Counting) {
+        if (!BuildSubCoders() || !SetContextThresholds() || !CreateEncoderWork()) return false;
+    }
+    return CCodecFullColorAuto::BeginPass();
+}
+
+bool CCodecFullColorAutoB::EndPass() {
+    const bool coding = GetMode() == CoderMode::Coding;
+    const bool ended = CCodecFullColorAuto::EndPass();
+    if (coding) m_encoderWork.reset();
+    return ended;
+}
+
+bool CCodecFullColorAutoB::OnStorageOpen() {
+    if ((m_options & kOptionTokenShells) && m_tokenSet &&
+        m_tokenSet->GetCount() == kTokenShellCoders) {
+        if (!Guarded([&] {
+                m_tokenLookup.assign(kTokenLookupSize, nullptr);
+                return true;
+            })) {
+            return false;
+        }
+        for (int s = 0; s < kTokenLookupSize; ++s) {
+            m_tokenLookup[s] = &m_tokenSet->GetCoder(TokenShellCoder(static_cast<uint32_t>(s)));
+        }
+    }
+    if (m_options & kOptionLiteralContexts) {
+        for (int c = 0; c < kFullColorChannels; ++c) {
+            CLiteralCoderSet* set = m_literalSets[c].get();
+            if (!set || set->GetCount() != kLiteralContextCoders) continue;
+            set->lookup[0] = &GetChannelCoder(c);
+            for (int m = 1; m < kLiteralLookupSize; ++m) {
+                set->lookup[m] = &set->GetCoder(kLiteralContextOfMagnitude[m]);
+            }
+        }
+    }
+    return true;
+}
+
+bool CCodecFullColorAutoB::OnStorageClose() {
+    m_tokenLookup.clear();
+    m_tokenLookup.shrink_to_fit();
+    for (auto& set : m_literalSets) {
+        if (set) set->lookup.fill(nullptr);
+    }
+    return true;
+}
+
+// ---- Saved form ----
+
+bool CCodecFullColorAutoB::SaveVersion1B() {
+    BYTE bytes[7];
+    bytes[0] = static_cast<BYTE>(m_tokenThreshold);
+    bytes[1] = static_cast<BYTE>(m_tokenThreshold >> 8);
+    bytes[2] = m_literalThreshold;
+    for (int i = 0; i < 4; ++i) bytes[3 + i] = static_cast<BYTE>(m_options >> (8 * i));
+    return WriteBytes(bytes, sizeof bytes) && CCodecFullColorAuto::Save();
+}
+
+bool CCodecFullColorAutoB::LoadVersion1B() {
+    BYTE bytes[7];
+    if (!ReadBytes(bytes, sizeof bytes)) return false;
+    m_tokenThreshold = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    m_literalThreshold = bytes[2];
+    m_options = 0;
+    for (int i = 0; i < 4; ++i) m_options |= static_cast<uint32_t>(bytes[3 + i]) << (8 * i);
+    // The coder table must match the saved code records before they are read.
+    return BuildSubCoders() && CCodecFullColorAuto::Load() && OnStorageOpen();
+}
+
+bool CCodecFullColorAutoB::Save() {
+    return WriteVersionByte() && SaveVersion1B();
+}
+
+bool CCodecFullColorAutoB::Load() {
+    return ReadVersionByte() && LoadVersion1B();
+}
+
+// ---- Encoding a residual row ----
+
+bool CCodecFullColorAutoB::EncodeResidualRow(RESIDUAL_CODE_STATE& state) {
+    // A row of one raw pixel has nothing left to code.
+    if (state.firstIndex > state.lastIndex) return true;
+    if (!m_encoderWork) return ReportError(kTextWrongMode);
+    const int count = state.lastIndex - state.firstIndex + 1;
+    if (!Tokenise(state.cell, state.stride, count)) return false;
+    BitCursor counting;
+    BitCursor& out = state.output ? state.output->cursor : counting;
+    return WriteSegments(out, state.output);
+}
+
+bool CCodecFullColorAutoB::Tokenise(const BYTE* cells, int stride, int count) {
+    EncoderWork& work = *m_encoderWork;
+    const int64_t needed = int64_t{count} + 8;
+    for (auto* block : {&work.tokens, &work.literals, &work.segments}) {
+        if (block->GetCount() < needed && !block->Alloc(needed)) return false;
+    }
+    uint32_t* tokens = work.tokens.GetData();
+    uint32_t* literals = work.literals.GetData();
+    uint32_t* segments = work.segments.GetData();
+    int tokenCount = 0;
+    int literalCount = 0;
+    int segmentCount = 0;
+
+    const int level = GetLevel();
+    auto cellAt = [&](int i) { return LoadCell(cells + static_cast<ptrdiff_t>(i) * stride); };
+    auto inRange = [level](uint32_t cell) {
+        for (int k = 0; k < 3; ++k) {
+            const int value = static_cast<int8_t>(cell >> (8 * k));
+            if (value < -level || value > level) return false;
+        }
+        return true;
+    };
+    auto cubeSymbol = [&](uint32_t cell) {
+        return static_cast<uint32_t>(CubeSymbol(static_cast<int8_t>(cell),
+                                                static_cast<int8_t>(cell >> 8),
+                                                static_cast<int8_t>(cell >> 16)));
+    };
+    const uint32_t zeroSymbol = cubeSymbol(0);
+
+    int codedPixels = 0;
+    int i = 0;
+    while (i < count) {
+        const uint32_t cell = cellAt(i);
+        if (cell == 0) {
+            int run = 1;
+            while (i + run < count && cellAt(i + run) == 0) ++run;
+            if (run >= 3) {
+                tokens[tokenCount++] = kZeroRunToken | static_cast<uint32_t>(run);
+            } else {
+                for (int r = 0; r < run; ++r) tokens[tokenCount++] = zeroSymbol;
+            }
+            codedPixels += run;
+            i += run;
+        } else if (inRange(cell)) {
+            tokens[tokenCount++] = cubeSymbol(cell);
+            ++codedPixels;
+            ++i;
+        } else {
+            segments[segmentCount++] = static_cast<uint32_t>(codedPixels);
+            codedPixels = 0;
+            int literal = 0;
+            literals[literalCount++] = cell;
+            ++literal;
+            ++i;
+            // Two small residuals in a row end the literal segment; one alone stays inside it.
+            while (i < count) {
+                const uint32_t next = cellAt(i);
+                if (inRange(next) && i + 1 < count && inRange(cellAt(i + 1))) break;
+                literals[literalCount++] = next;
+                ++literal;
+                ++i;
+            }
+            segments[segmentCount++] = static_cast<uint32_t>(literal);
+        }
+    }
+    if (codedPixels > 0) segments[segmentCount++] = static_cast<uint32_t>(codedPixels);
+    work.tokenCount = tokenCount;
+    work.literalCount = literalCount;
+    work.segmentCount = segmentCount;
+    return true;
+}
+
+bool CCodecFullColorAutoB::WriteSegments(BitCursor& out, CRowOutput* output) {
+    EncoderWork& work = *m_encoderWork;
+    const uint32_t* segments = work.segments.GetData();
+    if (!EnsureRoom(output)) return false;
+    PutNarrowLength(m_segmentCountCoder, static_cast<uint32_t>(work.segmentCount - 1), out);
+    for (int s = 0; s + 1 < work.segmentCount; ++s) {
+        if (!EnsureRoom(output)) return false;
+        if (s % 2 == 0) {
+            PutWideLength(m_codedLengthCoder, segments[s], out);
+        } else {
+            PutNarrowLength(m_literalLengthCoder, segments[s], out);
+        }
+    }
+    for (int c = 0; c < kFullColorChannels; ++c) {
+        if (!PutLiterals(c, out, output)) return false;
+    }
+    return PutTokens(out, output);
+}
+
+void CCodecFullColorAutoB::PutNarrowLength(CHuffmanCodeBase& coder, uint32_t value,
+                                           BitCursor& out) {
+    while (value >= 1024) {
+        coder.PutSymbol(kNarrowLengthLargest, out);
+        value -= 1024;
+    }
+    for (int s = kNarrowLengthLargest - 1; s >= kNarrowLengthStep; --s) {
+        const uint32_t step = uint32_t{kNarrowLengthStep} << (s - kNarrowLengthStep);
+        if (value >= step) {
+            coder.PutSymbol(s, out);
+            value -= step;
+        }
+    }
+    coder.PutSymbol(static_cast<int>(value), out);
+}
+
+void CCodecFullColorAutoB::PutWideLength(CHuffmanCodeBase& coder, uint32_t value, BitCursor& out) {
+    while (value >= 8192) {
+        coder.PutSymbol(kWideLengthLargest, out);
+        value -= 8192;
+    }
+    for (int s = kWideLengthLargest - 1; s >= kWideLengthStep; --s) {
+        const uint32_t step = uint32_t{kWideLengthStep} << (s - kWideLengthStep);
+        if (value >= step) {
+            coder.PutSymbol(s, out);
+            value -= step;
+        }
+    }
+    coder.PutSymbol(static_cast<int>(value), out);
+}
+
+CHuffmanCodeBase& CCodecFullColorAutoB::LiteralCoderAfter(int channel, BYTE value) {
+    CHuffmanCodeBase& main = GetChannelCoder(channel);
+    const int magnitude = MagnitudeOf(value);
+    if (m_options & kOptionLiteralContexts) {
+        if (magnitude == 0) return main;
+        const int coder = magnitude < kLiteralLookupSize ? kLiteralContextOfMagnitude[magnitude]
+                                                         : kLiteralContextCoders - 1;
+        return m_literalSets[channel]->GetCoder(coder);
+    }
+    if (m_options & kOptionLiteralContext) {
+        if (magnitude <= m_literalThreshold) return main;
+        return m_literalSets[channel]->GetCoder(0);
+    }
+    return main;
+}
+
+bool CCodecFullColorAutoB::PutLiterals(int channel, BitCursor& out, CRowOutput* output) {
+    const EncoderWork& work = *m_encoderWork;
+    const uint32_t* literals = work.literals.GetData();
+    const int count = work.literalCount;
+    CHuffmanCodeBase& main = GetChannelCoder(channel);
+    CHuffmanCodeBase* context = &main;
+    auto valueAt = [&](int i) { return static_cast<BYTE>(literals[i] >> (8 * channel)); };
+    int i = 0;
+    while (i < count) {
+        if (!EnsureRoom(output)) return false;
+        const BYTE value = valueAt(i);
+        if (value != 0) {
+            context->PutSymbol(value, out);
+            context = &LiteralCoderAfter(channel, value);
+            ++i;
+            continue;
+        }
+        int run = 1;
+        while (i + run < count && valueAt(i + run) == 0) ++run;
+        i += run;
+        CHuffmanCodeBase* coder = context;
+        if (run >= 3) {
+            while (run >= kLiteralRunLimit) {
+                coder->PutSymbol(kLongestLiteralRun, out);
+                coder = &main;
+                run -= kLiteralRunLimit;
+                if (!EnsureRoom(output)) return false;
+            }
+            coder->PutSymbol(kZeroRunBase + run, out);
+        } else {
+            for (int r = 0; r < run; ++r) {
+                coder->PutSymbol(0, out);
+                coder = &main;
+            }
+        }
+        context = &main;
+    }
+    return true;
+}
+
+CHuffmanCodeBase& CCodecFullColorAutoB::TokenCoderAfter(uint32_t token) {
+    if (!m_tokenSet) return *this;
+    if (token & kZeroRunToken) return m_tokenSet->GetCoder(0);
+    if (m_options & kOptionTokenShells) return m_tokenSet->GetCoder(TokenShellCoder(token));
+    return m_tokenSet->GetCoder(token >= m_tokenThreshold ? 1 : 0);
+}
+
+bool CCodecFullColorAutoB::PutTokens(BitCursor& out, CRowOutput* output) {
+    const EncoderWork& work = *m_encoderWork;
+    const uint32_t* tokens = work.tokens.GetData();
+    const int cube = GetCubeSize();
+    const int escapes = GetEscapeCount();
+    const bool coding = GetMode() == CoderMode::Coding;
+    CHuffmanCodeBase* coder = this;
+    if (m_tokenSet) coder = &m_tokenSet->GetCoder(0);
+    for (int i = 0; i < work.tokenCount; ++i) {
+        if (!EnsureRoom(output)) return false;
+        const uint32_t token = tokens[i];
+        if (token & kZeroRunToken) {
+            const int run = static_cast<int>(token & 0xFFFFFF);
+            if (run <= 10) {
+                coder->PutSymbol(escapes + cube - 1 + run, out);
+            } else {
+                coder->PutSymbol(escapes + cube + 10, out);
+                if (coding) PutRunLength(run, out);
+            }
+        } else {
+            coder->PutSymbol(static_cast<int>(token), out);
+        }
+        coder = &TokenCoderAfter(token);
+    }
+    return true;
+}
+
+// ---- Decoding a residual row ----
+
+bool CCodecFullColorAutoB::ReadLength(const CHuffmanCodeBase& coder, CBitReader& reader, bool wide,
+                                      int limit, int* length) {
+    const uint32_t step = wide ? kWideLengthStep : kNarrowLengthStep;
+    const uint32_t largest = wide ? kWideLengthLargest : kNarrowLengthLargest;
+    int64_t sum = 0;
+    for (;;) {
+        const uint32_t symbol = DecodeChannelSymbol(coder, reader);
+        if (symbol == kNoLongCode || reader.IsOverrun()) return ReportRowDamage(reader);
+        if (symbol >= step && symbol <= largest) {
+            sum += int64_t{step} << (symbol - step);
+        } else if (symbol < step) {
+            sum += symbol;
+        } else {
+            return ReportRowDamage(reader);
+        }
+        if (sum > limit) return ReportRowDamage(reader);
+        if (symbol < step) break;
+    }
+    *length = static_cast<int>(sum);
+    return true;
+}
+
+const CHuffmanCodeBase& CCodecFullColorAutoB::LiteralDecoderAfter(int channel, BYTE value) const {
+    const CHuffmanCodeBase& main = GetChannelCoder(channel);
+    const int magnitude = MagnitudeOf(value);
+    if (m_options & kOptionLiteralContexts) {
+        const CLiteralCoderSet& set = *m_literalSets[channel];
+        if (magnitude < kLiteralLookupSize) return *set.lookup[magnitude];
+        return set.GetCoder(kLiteralContextCoders - 1);
+    }
+    if (m_options & kOptionLiteralContext) {
+        if (magnitude <= m_literalThreshold) return main;
+        return m_literalSets[channel]->GetCoder(0);
+    }
+    return main;
+}
+
+bool CCodecFullColorAutoB::GetLiteralChannel(int channel, CBitReader& reader, uint32_t* cells,
+                                             int count) {
+    const CHuffmanCodeBase& main = GetChannelCoder(channel);
+    const CHuffmanCodeBase* context = &main;
+    BYTE* bytes = reinterpret_cast<BYTE*>(cells) + channel;
+    int i = 0;
+    auto zeros = [&](uint32_t symbol) {
+        const int run = static_cast<int>(symbol) - kZeroRunBase;
+        if (run > count - i) return false;
+        for (int r = 0; r < run; ++r) bytes[4 * static_cast<ptrdiff_t>(i++)] = 0;
+        return true;
+    };
+    while (i < count) {
+        uint32_t symbol = DecodeChannelSymbol(*context, reader);
+        if (symbol == kNoLongCode || reader.IsOverrun()) return ReportRowDamage(reader);
+        if (symbol <= kZeroRunBase) {
+            const BYTE value = static_cast<BYTE>(symbol);
+            bytes[4 * static_cast<ptrdiff_t>(i++)] = value;
+            context = &LiteralDecoderAfter(channel, value);
+            continue;
+        }
+        if (symbol > kLongestLiteralRun || !zeros(symbol)) return ReportRowDamage(reader);
+        // Each full run of ten zeros is followed by the rest of the run, even when that is none.
+        while (symbol == kLongestLiteralRun) {
+            symbol = DecodeChannelSymbol(main, reader);
+            if (symbol == kNoLongCode || reader.IsOverrun()) return ReportRowDamage(reader);
+            if (symbol < kZeroRunBase || symbol > kLongestLiteralRun || !zeros(symbol)) {
+                return ReportRowDamage(reader);
+            }
+        }
+        context = &main;
+    }
+    return true;
+}
+
+bool CCodecFullColorAutoB::GetTokens(CBitReader& reader, uint32_t* cells, int count) {
+    const uint32_t* inverse = GetInverseTable2D();
+    if (!inverse || !m_tokenSet) return ReportError(kTextBadFormat);
+    const uint32_t cube = static_cast<uint32_t>(GetCubeSize());
+    const uint32_t escapes = static_cast<uint32_t>(GetEscapeCount());
+    const bool byShell = (m_options & kOptionTokenShells) != 0;
+    const CHuffmanCodeBase* const first = &m_tokenSet->GetCoder(0);
+    const CHuffmanCodeBase* const second =
+        m_tokenSet->GetCount() > 1 ? &m_tokenSet->GetCoder(1) : first;
+    const CHuffmanCodeBase* const* shellLookup = m_tokenLookup.data();
+    const uint32_t shellLookupSize = static_cast<uint32_t>(m_tokenLookup.size());
+    const uint32_t threshold = m_tokenThreshold;
+    const CHuffmanCodeBase* coder = first;
+    int i = 0;
+    while (i < count) {
+        // Past the row's bytes the reader sees fill bits, which must not pass for pixels.
+        if (reader.IsOverrun()) return ReportRowDamage(reader);
+        const uint32_t symbol = DecodeChannelSymbol(*coder, reader);
+        if (symbol < escapes + cube && symbol >= escapes) {
+            const uint32_t s = symbol - escapes;
+            cells[i++] = inverse[s];
+            if (!byShell) {
+                coder = s >= threshold ? second : first;
+            } else if (s < shellLookupSize) {
+                coder = shellLookup[s];
+            } else {
+                coder = &m_tokenSet->GetCoder(TokenShellCoder(s));
+            }
+            continue;
+        }
+        if (symbol == kNoLongCode || reader.IsOverrun()) return ReportRowDamage(reader);
+        int run = 0;
+        if (symbol >= escapes + cube && symbol <= escapes + cube + 9) {
+            run = static_cast<int>(symbol - (escapes + cube - 1));
+        } else if (symbol == escapes + cube + 10) {
+            run = ReadLongRunLength(reader);
+        }
+        if (run < 1 || run > count - i) return ReportRowDamage(reader);
+        std::memset(cells + i, 0, sizeof(uint32_t) * static_cast<size_t>(run));
+        i += run;
+        coder = first;
+    }
+    return !reader.IsOverrun() || ReportRowDamage(reader);
+}
+
+bool CCodecFullColorAutoB::DecodeResidualRow(RESIDUAL_DECODE_STATE& state) {
+    if (!state.reader) return ReportError(kTextBadFormat);
+    CBitReader& reader = *state.reader;
+    const int count = state.pixelCount;
+    // A row of one raw pixel has nothing after it.
+    if (count == 0) return true;
+    if (count < 0 || (state.stride != 3 && state.stride != 4) ||
+        int64_t{count} * state.stride > state.end - state.current) {
+        return ReportError(kTextBadFormat);
+    }
+    if ((m_options & kOptionTokenShells) && m_tokenLookup.empty() && !OnStorageOpen()) {
+        return false;
+    }
+    if ((m_options & kOptionLiteralContexts) && m_literalSets[0] && !m_literalSets[0]->lookup[0] &&
+        !OnStorageOpen()) {
+        return false;
+    }
+    const int64_t needed = int64_t{count} + 8;
+    for (auto* block : {&m_segmentLengths, &m_tokenCells, &m_literalCells}) {
+        if (block->GetCount() < needed && !block->Alloc(needed)) return false;
+    }
+    uint32_t* lengths = m_segmentLengths.GetData();
+
+    int segments = 0;
+    if (!ReadLength(m_segmentCountCoder, reader, false, count, &segments)) return false;
+    ++segments;
+    int64_t sum = 0;
+    int literalCount = 0;
+    for (int s = 0; s + 1 < segments; ++s) {
+        int length = 0;
+        const bool coded = s % 2 == 0;
+        if (!ReadLength(coded ? static_cast<const CHuffmanCodeBase&>(m_codedLengthCoder)
+                              : m_literalLengthCoder,
+                        reader, coded, count - static_cast<int>(sum), &length)) {
+            return false;
+        }
+        lengths[s] = static_cast<uint32_t>(length);
+        sum += length;
+        if (!coded) literalCount += length;
+    }
+    lengths[segments - 1] = static_cast<uint32_t>(count - sum);
+    if ((segments - 1) % 2 == 1) literalCount += count - static_cast<int>(sum);
+    const int codedCount = count - literalCount;
+
+    uint32_t* literals = m_literalCells.GetData();
+    std::memset(literals, 0, sizeof(uint32_t) * static_cast<size_t>(literalCount));
+    for (int c = 0; c < kFullColorChannels; ++c) {
+        if (!GetLiteralChannel(c, reader, literals, literalCount)) return false;
+    }
+    uint32_t* tokens = m_tokenCells.GetData();
+    if (codedCount > 0) {
+        if (UsesTokenSet()) {
+            if (!GetTokens(reader, tokens, codedCount)) return false;
+        } else {
+            RESIDUAL_DECODE_STATE cells;
+            cells.current = reinterpret_cast<BYTE*>(tokens);
+            cells.end = cells.current + sizeof(uint32_t) * static_cast<size_t>(codedCount);
+            cells.reader = &reader;
+            cells.stride = 4;
+            cells.pixelCount = codedCount;
+            if (!CCodecFullColor::DecodeResidualRow(cells)) return false;
+        }
+    }
+
+    state.current = state.stride == 4
+                        ? MergeSegments<4>(state.current, tokens, literals, lengths, segments)
+                        : MergeSegments<3>(state.current, tokens, literals, lengths, segments);
+    return true;
+}
+
+}  // namespace qmtrace

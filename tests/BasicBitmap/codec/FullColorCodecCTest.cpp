@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "BasicBitmap/codec/CodecTexts.h"
+#include "BasicBitmap/codec/FullColor2DTestSupport.h"
+#include "BasicBitmap/codec/FullColorCodecC.h"
+
+namespace qmtrace {
+namespace {
+
+TEST(AutoCodecCRoundTripTest, OptionsPicturesAndWidths) {
+    for (const int options : {0, 3, 12, 16}) {
+        for (const int width : {1, 2, 3, 150}) {
+            for (const PictureKind kind :
+                 {PictureKind::Flat, PictureKind::Ramp, PictureKind::Noise, PictureKind::Photo}) {
+                for (const int mask : {7, 0}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "options " << options << ", width " << width << ", kind "
+                                 << static_cast<int>(kind) << ", mask " << mask);
+                    const Image image = ColourPicture(kind, width, 6, 3, width + options);
+                    const auto block = CheckRoundTrip<CCodecFullColorAutoC>(
+                        image, 24, [&](CCodecFullColorAutoC& codec) {
+                            codec.SetCodecParam4(options);
+                            codec.SetCodecParam2(mask);
+                        });
+                    ASSERT_GE(block.size(), 3u);
+                    EXPECT_EQ(block[0], 1);
+                    EXPECT_EQ(block[1], 31) << "contexts";
+                    EXPECT_EQ(block[2], 31) << "transpositions";
+                }
+            }
+        }
+    }
+}
+
+// Compresses a photo-like picture with codec C and returns the codec.
+struct CompressedC {
+    explicit CompressedC(const Image& image) : coder(24) {
+        const int width = static_cast<int>(image[0].size() / 3);
+        EXPECT_TRUE(Compress(coder.codec, image, width)) << TakeError();
+        EXPECT_TRUE(coder.codec.Save()) << TakeError();
+    }
+    TestCodec<CCodecFullColorAutoC> coder;
+};
+
+TEST(AutoCodecCTest, LoadedListsRebuildTheEncoderTables) {
+    const Image image = ColourPicture(PictureKind::Photo, 120, 20, 3, 9);
+    CompressedC compressed(image);
+    StreamCodec<CCodecFullColorAutoC>& encoder = compressed.coder.codec;
+    TestCodec<CCodecFullColorAutoC> loaded(24);
+    loaded.codec.stream = encoder.stream;
+    ASSERT_TRUE(loaded.codec.Load()) << TakeError();
+    for (int c = 0; c < 3; ++c) {
+        const CPairRemapList* saved = encoder.GetPairList(c);
+        const CPairRemapList* read = loaded.codec.GetPairList(c);
+        ASSERT_TRUE(saved && read);
+        EXPECT_EQ(0, std::memcmp(saved->GetContexts(), read->GetContexts(), 31));
+        EXPECT_EQ(0, std::memcmp(saved->GetTranspositions(), read->GetTranspositions(), 31 * 31));
+        EXPECT_EQ(0, std::memcmp(encoder.GetInversePairTable(c),
+                                 loaded.codec.GetInversePairTable(c), kPairTableSize));
+    }
+    // The remap the loaded tables undo is the one the encoder applied.
+    std::vector<BYTE> forward[3];
+    const BYTE* tables[3];
+    for (int c = 0; c < 3; ++c) {
+        forward[c].resize(kPairTableSize);
+        RebuildPairTable(*loaded.codec.GetPairList(c), forward[c].data());
+        tables[c] = forward[c].data();
+    }
+    RESIDUAL_ROW_INFO info;
+    info.width = 120;
+    info.row = image[5].data();
+    info.previousRow = image[4].data();
+    ASSERT_TRUE(encoder.PrepareResidualRow(info)) << "without remap tables after coding";
+    std::vector<BYTE> cells(info.residuals, info.residuals + 4 * 120);
+    const std::vector<BYTE> plain = cells;
+    RemapPairResiduals(cells.data(), 120, tables);
+    std::vector<BYTE> row(3 * 120);
+    for (int x = 0; x < 120; ++x) std::memcpy(&row[3 * x], &cells[4 * x], 3);
+    ASSERT_TRUE(loaded.codec.OnRowDecoded(24, nullptr, row.data(), nullptr, 120, 3));
+    for (int x = 0; x < 120; ++x) {
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(row[3 * x + k], plain[4 * x + k]) << x;
+    }
+}
+
+TEST(AutoCodecCTest, CodecBPassesRowsThroughUnchanged) {
+    CCodecFullColorAutoB b;
+    std::vector<BYTE> row = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const std::vector<BYTE> before = row;
+    ASSERT_TRUE(b.OnRowDecoded(32, nullptr, row.data(), nullptr, 3, 4));
+    EXPECT_EQ(row, before);
+}
+
+TEST(AutoCodecCTest, DamageEndsInPixelsOrARecordedError) {
+    for (const int options : {0, 12}) CheckDamageIsContained<CCodecFullColorAutoC>(options);
+}
+
+TEST(AutoCodecCTest, DamagedListsAreRefused) {
+    const Image image = ColourPicture(PictureKind::Photo, 80, 8, 3, 4);
+    CompressedC compressed(image);
+    const std::vector<BYTE> block = compressed.coder.codec.stream;
+    // The value set follows version, counts and the three context lists.
+    const size_t valueSet = 3 + 3 * 31;
+    {
+        TestCodec<CCodecFullColorAutoC> loaded(24);
+        loaded.codec.stream = block;
+        std::memset(&loaded.codec.stream[valueSet], 0, 32);
+        EXPECT_FALSE(loaded.codec.Load());
+        EXPECT_EQ(TakeError(), kTextBadFormat) << "ranks beyond an empty value set";
+    }
+    for (size_t size = 0; size < block.size(); size += 1 + size / 3) {
+        TestCodec<CCodecFullColorAutoC> loaded(24);
+        loaded.codec.stream.assign(block.begin(), block.begin() + size);
+        EXPECT_FALSE(loaded.codec.Load());
+        EXPECT_FALSE(TakeError().empty());
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace
