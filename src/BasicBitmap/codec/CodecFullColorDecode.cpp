@@ -383,6 +383,9 @@ bool CCodecFullColor::DecodeSymbols(CBitReader& reader, Sink& result) {
                     case kControlLastSymbol: ok = apply(payload >> 8); break;
                     default: ok = false; break;  // an end of row before the row is complete
                 }
+                // Past the row's bytes every lookup sees the one bits of the fill, which only
+                // these entries stand for: a row cut short ends here, not at its width.
+                ok = ok && !reader.IsOverrun();
                 break;
         }
         if (!ok) return ReportRowDamage(reader);
