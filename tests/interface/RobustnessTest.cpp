@@ -347,7 +347,8 @@ std::string LoadConvertAndUnload(const std::string& folder, bool holdAResult) {
         using AutoTrace = int (*)(RASTER_AUTO_TRACE_RESULT**, BITMAP*, int, int, int, int, int, int,
                                   int, int, int, RASTER_AUTO_TRACE_CALC_PARA*);
         using FreeResult = void (*)(RASTER_AUTO_TRACE_RESULT**);
-        auto getDefault = reinterpret_cast<GetDefault>(dlsym(library, "qm_GetAutoTraceDefaultPara"));
+        auto getDefault =
+            reinterpret_cast<GetDefault>(dlsym(library, "qm_GetAutoTraceDefaultPara"));
         auto trace = reinterpret_cast<AutoTrace>(dlsym(library, "qm_AutoBitmapTrace"));
         auto release = reinterpret_cast<FreeResult>(dlsym(library, "qm_FreeAutoTraceResult"));
         if (!getDefault || !trace || !release) _exit(3);

@@ -18,6 +18,7 @@
 #include "rasterops/transform/AffineMap.h"
 #include "rasterops/transform/RasterTransformOp.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "support/RasterPictures.h"
 
@@ -467,6 +468,30 @@ TEST(ColorTransform, FigureMoveLeavesTheBackgroundBehind) {
     }
 }
 
+TEST(ColorTransform, MovingOutOfASeparateSourceErasesItThoughTheDestinationIsKept) {
+    for (uint32_t keep : {0u, uint32_t{kXformNoCopyBack}}) {
+        CCompressRasterMono source(nullptr);
+        CCompressRasterMono destination(nullptr);
+        MakeColorRaster(source, 20, 16, 24, 1);
+        MakeColorRaster(destination, 20, 16, 24, 2);
+        const POINT outline[] = {{2, 3}, {8, 3}, {8, 9}, {2, 9}, {2, 3}};
+        ASSERT_TRUE(destination.AffineTransformColor(&source, 5, outline, kXformMoveFigure | keep,
+                                                     1, 0, 9, 0, 1, 4, 0, 0, nullptr))
+            << TakeError();
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                const bool erased = x >= 2 && x <= 8 && y >= 3 && y <= 9;
+                EXPECT_EQ(ReadPixel(source, nullptr, x, y).color,
+                          erased ? 0xFFFFFFu : SampleAt(x, y, 1, 24).color);
+                const bool drawn = !keep && x >= 11 && x <= 17 && y >= 7 && y <= 13;
+                EXPECT_EQ(
+                    ReadPixel(destination, nullptr, x, y).color,
+                    drawn ? SampleAt(x - 9, y - 4, 1, 24).color : SampleAt(x, y, 2, 24).color);
+            }
+        }
+    }
+}
+
 TEST(ColorTransform, ClearPaintsTheDestinationOutsideTheRegion) {
     CCompressRasterMono source(nullptr);
     CCompressRasterMono destination(nullptr);
@@ -675,6 +700,93 @@ TEST(ColorTransform, BorderSweepOverSmallSources) {
         }
     }
     EXPECT_EQ(runs, 5 * 7 * 12 * 2);
+}
+
+// Fills a raster without assertions, for runs under a failing allocation.
+bool MakeQuietly(CCompressRasterMono& raster, int side, int bits) {
+    if (!raster.CreateColor(side, side, bits, nullptr, bits == 8 ? 256 : 0,
+                            bits == 8 ? kPalette.data() : nullptr, true)) {
+        return false;
+    }
+    for (int y = 0; y < side; ++y) {
+        BYTE* row = raster.GetBitmap()->GetRowAddress(y);
+        if (!row) return false;
+        for (int i = 0; i < side * bits / 8; ++i) row[i] = static_cast<BYTE>(Hash(i, y, bits));
+    }
+    return true;
+}
+
+TEST(ColorTransform, AFailedAllocationFailsWithItsRecord) {
+    // A figure moved out of a separate source into a palette image with error diffusion and
+    // tone tables: temporary copies, palettes, converters and the write-back all allocate.
+    int failures = 0;
+    const auto runs = ForEachFailingAllocation(
+        [] {
+            CCompressRasterMono source(nullptr);
+            CCompressRasterMono destination(nullptr);
+            if (!MakeQuietly(source, 12, 24) || !MakeQuietly(destination, 16, 8))
+                return std::pair{false, IsErrorPending()};
+            const POINT outline[] = {{1, 1}, {10, 1}, {10, 9}, {1, 9}, {1, 1}};
+            const bool done = destination.AffineTransformColor(
+                &source, 5, outline, kXformMoveFigure | kXformDiffuseError | kXformToneTable, 0.96,
+                -0.28, 4.5, 0.28, 0.96, 0.5, 0, 0, nullptr);
+            return std::pair{done, IsErrorPending()};
+        },
+        [&](std::pair<bool, bool> outcome) {
+            // A bitmap that cannot have one block takes its rows one by one and goes on; any
+            // other failure ends the transform with its message.
+            EXPECT_NE(outcome.first, outcome.second);
+            failures += !outcome.first;
+            ResetError();
+        });
+    EXPECT_GT(failures, 10);
+    EXPECT_GT(runs, failures);
+}
+
+// A destination whose owner cancels once it has been asked a number of times.
+class CCancellingRaster : public CCompressRasterMono {
+public:
+    explicit CCancellingRaster(int answersBeforeCancel) : m_answers(answersBeforeCancel) {}
+    bool OnProcessCheckCancel() override { return m_answers-- <= 0; }
+
+private:
+    int m_answers;
+};
+
+TEST(ColorTransform, CancelChangesNothingUnlessRenderingInPlace) {
+    const int interval = SetProgressInterval(0);
+    for (bool inPlace : {false, true}) {
+        CCompressRasterMono source(nullptr);
+        MakeColorRaster(source, kSourceWidth, kSourceHeight, 24, 1);
+        CCancellingRaster destination(5);
+        MakeColorRaster(destination, kDestinationWidth, kDestinationHeight, 24, 2);
+        std::vector<Pixel> before;
+        for (int y = 0; y < kDestinationHeight; ++y)
+            for (int x = 0; x < kDestinationWidth; ++x)
+                before.push_back(ReadPixel(destination, nullptr, x, y));
+        const POINT outline[] = {{0, 0},
+                                 {kSourceWidth - 1, 0},
+                                 {kSourceWidth - 1, kSourceHeight - 1},
+                                 {0, kSourceHeight - 1},
+                                 {0, 0}};
+        const Matrix& m = kSlightRotation;
+        EXPECT_FALSE(destination.AffineTransformColor(
+            &source, 5, outline, inPlace ? uint32_t{kXformInPlaceIfPossible} : 0u, m.a, m.b, m.c,
+            m.d, m.e, m.f, 0, 0, nullptr));
+        EXPECT_TRUE(IsErrorCancel());
+        ResetError();
+        int changed = 0;
+        for (int y = 0; y < kDestinationHeight; ++y)
+            for (int x = 0; x < kDestinationWidth; ++x)
+                changed +=
+                    !(ReadPixel(destination, nullptr, x, y) == before[y * kDestinationWidth + x]);
+        if (inPlace) {
+            EXPECT_GT(changed, 0);
+        } else {
+            EXPECT_EQ(changed, 0);
+        }
+    }
+    SetProgressInterval(interval);
 }
 
 // A map whose inverse fails left of a column, as a correction map may.
