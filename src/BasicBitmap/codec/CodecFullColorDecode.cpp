@@ -388,9 +388,9 @@ bool CCodecFullColor::DecodeSymbols(CBitReader& reader, Sink& result) {
                 ok = ok && !reader.IsOverrun();
                 break;
         }
-        // Past the row's bytes the fill bits read as symbols; they must not pass for pixels.
-        if (!ok || reader.IsOverrun()) return ReportRowDamage(reader);
+        if (!ok) return ReportRowDamage(reader);
     }
+    // Past the row's bytes the fill bits read as symbols; they must not pass for pixels.
     return !reader.IsOverrun() || ReportRowDamage(reader);
 }
 
