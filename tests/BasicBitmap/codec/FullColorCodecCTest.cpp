@@ -3,6 +3,7 @@
 #include "BasicBitmap/codec/CodecTexts.h"
 #include "BasicBitmap/codec/FullColor2DTestSupport.h"
 #include "BasicBitmap/codec/FullColorCodecC.h"
+#include "support/FailingAllocation.h"
 
 namespace qmtrace {
 namespace {
@@ -113,6 +114,63 @@ TEST(AutoCodecCTest, DamagedListsAreRefused) {
         EXPECT_FALSE(loaded.codec.Load());
         EXPECT_FALSE(TakeError().empty());
     }
+}
+
+// Compresses, saves, loads and decodes two rows; 0 when all went well, 1 when it failed with an
+// error recorded, 2 when it failed without one.
+template <class Codec>
+int CompressLoadDecode(const CBitmapS& source, const Image& image, std::vector<BYTE>& out) {
+    const int width = static_cast<int>(image[0].size() / 3);
+    auto codec = Guarded([] { return std::make_unique<StreamCodec<Codec>>(); });
+    bool done = codec != nullptr;
+    if (done) {
+        codec->SetSourceImage(&source);
+        done = Compress(*codec, image, width) && codec->Save();
+    }
+    auto loaded = done ? Guarded([] { return std::make_unique<StreamCodec<Codec>>(); }) : nullptr;
+    done = done && loaded && Guarded([&] {
+               loaded->stream = codec->stream;
+               return true;
+           }) &&
+           loaded->Load();
+    for (int y = 0; done && y < 2; ++y) {
+        done = loaded->DecodeRow(24, y ? image[0].data() : nullptr, out.data(),
+                                 codec->GetRowRecord(y, false), width);
+    }
+    const bool pending = IsErrorPending();
+    ResetError();
+    return done ? 0 : pending ? 1 : 2;
+}
+
+// Every allocation of a small image's run is made to fail in turn, a stride of them at a time
+// for the codecs with many coders.
+template <class Codec>
+void CheckFailedAllocations(int stride) {
+    const Image image = ColourPicture(PictureKind::Photo, 9, 3, 3, 5);
+    CBitmapS source;
+    ASSERT_TRUE(source.Create(1, 1, 1, 24, 200, 200, true, false, false));
+    std::vector<BYTE> out(64);
+    ASSERT_EQ(CompressLoadDecode<Codec>(source, image, out), 0);
+    int64_t failures = 0;
+    for (int64_t number = 0;; number += stride) {
+        int outcome = 0;
+        bool happened = false;
+        {
+            const FailingAllocation failure(number);
+            outcome = CompressLoadDecode<Codec>(source, image, out);
+            happened = failure.Happened();
+        }
+        if (!happened) break;
+        EXPECT_EQ(outcome, 1) << "allocation " << number;
+        ++failures;
+    }
+    EXPECT_GT(failures, 0);
+}
+
+TEST(AutoCodecAllocationTest, AnyFailedAllocationEndsWithAnError) {
+    CheckFailedAllocations<CCodecFullColorAutoA>(1);
+    CheckFailedAllocations<CCodecFullColorAutoB>(7);
+    CheckFailedAllocations<CCodecFullColorAutoC>(11);
 }
 
 }  // namespace
