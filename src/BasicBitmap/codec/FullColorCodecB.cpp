@@ -286,6 +286,9 @@ bool CCodecFullColorAutoB::LoadVersion1B() {
 }
 
 bool CCodecFullColorAutoB::Save() {
+    // A codec that never coded has not built its coder table yet; the reader builds it from the
+    // option word, so the saved records must match that table.
+    if (m_subCoderCount == kFullColorChannels && !BuildSubCoders()) return false;
     return SaveBlockVersion() && SaveVersion1B();
 }
 
