@@ -107,14 +107,20 @@ void BM_ScanTheComponentsOfTheGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanTheComponentsOfTheGrid)->Unit(benchmark::kMillisecond);
 
+// Counts the spans and keeps a digest of them, so that a faster scan can be seen to give the same.
 class CountingScan : public CRegionOperation {
 public:
-    bool Span(int, int, int, int) override { return ++spans > 0; }
+    bool Span(int x1, int y1, int x2, int) override {
+        for (const int value : {x1, y1, x2})
+            digest = (digest ^ static_cast<uint32_t>(value)) * 1099511628211u;
+        return ++spans > 0;
+    }
     int64_t spans = 0;
+    uint64_t digest = 14695981039346656037u;
 };
 
 // The outline of a traced blot: 20000 points on a wobbly circle of radius 4000, or a star of
-// 2000 thin spikes, scanned into merged rows.
+// thin spikes, scanned into merged rows.
 CRegionPolygon RoundOutline(int corners, double inner, double outer, int wobble) {
     CRegionPolygon outline;
     for (int i = 0; i <= corners; ++i) {
@@ -128,13 +134,16 @@ CRegionPolygon RoundOutline(int corners, double inner, double outer, int wobble)
 
 void ScanOutline(benchmark::State& state, const CRegionPolygon& outline) {
     int64_t spans = 0;
+    uint64_t digest = 0;
     for (auto _ : state) {
         CountingScan scan;
         scan.SetCheckOutlines(false);
         scan.Run(outline, kRegionRowsMerged);
         spans = scan.spans;
+        digest = scan.digest;
     }
     state.counters["spans"] = static_cast<double>(spans);
+    state.counters["digest"] = static_cast<double>(digest % 1000000007u);
 }
 
 void BM_ScanATracedBlotOutline(benchmark::State& state) {
@@ -146,6 +155,12 @@ void BM_ScanAStarOfThinSpikes(benchmark::State& state) {
     ScanOutline(state, RoundOutline(2000, 3000, 4000, 0));
 }
 BENCHMARK(BM_ScanAStarOfThinSpikes)->Unit(benchmark::kMillisecond);
+
+// Ten times the spikes: many edges cross each band of the scan.
+void BM_ScanAStarOfManyThinSpikes(benchmark::State& state) {
+    ScanOutline(state, RoundOutline(20000, 3000, 4000, 0));
+}
+BENCHMARK(BM_ScanAStarOfManyThinSpikes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qmtrace

@@ -1,4 +1,4 @@
-// The interactive front end with a scripted main dialog that starts one conversion: its input
+// The interactive front end with scripted dialogs that start one conversion: its input
 // raster file and its .VPR parameter file come from the fuzzer, either as they are or as a valid
 // file with some bytes changed.
 #include <unistd.h>
@@ -11,8 +11,8 @@
 
 #include "FuzzImage.h"
 #include "FuzzInput.h"
-#include "interface/frontend/DialogModule.h"
 #include "interface/frontend/MainPara.h"
+#include "interface/frontend/ScriptedDialogs.h"
 
 using qmtrace::fuzz::CFuzzInput;
 
@@ -38,52 +38,6 @@ const CFuzzFolder& Folder() {
     static const CFuzzFolder folder;
     return folder;
 }
-
-// The scripted windows: the main dialog presses "実行" once; the progress dialog's Cancel
-// button is pressed at the k-th pump when k is not negative.
-const qmtrace::FrontEndServices* g_services = nullptr;
-int g_cancelAtPump = -1;
-int32_t* g_cancelFlag = nullptr;
-int32_t g_progressDialog = 0;
-
-const char* Open(const qmtrace::FrontEndServices* services) {
-    g_services = services;
-    return nullptr;
-}
-void Close() {}
-void RunMainDialog(void* routine) {
-    g_services->Execute(routine, nullptr);
-}
-int RunParaDialog(qmtrace::VECT_MAIN_PARA*) {
-    return 0;
-}
-void EnableMainDialog(void*, int) {}
-void* CreateProgressDialog(const char*, int32_t* cancelFlag) {
-    g_cancelFlag = cancelFlag;
-    return &g_progressDialog;
-}
-void SetProgress(void*, const char*, const char*, int) {}
-void DestroyProgressDialog(void*) {
-    g_cancelFlag = nullptr;
-}
-void PumpMessages() {
-    if (g_cancelAtPump >= 0 && g_cancelAtPump-- == 0 && g_cancelFlag) *g_cancelFlag = 1;
-}
-void ShowMessageBox(const qmtrace::MessageBoxContent&) {}
-
-constexpr qmtrace::FrontEndDialogs kScripted{
-    .version = qmtrace::kDialogInterfaceVersion,
-    .Open = Open,
-    .Close = Close,
-    .RunMainDialog = RunMainDialog,
-    .RunParaDialog = RunParaDialog,
-    .EnableMainDialog = EnableMainDialog,
-    .CreateProgressDialog = CreateProgressDialog,
-    .SetProgress = SetProgress,
-    .DestroyProgressDialog = DestroyProgressDialog,
-    .PumpMessages = PumpMessages,
-    .ShowMessageBox = ShowMessageBox,
-};
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -143,9 +97,12 @@ std::vector<uint8_t> ParaFile(CFuzzInput& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFuzzInput in(data, size);
-    qmtrace::SetFrontEndDialogs(&kScripted);
+    // The main dialog presses "実行" once; the progress dialog's Cancel may be pressed at once.
+    qmtrace::DialogScript script;
+    script.presses = {in.Int(0, 3) == 0 ? qmtrace::Press::ExecuteAndCancel
+                                        : qmtrace::Press::Execute};
+    const qmtrace::ScriptedDialogs dialogs(script);
     const bool wideCoordinates = in.Bool();
-    g_cancelAtPump = in.Int(0, 3) == 0 ? in.Int(0, 20) : -1;
     const bool withPara = in.Int(0, 7) != 0;
 
     std::vector<uint8_t> input = InputFile(in);

@@ -438,6 +438,8 @@ public:
     // Ends the current direction when `point` snaps onto a stop target.
     bool SnapEndToStopTarget(bool* hit, CPoint point, CTraceContext& context);
     bool CheckElementNearStopPoints(bool* hit, CTraceContext& context);
+    // The first stop target of the chain's point stop, null without one.
+    const CPoint* GetFirstStopTarget();
     bool CheckPointNearStopPoints(bool* hit, CPoint point, CTraceContext& context);
     int GetImageBitsPerPixel() const;
 
@@ -468,6 +470,8 @@ public:
     bool BridgeClosedFigureGap(const int32_t (&step)[4], const CPointList& path, int stepIndex,
                                int stepCount, CTraceContext& context);
     void MarkLineBroken(CTraceDirection& direction, CTraceContext& context);
+    // The pixel that gives the direction of a junction's branch.
+    CPoint ExtendBranchTip(const CPointList& branch) const;
     bool TestLanding(CPoint* landing, bool* rejoined, CPoint sample, CTraceContext& context);
     void AddGapConnection(CTraceContext& context);
     bool WalkAcrossGap(bool* found, const CPointList& path, CTraceContext& context);

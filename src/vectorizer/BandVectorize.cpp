@@ -98,9 +98,11 @@ void SetAutoTraceSmoothing(const VECT_AUTO_TRACE_PARA& para) {
     }
 }
 
-// What the line tracing read of the set's special line goes back to the band block.
-void HandBackSpecialLine(const RASTER_AUTO_TRACE_RESULT& set, VECT_AUTO_TRACE_PARA& para) {
-    if (const int mode = GetBandModeWord(set); mode >= 0) para.va_nSetMode = mode;
+// What the line tracing read of the set's special line goes back to the band block, also when a
+// later pass failed; the set's mode word only after success.
+void HandBackSpecialLine(const RASTER_AUTO_TRACE_RESULT& set, VECT_AUTO_TRACE_PARA& para,
+                         bool succeeded) {
+    if (const int mode = GetBandModeWord(set); succeeded && mode >= 0) para.va_nSetMode = mode;
     const BandSpecialLine& special = g_BandSpecialLine;
     if (!special.found) return;
     para.va_dEndValue = special.endValue;
@@ -426,8 +428,9 @@ int VectorizeAutoTrace(void* set, VECT_AUTO_TRACE_PARA* para) {
     SetAutoTraceSmoothing(*para);
     SetCommonBandOptions(para->va_lpszWorkFileName, para->va_dSharpMag, para->va_nRoughPoint);
 
+    g_BandSpecialLine = BandSpecialLine();  // nothing from an earlier run goes back
     const int result = RunVectorize(&p, true, para);
-    if (result == kVectOk) HandBackSpecialLine(lines, *para);
+    HandBackSpecialLine(lines, *para, result == kVectOk);
     return result;
 }
 

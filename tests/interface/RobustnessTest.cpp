@@ -322,7 +322,8 @@ TEST(Robustness, AThousandConversionsAndTracesDoNotGrowTheProcess) {
     };
     for (int i = 0; i < 20; ++i) round();
     const int files = OpenFileCount();
-    const size_t heap = mallinfo2().uordblks;
+    // The sanitizer's allocator does not keep the heap figures.
+    [[maybe_unused]] const size_t heap = mallinfo2().uordblks;
     for (int i = 0; i < 1000; ++i) round();
     EXPECT_EQ(OpenFileCount(), files);
 #ifndef QMTRACE_UNDER_ASAN
@@ -346,7 +347,8 @@ std::string LoadConvertAndUnload(const std::string& folder, bool holdAResult) {
         using AutoTrace = int (*)(RASTER_AUTO_TRACE_RESULT**, BITMAP*, int, int, int, int, int, int,
                                   int, int, int, RASTER_AUTO_TRACE_CALC_PARA*);
         using FreeResult = void (*)(RASTER_AUTO_TRACE_RESULT**);
-        auto getDefault = reinterpret_cast<GetDefault>(dlsym(library, "qm_GetAutoTraceDefaultPara"));
+        auto getDefault =
+            reinterpret_cast<GetDefault>(dlsym(library, "qm_GetAutoTraceDefaultPara"));
         auto trace = reinterpret_cast<AutoTrace>(dlsym(library, "qm_AutoBitmapTrace"));
         auto release = reinterpret_cast<FreeResult>(dlsym(library, "qm_FreeAutoTraceResult"));
         if (!getDefault || !trace || !release) _exit(3);

@@ -198,6 +198,14 @@ COLORREF CRasterAccess::GetPixelColor(int x, int y) {
     CBitmapS* palette = nullptr;
     int shift = 0;
     const bool rowInClip = y >= m_clipY1 && y <= m_clipY2;
+    // Reduced rows are shorter and fewer than the size the bitmap reports.
+    const CBitmapS* served = m_kind == ImageKind::Bitmap               ? m_bitmap
+                             : m_kind == ImageKind::Raster && m_raster ? GetColorBitmap()
+                                                                       : nullptr;
+    if (served && served->ServesReducedRows()) {
+        ReportError("オリジナルラスターが、ありません。");
+        return 0;
+    }
     switch (m_kind) {
         case ImageKind::BitmapRecord:
             depth = m_bitsPerPixel;

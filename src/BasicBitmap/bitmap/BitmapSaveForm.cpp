@@ -133,9 +133,15 @@ bool CBitmapS::LoadPlain() {
     PlainHeader header;
     header.Load(bytes);
     if (header.paletteCount < 0 || header.rowBytes < 1) return ReportError(kTextUnknownFormat);
-    if (header.width > 0 && header.height > 0 &&
-        int64_t{header.height} * header.rowBytes > kLargestImageBytes) {
-        return ReportError(kTextOutOfMemory);
+    // The bitmap's own rows follow from the width and depth, not from the saved row size, so
+    // both must fit: a file of a few bytes may declare rows of gigabytes.
+    if (header.width > 0 && header.height > 0) {
+        if (PixelFormatFromDepth(header.planes, header.bits) == PixelFormat::Unknown) {
+            return ReportError(kTextUnknownFormat);
+        }
+        const int64_t ownRowBytes = CalcRowBytes(header.planes, header.bits, header.width, 4);
+        const int64_t largestRow = std::max<int64_t>(header.rowBytes, ownRowBytes);
+        if (largestRow * header.height > kLargestImageBytes) return ReportError(kTextOutOfMemory);
     }
     if (!Create(header.width, header.height, header.planes, header.bits, header.dpiX, header.dpiY,
                 true, true, true)) {

@@ -56,7 +56,12 @@ protected:
     bool FinishLoad();
 };
 
-// Decodes the long-run length field that follows symbol 261; 0 when the field passes the end.
+// The length field of a long run (11 or more), the same for the 256-colour and the full-colour
+// codecs: 0 and 4 bits for 11 ... 26, 1 0 and 8 bits for 27 ... 282, 1 1 and 24 bits beyond.
+inline constexpr int kLongestRunField = 283 + (1 << 24) - 1;
+// Writes the field (in the coding pass only) with `coder`.
+void WriteLongRunLength(CHuffmanCodeBase& coder, int length, BitCursor& out);
+// Decodes the long-run length field; 0 when the field passes the end.
 int ReadLongRunLength(CBitReader& reader);
 
 // The table of the simple and standard codecs: 32,768 entries, indexed by the next 15 bits.

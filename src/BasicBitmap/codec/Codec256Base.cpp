@@ -5,17 +5,10 @@
 #include "foundation/ErrorRecord.h"
 
 namespace qmtrace {
-namespace {
-
-// The longest run that one long-run field holds.
-constexpr int kLongestRun = 283 + (1 << 24) - 1;
-
-}  // namespace
-
 void CCodec256Base::PutRun(int length, BitCursor& out) {
-    while (length > kLongestRun) {
-        PutRun(kLongestRun, out);
-        length -= kLongestRun;
+    while (length > kLongestRunField) {
+        PutRun(kLongestRunField, out);
+        length -= kLongestRunField;
     }
     if (length <= 5) {
         PutSymbol(kFirstShortRun - 1 + length, out);
@@ -23,21 +16,25 @@ void CCodec256Base::PutRun(int length, BitCursor& out) {
         const int half = length / 2;
         PutSymbol(kFirstShortRun - 1 + half, out);
         PutSymbol(kFirstShortRun - 1 + length - half, out);
-    } else if (length <= 26) {
+    } else {
         PutSymbol(kLongRun, out);
-        WriteBits(1, 0x00, out);
-        WriteBits(4, static_cast<BYTE>((length - 11) << 4), out);
+        WriteLongRunLength(*this, length, out);
+    }
+}
+
+void WriteLongRunLength(CHuffmanCodeBase& coder, int length, BitCursor& out) {
+    if (length <= 26) {
+        coder.WriteBits(1, 0x00, out);
+        coder.WriteBits(4, static_cast<BYTE>((length - 11) << 4), out);
     } else if (length <= 282) {
-        PutSymbol(kLongRun, out);
-        WriteBits(2, 0x80, out);
-        WriteBits(8, static_cast<BYTE>(length - 27), out);
+        coder.WriteBits(2, 0x80, out);
+        coder.WriteBits(8, static_cast<BYTE>(length - 27), out);
     } else {
         const int extra = length - 283;
-        PutSymbol(kLongRun, out);
-        WriteBits(2, 0xC0, out);
-        WriteBits(8, static_cast<BYTE>(extra >> 16), out);
-        WriteBits(8, static_cast<BYTE>(extra >> 8), out);
-        WriteBits(8, static_cast<BYTE>(extra), out);
+        coder.WriteBits(2, 0xC0, out);
+        coder.WriteBits(8, static_cast<BYTE>(extra >> 16), out);
+        coder.WriteBits(8, static_cast<BYTE>(extra >> 8), out);
+        coder.WriteBits(8, static_cast<BYTE>(extra), out);
     }
 }
 

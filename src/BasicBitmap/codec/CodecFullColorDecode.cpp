@@ -9,6 +9,7 @@
 #include "BasicBitmap/codec/CodecTexts.h"
 #include "BasicBitmap/codec/FullColorPredictor.h"
 #include "foundation/ErrorRecord.h"
+#include "foundation/ScopeExit.h"
 
 namespace qmtrace {
 namespace {
@@ -268,7 +269,10 @@ bool CCodecFullColor::PrepareDecode() {
 
 // Decodes items until the sink is full. Each item is checked against the pixels left.
 template <class Sink>
-bool CCodecFullColor::DecodeSymbols(CBitReader& reader, Sink& sink) {
+bool CCodecFullColor::DecodeSymbols(CBitReader& reader, Sink& result) {
+    // The loop works on a copy, which the compiler keeps in registers.
+    Sink sink = result;
+    const ScopeExit handBack([&] { result = sink; });
     const BYTE* controls = m_fastDecodeTable.GetData();
     if (!controls) return ReportError(kTextBadFormat);
     const auto* payloads = reinterpret_cast<const uint32_t*>(controls + kFastDecodeEntries);

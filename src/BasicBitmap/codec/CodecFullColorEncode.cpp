@@ -5,15 +5,13 @@
 #include <cstdlib>
 
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/codec/Codec256.h"
 #include "BasicBitmap/codec/CodecFullColor.h"
 #include "BasicBitmap/codec/CodecTexts.h"
 #include "foundation/ErrorRecord.h"
 
 namespace qmtrace {
 namespace {
-
-// The longest run one long-run field holds.
-constexpr int kLongestRun = 283 + (1 << 24) - 1;
 
 // Bytes 0, 1, 2 of two pixels agree.
 inline bool SameColour(const BYTE* a, const BYTE* b) {
@@ -41,29 +39,17 @@ int SourceBytesPerPixel(const CHuffmanCoder& codec) {
 }  // namespace
 
 void CCodecFullColor::PutRunLength(int length, BitCursor& out) {
-    if (length <= 26) {
-        WriteBits(1, 0x00, out);
-        WriteBits(4, static_cast<BYTE>((length - 11) << 4), out);
-    } else if (length <= 282) {
-        WriteBits(2, 0x80, out);
-        WriteBits(8, static_cast<BYTE>(length - 27), out);
-    } else {
-        const int extra = length - 283;
-        WriteBits(2, 0xC0, out);
-        WriteBits(8, static_cast<BYTE>(extra >> 16), out);
-        WriteBits(8, static_cast<BYTE>(extra >> 8), out);
-        WriteBits(8, static_cast<BYTE>(extra), out);
-    }
+    WriteLongRunLength(*this, length, out);
 }
 
 void CCodecFullColor::EncodeZeroRun(int length, BitCursor& out, bool oneDimensional) {
     const int t = GetCubeSize();
     const int e = GetEscapeCount();
     // A run longer than one field holds goes as several runs.
-    while (length > kLongestRun) {
+    while (length > kLongestRunField) {
         PutSymbol(t + e + 10, out);
-        PutRunLength(kLongestRun, out);
-        length -= kLongestRun;
+        PutRunLength(kLongestRunField, out);
+        length -= kLongestRunField;
     }
     if (length <= 2) {
         for (int i = 0; i < length; ++i) {

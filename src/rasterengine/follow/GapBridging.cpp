@@ -31,6 +31,8 @@ constexpr int kMaxLandingFailures = 4;
 constexpr int kSnapKindFreeEnd = 8;
 // Points back along the line from which the turn at a junction is measured.
 constexpr int kTurnReach = 8;
+// Pixels beyond a branch's trace that its direction is taken from.
+constexpr int kBranchReach = 10;
 // Degrees within which a branch counts as pointing back along the arrival.
 constexpr double kBackAngle = 5.0;
 
@@ -53,6 +55,34 @@ bool GetTurnDegrees(double* degrees, CPoint from, CPoint vertex, CPoint to) {
 }
 
 }  // namespace
+
+CPoint CRasterEngine::ExtendBranchTip(const CPointList& branch) const {
+    // A branch of a few pixels gives its direction only in steps of 45 degrees: the skeleton
+    // beyond it, followed while it runs on as one line, gives the direction the line takes.
+    const int count = branch.GetSize();
+    CPoint previous = count >= 2 ? branch[count - 2] : branch.Last();
+    CPoint current = branch.Last();
+    if (!TestWorkPlanePixel(current.x, current.y)) return current;
+    for (int step = 0; step < kBranchReach; ++step) {
+        POINT neighbours[8];
+        const int n = GetNeighborWorkPixels(neighbours, current.x, current.y);
+        CPoint next = current;
+        int onward = 0;
+        for (int i = 0; i < n; ++i) {
+            const CPoint q = neighbours[i];
+            if (q == previous || std::abs(q.x - previous.x) + std::abs(q.y - previous.y) == 1) {
+                continue;
+            }
+            if (std::find(branch.begin(), branch.end(), q) != branch.end()) continue;
+            next = q;
+            ++onward;
+        }
+        if (onward != 1) break;
+        previous = current;
+        current = next;
+    }
+    return current;
+}
 
 bool GetExtensionPoint(CDPoint* point, CDPoint* heading, const CTraceDirection& direction, double t,
                        double maxTurn) {
@@ -362,7 +392,7 @@ bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPoint
     double best = 0.0;
     for (const auto& branch : direction.branches.lists) {
         if (branch->GetSize() < 2) continue;
-        const CPoint tip = branch->Last();
+        const CPoint tip = ExtendBranchTip(*branch);
         double angle = 0.0;
         if (!GetTurnDegrees(&angle, before, vertex, tip)) {
             ResetError();

@@ -40,6 +40,9 @@ struct CTraceContext {
     // the result.
     CPointList firstSegment;
     bool reverseRequest = false;
+    // A stop target of the point stop that ends the first segment's end 0 or 1; -1 none.
+    CPoint stopTarget = {0, 0};
+    int stopTargetEnd = -1;
     // Closed figures: the side of the travel on which the designated point lies, +1 or -1; the
     // figure turns to that side at every junction. 0 takes the turn preference alone.
     int turnSide = 0;

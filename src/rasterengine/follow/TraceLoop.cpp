@@ -10,6 +10,7 @@
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/follow/TraceContext.h"
 #include "rasterengine/follow/TraceSnap.h"
+#include "rasterengine/pointstop/PointStop.h"
 
 namespace qmtrace {
 
@@ -28,6 +29,8 @@ constexpr char kTextReturned[] = "トレース中に、元のラインに、戻�
 constexpr int kMaxVisits = 5;
 // How near (Chebyshev) a continuation must come to a traced point to count as on it.
 constexpr int kOnLineDistance = 1;
+// How near the skeleton beyond a continuation must stay to a traced line to run along it.
+constexpr int kAlongLineDistance = 2;
 
 // The width meter of the thick-end trimming: the engine's width across a point of the line.
 class CTraceEndTrimmer : public CLineEndWidthTrimmer {
@@ -51,6 +54,12 @@ private:
 
 bool IsClosedFigureKind(int kind) {
     return kind == RE_TRACE_KIND_CLOSED_FIGURE || kind == RE_TRACE_KIND_OUTER_CONTOUR;
+}
+
+int64_t SquaredDistance(CPoint a, CPoint b) {
+    const int64_t dx = int64_t{a.x} - b.x;
+    const int64_t dy = int64_t{a.y} - b.y;
+    return dx * dx + dy * dy;
 }
 
 bool IsNear(CPoint a, CPoint b, int distance) {
@@ -193,6 +202,13 @@ bool AddConnectingStretch(CPointList& joint, const CTracePointList& back, CPoint
 
 namespace {}  // namespace
 
+const CPoint* CRasterEngine::GetFirstStopTarget() {
+    if (!GetChainHead()->IsPointStop()) return nullptr;
+    const CPointStopState* state = GetStopState();
+    if (!state || state->targets.IsEmpty()) return nullptr;
+    return &state->targets[0].position;
+}
+
 int CRasterEngine::GetImageBitsPerPixel() const {
     const int bits = m_ImageRef.GetBitCount();
     return bits <= 0 ? 1 : bits;
@@ -264,7 +280,16 @@ bool CRasterEngine::EvaluateSegmentEnd(CTracePointList& segment, int removalLimi
     const bool pointStop = GetChainHead()->IsPointStop() && GetStopState();
     if (pointStop) {
         bool ended = false;
-        if (!EndAtStopOfPoint(&ended, segment.Last(), context)) return false;
+        const int end = context.current == &context.directions[0] ? 0 : 1;
+        // The target ends the trace where the segment stopped at it, not from afar.
+        const double radius = GetChainHead()->m_PointStopPara.ps_StopRadius;
+        if (context.stopTargetEnd == end &&
+            static_cast<double>(SquaredDistance(segment.Last(), context.stopTarget)) <
+                radius * radius &&
+            !EndAtStopOfPoint(&ended, context.stopTarget, context)) {
+            return false;
+        }
+        if (!ended && !EndAtStopOfPoint(&ended, segment.Last(), context)) return false;
         if (ended && !IsPointStopErasing()) return true;
     }
     if (trim && !TrimLineEnd(segment, removalLimit, true, context)) return false;
@@ -412,13 +437,34 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         // the line through crossings ends when it comes back onto itself.
         const bool turnedBack = direction.words2[kMarkBroken] != 0;
         direction.words2[kMarkBroken] = 0;
-        const int onFirst =
-            turnedBack ? -1
-                       : FindPointNear(context.firstSegment, 0, context.firstSegment.GetSize() - 1,
-                                       p, kOnLineDistance);
+        int onFirst = turnedBack
+                          ? -1
+                          : FindPointNear(context.firstSegment, 0,
+                                          context.firstSegment.GetSize() - 1, p, kOnLineDistance);
+        // A junction at an end of the first segment offers branches beside it too: only a branch
+        // that runs on along the first segment closes the figure.
+        if (onFirst >= 0 && figure && hasStart) {
+            CPointList branch;
+            if (!branch.Add(direction.start) || !branch.Add(p)) return false;
+            int half = 0;
+            int widths[2];
+            GetJunctionWindowHalfSize(m_Para.at_JunctionWindowSize, &half, &widths[0], &widths[1]);
+            if (!PrepareWorkWindowAt(p.x, p.y, half)) return false;
+            const CPoint tip = ExtendBranchTip(branch);
+            if (FindPointNear(context.firstSegment, 0, context.firstSegment.GetSize() - 1, tip,
+                              kAlongLineDistance) < 0) {
+                onFirst = -1;
+            }
+        }
         const int onAny =
             figure ? -1 : FindPointNear(result, 0, result.GetSize() - 1, p, kOnLineDistance);
         if (onFirst >= 0 && figure && !para.at_TracePara.at_CloseOnReturn) {
+            const POINT points[1] = {p};
+            return AddNotice(1, points, 4, kTextReturned, true);
+        }
+        // The figure closes where the first segment starts; back at the end it grew from, the
+        // trace has come round onto its own line without closing.
+        if (onFirst >= 0 && figure && onFirst > context.firstSegment.GetSize() / 2) {
             const POINT points[1] = {p};
             return AddNotice(1, points, 4, kTextReturned, true);
         }
@@ -496,8 +542,13 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         if (!AppendNotices(child)) return false;
         const int last = result.GetSize() - 1;
         if (last < first) continue;
+        // The segment's near end is its first point, past any joint across the junction.
+        int nearIndex = first;
+        while (nearIndex < last && !(result[nearIndex] == segment.First())) ++nearIndex;
+        if (nearIndex == last) nearIndex = first;
         TraceEndEraseInfo nearEnd;
-        if (!child.PrepareEndEraseAt(nearEnd, result, added, first, true, nullptr, false))
+        if (!child.PrepareEndEraseAt(nearEnd, result, last - nearIndex + 1, nearIndex, true,
+                                     nullptr, false))
             return false;
 
         RASTER_TRACE_LINE line;
@@ -635,7 +686,18 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
     } else {
         if (!context.firstSegment.Append(first)) return false;
-        if (!child.EvaluateSegmentEnds(first, true, true, -1, context)) {
+        // A stop target of the point stop ends the first segment's end nearer to it.
+        const CPoint* target = GetFirstStopTarget();
+        if (target && !first.IsEmpty()) {
+            context.stopTarget = *target;
+            context.stopTargetEnd =
+                SquaredDistance(first.First(), *target) < SquaredDistance(first.Last(), *target)
+                    ? 0
+                    : 1;
+        }
+        const bool evaluated = child.EvaluateSegmentEnds(first, true, true, -1, context);
+        context.stopTargetEnd = -1;
+        if (!evaluated) {
             if (IsErrorCancel() || kind == RE_TRACE_KIND_LINE) return false;
             ResetError();
         }
@@ -697,6 +759,15 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
     if (kind == RE_TRACE_KIND_LINE && m_Para.at_TracePara.at_NoBridgeAtCrossings &&
         (startSide.use || direction.use) && !OrientSegment(*result)) {
         return false;
+    }
+    // With a stop target the result runs from it or to it, as the point stop asks.
+    const CPoint* target = GetFirstStopTarget();
+    if (target && result->GetSize() >= 2) {
+        const bool towardsLast =
+            SquaredDistance(result->Last(), *target) < SquaredDistance(result->First(), *target);
+        if (towardsLast != (GetChainHead()->m_PointStopPara.ps_EndAtTarget != 0)) {
+            ReverseTracePointList(*result);
+        }
     }
     result->FreeExtra();
     return true;

@@ -20,7 +20,6 @@ namespace {
 
 constexpr char kTextNoPoints[] = "点がありません。";
 constexpr char kTextUnmappable[] = "変換（または補正）を行う領域に、計算できない領域があります。";
-constexpr char kTextColorNotBuilt[] = "このコマンドは、カラーイメージには、対応していません。";
 constexpr char kTitleMonoTransform[] = "ラスター処理（アフィン変換）";
 
 // Options of a transform.
@@ -267,9 +266,12 @@ bool CCompressRasterMono::AffineTransform(CCompressRasterMono* source, int count
                                           double c, double d, double e, double f, int gridX,
                                           int gridY, RASTER_TRANSFORM_WARNING* warning) {
     DropCachedRows();
-    // Colour rasters, on either side, belong to the colour transform engine, which this build
-    // does not have; reading a colour source as row codes would draw nothing.
-    if (HasBitmap() || (source && source->HasBitmap())) return ReportError(kTextColorNotBuilt);
+    // Colour rasters, on either side, belong to the colour transform engine; reading a colour
+    // source as row codes would draw nothing.
+    if (HasBitmap() || (source && source->HasBitmap())) {
+        return AffineTransformColor(source, count, points, static_cast<uint32_t>(options), a, b, c,
+                                    d, e, f, gridX, gridY, nullptr);
+    }
     (void)warning;
     CAffineGridMap map;
     map.Set(a, b, c, d, e, f, gridX, gridY);
@@ -285,10 +287,14 @@ bool CCompressRasterMono::AffineTransformRect(CCompressRasterMono* source, int x
     return AffineTransform(source, 5, outline, options, a, b, c, d, e, f, gridX, gridY, warning);
 }
 
-bool CCompressRasterMono::AffineTransformRectColor(CCompressRasterMono*, int, int, int, int, int,
-                                                   double, double, double, double, double, double,
-                                                   int, int, int, const char*) {
-    return ReportError(kTextColorNotBuilt);
+bool CCompressRasterMono::AffineTransformRectColor(CCompressRasterMono* source, int x1, int y1,
+                                                   int x2, int y2, int options, double a, double b,
+                                                   double c, double d, double e, double f,
+                                                   int gridX, int gridY, int sessionKind,
+                                                   const char* title) {
+    const POINT outline[] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+    return AffineTransformColorByMatrix(source, 5, outline, static_cast<uint32_t>(options), a, b, c,
+                                        d, e, f, gridX, gridY, sessionKind, title, nullptr);
 }
 
 bool CCompressRasterMono::TransformByMap(CCoordinateMap* map, CCompressRasterMono* source,

@@ -375,6 +375,66 @@ BandEdge CRegionOperation::CScan::MakeBandEdge(ActiveChain& active, int band) co
     return edge;
 }
 
+namespace {
+
+// The edges of one band in their order, with the start-line high of each and the largest of
+// those up to each place. An edge can go in at either end without moving the others: the chains
+// of an outline reach a band in outline order, which puts most new edges at one end.
+class CBandOrder {
+public:
+    struct Item {
+        int edge;
+        double startHigh;
+        double reachedHigh;
+    };
+
+    // Room for `count` edges going in at either end.
+    void Clear(size_t count) {
+        m_items.assign(2 * count + 2, Item{});
+        m_first = m_end = count + 1;
+    }
+    size_t Size() const { return m_end - m_first; }
+    const Item& operator[](size_t place) const { return m_items[m_first + place]; }
+
+    // The first place whose largest start-line high so far reaches `low`.
+    size_t FirstReaching(double low) const {
+        const auto begin = m_items.begin() + static_cast<ptrdiff_t>(m_first);
+        const auto end = m_items.begin() + static_cast<ptrdiff_t>(m_end);
+        return static_cast<size_t>(std::lower_bound(begin, end, low,
+                                                    [](const Item& item, double value) {
+                                                        return item.reachedHigh < value;
+                                                    }) -
+                                   begin);
+    }
+
+    void Insert(size_t place, int edge, double startHigh) {
+        if (place < Size() / 2) {
+            std::move(m_items.begin() + static_cast<ptrdiff_t>(m_first),
+                      m_items.begin() + static_cast<ptrdiff_t>(m_first + place),
+                      m_items.begin() + static_cast<ptrdiff_t>(m_first - 1));
+            --m_first;
+        } else {
+            std::move_backward(m_items.begin() + static_cast<ptrdiff_t>(m_first + place),
+                               m_items.begin() + static_cast<ptrdiff_t>(m_end),
+                               m_items.begin() + static_cast<ptrdiff_t>(m_end + 1));
+            ++m_end;
+        }
+        const size_t at = m_first + place;
+        const double reached =
+            place > 0 ? std::max(m_items[at - 1].reachedHigh, startHigh) : startHigh;
+        m_items[at] = {edge, startHigh, reached};
+        for (size_t i = at + 1; i < m_end && m_items[i].reachedHigh < reached; ++i)
+            m_items[i].reachedHigh = reached;
+    }
+
+private:
+    std::vector<Item> m_items;
+    size_t m_first = 0;
+    size_t m_end = 0;
+};
+
+}  // namespace
+
 // Band by band, so that each band's edges lie together: the chains that cross a band are taken
 // in chain order, and each goes before the first edge of the band that it precedes.
 bool CRegionOperation::CScan::BuildBandEdges() {
@@ -413,7 +473,7 @@ bool CRegionOperation::CScan::BuildBandEdges() {
 
     std::vector<ActiveChain> active;
     std::vector<BandEdge> edges;
-    std::vector<int> order;
+    CBandOrder order;
     return Guarded([&] {
         for (int band = 0; band + 1 < m_events.GetSize(); ++band) {
             const int32_t startLine = m_events[band];
@@ -429,16 +489,19 @@ bool CRegionOperation::CScan::BuildBandEdges() {
                 active.begin(), active.begin() + kept, active.end(),
                 [](const ActiveChain& a, const ActiveChain& b) { return a.chain < b.chain; });
             edges.clear();
-            order.clear();
+            order.Clear(active.size());
             for (ActiveChain& a : active) {
                 edges.push_back(MakeBandEdge(a, band));
                 const BandEdge& edge = edges.back();
-                size_t place = 0;
-                while (place < order.size() && !Precedes(edge, edges[order[place]])) ++place;
-                order.insert(order.begin() + place, static_cast<int>(edges.size() - 1));
+                // This edge precedes no edge that lies wholly left of its start on the start
+                // line: the places up to the last of those are passed over at once.
+                size_t place = order.FirstReaching(edge.startLow);
+                while (place < order.Size() && order[place].startHigh < edge.startLow) ++place;
+                while (place < order.Size() && !Precedes(edge, edges[order[place].edge])) ++place;
+                order.Insert(place, static_cast<int>(edges.size() - 1), edge.startHigh);
             }
-            for (const int index : order) {
-                if (!m_bands.InsertBefore(band, CBucketList<BandEdge>::kNone, edges[index]))
+            for (size_t i = 0; i < order.Size(); ++i) {
+                if (!m_bands.InsertBefore(band, CBucketList<BandEdge>::kNone, edges[order[i].edge]))
                     return false;
             }
         }

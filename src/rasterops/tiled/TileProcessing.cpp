@@ -19,6 +19,46 @@ namespace qmtrace {
 
 namespace {
 
+// The rows of the raster that the tiles of one row of tiles read, expanded once for all of them:
+// cutting each tile out of the compressed rows would decode every row once for each tile.
+class CBandSource {
+public:
+    bool Load(CCompressRasterMono& raster, int top, int bottom) {
+        m_top = top;
+        m_rowBytes = (raster.GetWidth() + 7) / 8;
+        const int rows = bottom - top + 1;
+        if (!Guarded([&] {
+                m_bits.assign(static_cast<size_t>(m_rowBytes) * static_cast<size_t>(rows) + 8, 0);
+                return true;
+            })) {
+            return false;
+        }
+        BITMAP bitmap{0, raster.GetWidth(), rows, m_rowBytes, 1, 1, m_bits.data()};
+        return raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, 0, top,
+                                       raster.GetWidth() - 1, bottom);
+    }
+
+    const BYTE* Row(int y) const {
+        return m_bits.data() + static_cast<ptrdiff_t>(y - m_top) * m_rowBytes;
+    }
+
+    // A tile's result, for the tiles after it to read.
+    void Put(const BITMAP& bitmap, const RECT& inBitmap, const RECT& tile) {
+        const auto* result = static_cast<const BYTE*>(bitmap.bmBits);
+        for (int y = inBitmap.top; y <= inBitmap.bottom; ++y) {
+            BYTE* row = m_bits.data() +
+                        static_cast<ptrdiff_t>(tile.top + (y - inBitmap.top) - m_top) * m_rowBytes;
+            CopyBits(tile.left, row, inBitmap.left, inBitmap.right,
+                     result + static_cast<ptrdiff_t>(y) * bitmap.bmWidthBytes, false);
+        }
+    }
+
+private:
+    std::vector<BYTE> m_bits;
+    int m_rowBytes = 0;
+    int m_top = 0;
+};
+
 // The results of one row of tiles as bits, gathered before they go back in one pass: writing each
 // tile's rows into rows that span the whole width would cost that width for every tile of a row.
 struct TileBand {
@@ -41,6 +81,14 @@ struct TileBand {
         });
     }
 
+    // The band's rectangle of expanded rows.
+    void TakeRows(const CBandSource& source) {
+        for (int y = 0; y < rows; ++y) {
+            CopyBits(0, bits.data() + static_cast<ptrdiff_t>(y) * rowBytes, left, left + width - 1,
+                     source.Row(top + y), false);
+        }
+    }
+
     // The tile's own rectangle of the callback's bitmap.
     void Take(const BITMAP& bitmap, const RECT& inBitmap, const RECT& tile) {
         const auto* source = static_cast<const BYTE*>(bitmap.bmBits);
@@ -52,15 +100,15 @@ struct TileBand {
         }
     }
 
-    // Writes the band into its rows of the target, whose origin lies at (originX, originY).
-    bool WriteTo(CCompressRasterMono& target, int originX, int originY) const {
+    // Writes the band into its rows of the raster.
+    bool WriteTo(CCompressRasterMono& raster) const {
         CCompressRasterMono band;
         if (!band.CompressFromBits(width, rows, rowBytes, bits.data(), false, false, -1, -1, -1,
                                    -1)) {
             return false;
         }
         CRasterRectSource request(0, 0, width - 1, rows - 1);
-        return target.CopyRowsTransformed(&request, left - originX, top - originY, 0, &band);
+        return raster.CopyRowsTransformed(&request, left, top, 0, &band);
     }
 };
 
@@ -175,41 +223,12 @@ bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int 
     return CopyRect(*raster, tile.left, tile.top, temporary, info.inBitmap);
 }
 
-// The rows of the raster that the tiles of one row of tiles read, expanded once for all of them:
-// cutting each tile out of the compressed rows would decode every row once for each tile.
-class CBandSource {
-public:
-    bool Load(CCompressRasterMono& raster, int top, int bottom) {
-        m_top = top;
-        m_rowBytes = (raster.GetWidth() + 7) / 8;
-        const int rows = bottom - top + 1;
-        if (!Guarded([&] {
-                m_bits.assign(static_cast<size_t>(m_rowBytes) * static_cast<size_t>(rows) + 8, 0);
-                return true;
-            })) {
-            return false;
-        }
-        BITMAP bitmap{0, raster.GetWidth(), rows, m_rowBytes, 1, 1, m_bits.data()};
-        return raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, 0, top,
-                                       raster.GetWidth() - 1, bottom);
-    }
-
-    const BYTE* Row(int y) const {
-        return m_bits.data() + static_cast<ptrdiff_t>(y - m_top) * m_rowBytes;
-    }
-
-private:
-    std::vector<BYTE> m_bits;
-    int m_rowBytes = 0;
-    int m_top = 0;
-};
-
 // One tile of a row of tiles: its extended rectangle, taken from the expanded rows, goes into a
 // bordered 1-bit bitmap for the callback, and the tile's own rectangle of the result into the
 // band of results.
 bool ProcessGatheredTile(CCompressRasterMono* raster, const TileSettings& settings, int index,
-                         int count, const RECT& tile, const CBandSource& source, TileBand& band,
-                         int dpiX, int dpiY) {
+                         int count, const RECT& tile, CBandSource& source, bool direct,
+                         TileBand& band, int dpiX, int dpiY) {
     RASTER_PROGRESS_PARA progress = TileProgress(settings);
     const RECT extended = ExtendedRect(*raster, tile, settings);
     std::unique_ptr<CBitmapS> bitmap = Guarded([] { return NewBitmapS(); });
@@ -232,21 +251,28 @@ bool ProcessGatheredTile(CCompressRasterMono* raster, const TileSettings& settin
     info.progress = &progress;
     info.bitmap = &record;
     if (!settings.callback(raster, info, settings.userData)) return false;
-    band.Take(record, info.inBitmap, tile);
+    if (direct) {
+        source.Put(record, info.inBitmap, tile);
+    } else {
+        band.Take(record, info.inBitmap, tile);
+    }
     return true;
 }
 
-// Tiles whose results go back only after every tile has read its neighbourhood: each row of
-// tiles reads rows expanded before any result is written, and a row of results is written once
-// no later row of tiles reads the rows it covers.
+// The tiles of a command whose callbacks change only their bitmaps. Unless `direct`, every tile
+// reads its neighbours' unchanged pixels: each row of tiles reads rows expanded before any result
+// is written, and a row of results is written once no later row of tiles reads the rows it
+// covers. With `direct` every tile reads the results of the tiles before it, as if each went
+// back at once: within a row of tiles through the expanded rows, and each row of results goes
+// back before the next row of tiles is expanded.
 bool ProcessGatheredTiles(CCompressRasterMono* raster, const TileSettings& settings,
-                          const CBandSplitter& columns, const CBandSplitter& rows) {
+                          const CBandSplitter& columns, const CBandSplitter& rows, bool direct) {
     const int tileCount = columns.GetBandCount() * rows.GetBandCount();
     const CCompressRasterMono defaults;  // the resolution of the tile bitmaps
-    std::vector<TileBand> pending;  // a few rows of tiles at most, oldest first
+    std::vector<TileBand> pending;       // a few rows of tiles at most, oldest first
     const auto writeBandsAbove = [&](int row) {
         while (!pending.empty() && pending.front().top + pending.front().rows - 1 < row) {
-            if (!pending.front().WriteTo(*raster, 0, 0)) return false;
+            if (!pending.front().WriteTo(*raster)) return false;
             pending.erase(pending.begin());
         }
         return true;
@@ -263,16 +289,26 @@ bool ProcessGatheredTiles(CCompressRasterMono* raster, const TileSettings& setti
         if (!band || !band->Start(settings.work.left, settings.work.right, top, bottom)) {
             return false;
         }
-        for (int column = 0; column < columns.GetBandCount(); ++column) {
+        bool done = true;
+        for (int column = 0; done && column < columns.GetBandCount(); ++column) {
             RECT tile;
             columns.GetBand(column, tile.left, tile.right);
             tile.top = top;
             tile.bottom = bottom;
             const int index = row * columns.GetBandCount() + column;
-            if (!ProcessGatheredTile(raster, settings, index, tileCount, tile, source, *band,
-                                     defaults.GetResolutionX(), defaults.GetResolutionY())) {
-                return false;
+            done = ProcessGatheredTile(raster, settings, index, tileCount, tile, source, direct,
+                                       *band, defaults.GetResolutionX(), defaults.GetResolutionY());
+        }
+        if (direct) band->TakeRows(source);
+        if (direct && done && !writeBandsAbove(INT_MAX)) return false;
+        if (!done) {
+            // The tiles done so far have gone back, as each would have at once; the failure that
+            // stopped them is what the caller sees.
+            if (direct) {
+                const CErrorStateGuard keepFailure;
+                writeBandsAbove(INT_MAX);
             }
+            return false;
         }
     }
     return writeBandsAbove(INT_MAX);
@@ -307,9 +343,8 @@ bool CCompressRasterMono::ProcessInTiles(TileCallback callback, int /*callbackOf
                                    .callbackWritesRaster = callbackWritesRaster,
                                    .progress = progress,
                                    .userData = userData};
-    if (!copyDirect && !callbackWritesRaster) {
-        // Every tile must read its neighbours' unchanged pixels.
-        if (!ProcessGatheredTiles(this, settings, columns, rows)) return false;
+    if (!callbackWritesRaster) {
+        if (!ProcessGatheredTiles(this, settings, columns, rows, copyDirect)) return false;
     } else {
         for (int row = 0; row < rows.GetBandCount(); ++row) {
             for (int column = 0; column < columns.GetBandCount(); ++column) {

@@ -90,11 +90,12 @@ bool EdgeValue(const CRasterTransformOp& op, const typename Kernel::Source& sour
         }
         found = FirstInsideNeighbour(op, source, columns, rows, out);
     }
+    if (found == EdgeLookup::MissingRow) return MissingRow();
     if (found == EdgeLookup::NoneInside) *out = ColorWordPixel(op.m_crSrcBackground);
-    return found != EdgeLookup::MissingRow;
+    return true;
 }
 
-template <class Kernel, Combine kCombine, bool kInvert>
+template <class Kernel, SpanRop kCombine, bool kInvert>
 bool RunCheckedSpan(const CRasterTransformOp& op, const typename Kernel::Source& source, double sx1,
                     double sy1, double sx2, double sy2, int x1, int y, int x2) {
     using Src = typename Kernel::Source;
@@ -103,7 +104,7 @@ bool RunCheckedSpan(const CRasterTransformOp& op, const typename Kernel::Source&
     const int64_t count = SpanLength(x1, x2);
     if (count == 0) return true;
     BYTE* d = DestinationPixel<kFourth>(op, x1, y);
-    if (!d) return false;
+    if (!d) return MissingRow();
     const int64_t maxX = op.m_nSrcMaxX;
     const int64_t maxY = op.m_nSrcMaxY;
     SpanWalk walk(sx1, sy1, sx2, sy2, x1, x2);
@@ -116,7 +117,7 @@ bool RunCheckedSpan(const CRasterTransformOp& op, const typename Kernel::Source&
         if (c >= 0 && c < maxX && r >= 0 && r < maxY) {
             const BYTE* top = upper.Get(op, static_cast<int>(r));
             const BYTE* bottom = lower.Get(op, static_cast<int>(r + 1));
-            if (!top || !bottom) return false;
+            if (!top || !bottom) return MissingRow();
             const int column = static_cast<int>(c);
             const Neighbours n{source.At(top, column), source.At(top, column + 1),
                                source.At(bottom, column), source.At(bottom, column + 1)};
@@ -135,7 +136,7 @@ bool RunCheckedSpan(const CRasterTransformOp& op, const typename Kernel::Source&
 template <class Kernel>
 bool CheckedSpan(const CRasterTransformOp& op, const typename Kernel::Source& source, double sx1,
                  double sy1, double sx2, double sy2, int x1, int y, int x2) {
-    return WithCombine(op, [&]<Combine kCombine, bool kInvert>() {
+    return WithCombine(op, [&]<SpanRop kCombine, bool kInvert>() {
         return RunCheckedSpan<Kernel, kCombine, kInvert>(op, source, sx1, sy1, sx2, sy2, x1, y, x2);
     });
 }
@@ -144,7 +145,7 @@ bool CheckedSpan(const CRasterTransformOp& op, const typename Kernel::Source& so
 template <class Kernel>
 bool CheckedSpanCopy(const CRasterTransformOp& op, double sx1, double sy1, double sx2, double sy2,
                      int x1, int y, int x2) {
-    return RunCheckedSpan<Kernel, Combine::Copy, false>(op, typename Kernel::Source{}, sx1, sy1,
+    return RunCheckedSpan<Kernel, SpanRop::Copy, false>(op, typename Kernel::Source{}, sx1, sy1,
                                                         sx2, sy2, x1, y, x2);
 }
 
@@ -175,8 +176,7 @@ bool CRasterTransformOp::FineSpan32To24(TRANSFORM_SPAN_RESULT* result, double sx
 // The only one of the three that leaves the span result alone.
 bool CRasterTransformOp::FineSpan8To24(TRANSFORM_SPAN_RESULT*, double sx1, double sy1, double sx2,
                                        double sy2, int x1, int y, int x2, int) {
-    if (x1 > x2) return true;
-    return CheckedSpan<Checked8To24>(*this, Source8(m_pSrcPalette), sx1, sy1, sx2, sy2, x1, y, x2);
+    return CheckedSpan<Checked8To24>(*this, Source8(*this), sx1, sy1, sx2, sy2, x1, y, x2);
 }
 
 // ---- Into 32-bit destinations ---------------------------------------------------------------

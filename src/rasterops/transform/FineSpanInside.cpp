@@ -19,14 +19,14 @@ using namespace fine_span;
 
 namespace {
 
-template <class Src, FourthByte kFourth, Combine kCombine, bool kInvert>
+template <class Src, FourthByte kFourth, SpanRop kCombine, bool kInvert>
 bool RunInsideSpan(const CRasterTransformOp& op, const Src& source, double sx1, double sy1,
                    double sx2, double sy2, int x1, int y, int x2) {
     constexpr bool kBlendFourth = kFourth == FourthByte::Value;
     const int64_t count = SpanLength(x1, x2);
     if (count == 0) return true;
     BYTE* d = DestinationPixel<kFourth>(op, x1, y);
-    if (!d) return false;
+    if (!d) return MissingRow();
     SpanWalk walk(sx1, sy1, sx2, sy2, x1, x2);
     SourceRowCache upper;
     SourceRowCache lower;
@@ -35,7 +35,7 @@ bool RunInsideSpan(const CRasterTransformOp& op, const Src& source, double sx1, 
         const Cell row = CellOf(walk.v, op.m_nSrcMaxY);
         const BYTE* top = upper.Get(op, row.first);
         const BYTE* bottom = lower.Get(op, row.next);
-        if (!top || !bottom) return false;
+        if (!top || !bottom) return MissingRow();
         const Neighbours n{source.At(top, column.first), source.At(top, column.next),
                            source.At(bottom, column.first), source.At(bottom, column.next)};
         const FinePixel value =
@@ -46,17 +46,17 @@ bool RunInsideSpan(const CRasterTransformOp& op, const Src& source, double sx1, 
 }
 
 // A level span reads v = sy1 throughout; sy2 only enters the step, which it leaves unused.
-template <class Src, FourthByte kFourth, Combine kCombine, bool kInvert>
+template <class Src, FourthByte kFourth, SpanRop kCombine, bool kInvert>
 bool RunLevelSpan(const CRasterTransformOp& op, const Src& source, double sx1, double sy1,
                   double sx2, int x1, int y, int x2) {
     const int64_t count = SpanLength(x1, x2);
     if (count == 0) return true;
     BYTE* d = DestinationPixel<kFourth>(op, x1, y);
-    if (!d) return false;
+    if (!d) return MissingRow();
     const Cell row = CellOf(sy1, op.m_nSrcMaxY);
     const BYTE* top = op.GetSrcRow(row.first);
     const BYTE* bottom = op.GetSrcRow(row.next);
-    if (!top || !bottom) return false;
+    if (!top || !bottom) return MissingRow();
     SpanWalk walk(sx1, sy1, sx2, sy1, x1, x2);
     for (int64_t i = 0; i < count; ++i, walk.u += walk.du, d += kDestinationBytes<kFourth>) {
         const Cell column = CellOf(walk.u, op.m_nSrcMaxX);
@@ -72,7 +72,7 @@ bool RunLevelSpan(const CRasterTransformOp& op, const Src& source, double sx1, d
 template <class Src, FourthByte kFourth>
 bool InsideSpan(const CRasterTransformOp& op, const Src& source, double sx1, double sy1, double sx2,
                 double sy2, int x1, int y, int x2) {
-    return WithCombine(op, [&]<Combine kCombine, bool kInvert>() {
+    return WithCombine(op, [&]<SpanRop kCombine, bool kInvert>() {
         return RunInsideSpan<Src, kFourth, kCombine, kInvert>(op, source, sx1, sy1, sx2, sy2, x1, y,
                                                               x2);
     });
@@ -81,14 +81,14 @@ bool InsideSpan(const CRasterTransformOp& op, const Src& source, double sx1, dou
 template <class Src, FourthByte kFourth>
 bool InsideSpanCopy(const CRasterTransformOp& op, double sx1, double sy1, double sx2, double sy2,
                     int x1, int y, int x2) {
-    return RunInsideSpan<Src, kFourth, Combine::Copy, false>(op, Src{}, sx1, sy1, sx2, sy2, x1, y,
+    return RunInsideSpan<Src, kFourth, SpanRop::Copy, false>(op, Src{}, sx1, sy1, sx2, sy2, x1, y,
                                                              x2);
 }
 
 template <class Src, FourthByte kFourth>
 bool LevelSpan(const CRasterTransformOp& op, const Src& source, double sx1, double sy1, double sx2,
                int x1, int y, int x2) {
-    return WithCombine(op, [&]<Combine kCombine, bool kInvert>() {
+    return WithCombine(op, [&]<SpanRop kCombine, bool kInvert>() {
         return RunLevelSpan<Src, kFourth, kCombine, kInvert>(op, source, sx1, sy1, sx2, x1, y, x2);
     });
 }
@@ -179,9 +179,7 @@ bool CRasterTransformOp::FineSpanLevel8To24(TRANSFORM_SPAN_RESULT* result, doubl
     if (IsPlainCopy(*this) && m_bBackgroundA) {
         return FineSpanLevelKeyed8To24(result, sx1, sy1, sx2, sy2, x1, y, x2, y2);
     }
-    if (x1 > x2) return true;
-    return LevelSpan<Source8, FourthByte::None>(*this, Source8(m_pSrcPalette), sx1, sy1, sx2, x1, y,
-                                                x2);
+    return LevelSpan<Source8, FourthByte::None>(*this, Source8(*this), sx1, sy1, sx2, x1, y, x2);
 }
 
 // The source's fourth byte is not read.
@@ -204,9 +202,7 @@ bool CRasterTransformOp::FineSpanLevel24To32(TRANSFORM_SPAN_RESULT*, double sx1,
 
 bool CRasterTransformOp::FineSpanLevel8To32(TRANSFORM_SPAN_RESULT*, double sx1, double sy1,
                                             double sx2, double, int x1, int y, int x2, int) {
-    if (x1 > x2) return true;
-    return LevelSpan<Source8, FourthByte::Zero>(*this, Source8(m_pSrcPalette), sx1, sy1, sx2, x1, y,
-                                                x2);
+    return LevelSpan<Source8, FourthByte::Zero>(*this, Source8(*this), sx1, sy1, sx2, x1, y, x2);
 }
 
 bool CRasterTransformOp::FineSpanLevel32To32(TRANSFORM_SPAN_RESULT*, double sx1, double sy1,

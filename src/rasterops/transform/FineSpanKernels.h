@@ -5,16 +5,14 @@
 // per span, so the pixel loops carry no mode tests.
 #pragma once
 
-#include <algorithm>
-#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
-#include "BasicBitmap/color/ColorEntry.h"
-#include "BasicBitmap/color/Palette.h"
 #include "foundation/Numeric.h"
 #include "platform/Types.h"
 #include "rasterops/transform/RasterTransformOp.h"
+#include "rasterops/transform/SpanPixels.h"
 
 namespace qmtrace::fine_span {
 
@@ -39,25 +37,21 @@ struct Source32 {
     const BYTE* At(const BYTE* row, int x) const { return row + static_cast<ptrdiff_t>(x) * 4; }
 };
 
-// An 8-bit pixel is an index; its colour is the palette entry (red, green, blue, flags). The
-// entries are copied once per span into a full table of 256, so that any index a pixel holds
-// can be read without a test: an index beyond the palette's entries reads black.
+// An 8-bit pixel is an index; its colour is the operation's colour word of the source palette
+// entry, whose bytes are red, green, blue in memory (red in the low byte). Every index has a
+// word, so a pixel is read without a test.
 class Source8 {
 public:
+    static_assert(std::endian::native == std::endian::little, "colour words read as bytes");
     static constexpr int kBlue = 2, kGreen = 1, kRed = 0, kFourth = -1;
 
-    explicit Source8(const CPaletteS* palette) {
-        m_colors.fill(CColorEntry{0, 0, 0, 0});
-        if (!palette || !palette->GetEntries()) return;
-        const int count = std::clamp(palette->GetEntryCount(), 0, 256);
-        std::copy_n(palette->GetEntries(), count, m_colors.begin());
-    }
+    explicit Source8(const CRasterTransformOp& op) : m_words(op.m_srcColorWords) {}
     const BYTE* At(const BYTE* row, int x) const {
-        return reinterpret_cast<const BYTE*>(&m_colors[row[x]]);
+        return reinterpret_cast<const BYTE*>(&m_words[row[x]]);
     }
 
 private:
-    std::array<CColorEntry, 256> m_colors;
+    const COLORREF* m_words;
 };
 
 template <class Src>
@@ -65,7 +59,7 @@ constexpr bool kHasFourthByte = Src::kFourth >= 0;
 
 // The colour of one source pixel, taken whole.
 template <class Src>
-FinePixel WholePixel(const BYTE* p) {
+inline FinePixel WholePixel(const BYTE* p) {
     int fourth = 0;
     if constexpr (kHasFourthByte<Src>) fourth = p[Src::kFourth];
     return {p[Src::kBlue], p[Src::kGreen], p[Src::kRed], fourth};
@@ -74,8 +68,7 @@ FinePixel WholePixel(const BYTE* p) {
 // The colour word of the source raster's background as a pixel: blue in bits 16-23, green in
 // 8-15, red in 0-7; no fourth byte.
 inline FinePixel ColorWordPixel(COLORREF color) {
-    return {static_cast<int>((color >> 16) & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-            static_cast<int>(color & 0xFF), 0};
+    return {BlueOf(color), GreenOf(color), RedOf(color), 0};
 }
 
 // ---- Blending -------------------------------------------------------------------------------
@@ -102,7 +95,7 @@ struct Neighbours {
 
 // One channel from the weights, summed in the neighbours' order and rounded by adding 0.5.
 template <int kOffset>
-int BlendChannel(const Neighbours& n, const BlendWeights& w) {
+inline int BlendChannel(const Neighbours& n, const BlendWeights& w) {
     return static_cast<int>(w.w00 * n.p00[kOffset] + w.w10 * n.p10[kOffset] +
                             w.w01 * n.p01[kOffset] + w.w11 * n.p11[kOffset] + 0.5);
 }
@@ -110,7 +103,7 @@ int BlendChannel(const Neighbours& n, const BlendWeights& w) {
 // The blend of the inside kernels and of the kernels into 32-bit destinations: the weights
 // first, shared by the channels. With `kBlendFourth` the fourth byte is blended too.
 template <class Src, bool kBlendFourth>
-FinePixel BlendByWeights(const Neighbours& n, const BlendWeights& w) {
+inline FinePixel BlendByWeights(const Neighbours& n, const BlendWeights& w) {
     int fourth = 0;
     if constexpr (kBlendFourth) fourth = BlendChannel<Src::kFourth>(n, w);
     return {BlendChannel<Src::kBlue>(n, w), BlendChannel<Src::kGreen>(n, w),
@@ -133,8 +126,6 @@ inline Cell CellOf(double position, int maximum) {
 
 // ---- Writing --------------------------------------------------------------------------------
 
-enum class Combine { Copy, And, Or, Xor };
-
 // What the fourth byte of the destination pixel receives.
 enum class FourthByte {
     None,   // a 24-bit destination has none
@@ -142,21 +133,17 @@ enum class FourthByte {
     Value,  // the value's fourth byte, never inverted nor combined
 };
 
-template <Combine kCombine, bool kInvert>
+template <SpanRop kRop, bool kInvert>
 inline void PutChannel(BYTE* d, int value) {
-    BYTE v = static_cast<BYTE>(value);
-    if constexpr (kInvert) v = static_cast<BYTE>(255 - v);
-    if constexpr (kCombine == Combine::Copy) *d = v;
-    if constexpr (kCombine == Combine::And) *d &= v;
-    if constexpr (kCombine == Combine::Or) *d |= v;
-    if constexpr (kCombine == Combine::Xor) *d ^= v;
+    const BYTE v = static_cast<BYTE>(value);
+    *d = CombineByte<kRop>(*d, kInvert ? static_cast<BYTE>(~v) : v);
 }
 
-template <FourthByte kFourth, Combine kCombine, bool kInvert>
+template <FourthByte kFourth, SpanRop kRop, bool kInvert>
 inline void PutPixel(BYTE* d, const FinePixel& value) {
-    PutChannel<kCombine, kInvert>(d, value.blue);
-    PutChannel<kCombine, kInvert>(d + 1, value.green);
-    PutChannel<kCombine, kInvert>(d + 2, value.red);
+    PutChannel<kRop, kInvert>(d, value.blue);
+    PutChannel<kRop, kInvert>(d + 1, value.green);
+    PutChannel<kRop, kInvert>(d + 2, value.red);
     if constexpr (kFourth == FourthByte::Zero) d[3] = 0;
     if constexpr (kFourth == FourthByte::Value) d[3] = static_cast<BYTE>(value.fourth);
 }
@@ -164,19 +151,13 @@ inline void PutPixel(BYTE* d, const FinePixel& value) {
 template <FourthByte kFourth>
 constexpr int kDestinationBytes = kFourth == FourthByte::None ? 3 : 4;
 
-// Runs `body.template operator()<Combine, bool invert>()` with the span's combining operation:
-// copy, else AND, else OR, else XOR (the operation sets copy whenever no combining bit is set).
-template <bool kInvert, class Body>
-bool WithCombineOf(const CRasterTransformOp& op, Body& body) {
-    if (op.m_bRopCopy) return body.template operator()<Combine::Copy, kInvert>();
-    if (op.m_bRopAnd) return body.template operator()<Combine::And, kInvert>();
-    if (op.m_bRopOr) return body.template operator()<Combine::Or, kInvert>();
-    return body.template operator()<Combine::Xor, kInvert>();
-}
-
+// Runs `body.template operator()<SpanRop, bool invert>()` with the span's combining operation
+// and inversion as constants, so that the choice stays out of the pixel loop.
 template <class Body>
 bool WithCombine(const CRasterTransformOp& op, Body body) {
-    return op.m_bInvert ? WithCombineOf<true>(op, body) : WithCombineOf<false>(op, body);
+    return WithSpanRop(op, [&](auto rop, auto invert) {
+        return body.template operator()<decltype(rop)::value, decltype(invert)::value>();
+    });
 }
 
 // Whether a span is a plain copy: no inversion and no combining.

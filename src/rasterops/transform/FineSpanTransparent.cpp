@@ -67,10 +67,6 @@ private:
     RASTER_BACKGROUND_COLUMN_RANGE m_lower;
 };
 
-inline void PutColorWord(BYTE* d, COLORREF color) {
-    PutPixel<FourthByte::None, Combine::Copy, false>(d, ColorWordPixel(color));
-}
-
 // The opaque neighbours' blend, each channel (1/W)·S + 0.5 truncated; false when their weight W
 // is too small to count.
 template <class Src>
@@ -101,10 +97,10 @@ bool RunTransparentLevelSpan(const CRasterTransformOp& op, const Src& source, co
                              const Cell& row, double sx1, double sx2, int x1, int y, int x2) {
     const int64_t count = SpanLength(x1, x2);
     BYTE* d = DestinationPixel<FourthByte::None>(op, x1, y);
-    if (!d) return false;
+    if (!d) return MissingRow();
     const BYTE* top = op.GetSrcRow(row.first);
     const BYTE* bottom = op.GetSrcRow(row.next);
-    if (!top || !bottom) return false;
+    if (!top || !bottom) return MissingRow();
     const RASTER_BACKGROUND_COLOR_PARA& para = *op.m_pBackground;
     const bool replace = para.bReplace != 0;
     SpanWalk walk(sx1, 0.0, sx2, 0.0, x1, x2);
@@ -120,9 +116,9 @@ bool RunTransparentLevelSpan(const CRasterTransformOp& op, const Src& source, co
         const BlendWeights w(column.fraction, row.fraction);
         if (!transparent[0] && !transparent[1] && !transparent[2] && !transparent[3]) {
             if (replace) {
-                PutColorWord(d, para.crOpaque);
+                PutColor(d, para.crOpaque);
             } else {
-                PutPixel<FourthByte::None, Combine::Copy, false>(d,
+                PutPixel<FourthByte::None, SpanRop::Copy, false>(d,
                                                                  BlendByWeights<Src, false>(n, w));
             }
             continue;
@@ -130,12 +126,12 @@ bool RunTransparentLevelSpan(const CRasterTransformOp& op, const Src& source, co
         FinePixel value;
         if (BlendOpaque<Src>(n, w, transparent, &value)) {
             if (replace) {
-                PutColorWord(d, para.crOpaque);
+                PutColor(d, para.crOpaque);
             } else {
-                PutPixel<FourthByte::None, Combine::Copy, false>(d, value);
+                PutPixel<FourthByte::None, SpanRop::Copy, false>(d, value);
             }
         } else if (replace) {
-            PutColorWord(d, para.crTransparent);
+            PutColor(d, para.crTransparent);
         }
     }
     return true;
@@ -168,8 +164,7 @@ bool CRasterTransformOp::FineSpanLevelKeyed24To24(TRANSFORM_SPAN_RESULT*, double
 
 bool CRasterTransformOp::FineSpanLevelKeyed8To24(TRANSFORM_SPAN_RESULT*, double sx1, double sy1,
                                                  double sx2, double, int x1, int y, int x2, int) {
-    if (x1 > x2) return true;
-    return KeyedLevelSpan(*this, Source8(m_pSrcPalette), sx1, sy1, sx2, x1, y, x2);
+    return KeyedLevelSpan(*this, Source8(*this), sx1, sy1, sx2, x1, y, x2);
 }
 
 // The source's fourth byte neither enters the blend nor the key test.
@@ -185,8 +180,7 @@ bool CRasterTransformOp::FineSpanLevelMasked24To24(TRANSFORM_SPAN_RESULT*, doubl
 
 bool CRasterTransformOp::FineSpanLevelMasked8To24(TRANSFORM_SPAN_RESULT*, double sx1, double sy1,
                                                   double sx2, double, int x1, int y, int x2, int) {
-    if (x1 > x2) return true;
-    return MaskedLevelSpan(*this, Source8(m_pSrcPalette), sx1, sy1, sx2, x1, y, x2);
+    return MaskedLevelSpan(*this, Source8(*this), sx1, sy1, sx2, x1, y, x2);
 }
 
 bool CRasterTransformOp::FineSpanLevelMasked32To24(TRANSFORM_SPAN_RESULT*, double sx1, double sy1,

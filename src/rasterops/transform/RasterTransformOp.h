@@ -179,9 +179,6 @@ public:
     COLORREF m_srcColorWords[256] = {};
     COLORREF m_dstColorWords[256] = {};
 
-    // The caches below are built on first use and never under tasks: spans into 1- and 8-bit
-    // destinations, the only ones that use them, are rendered on the caller's thread.
-
     // ---- Fields, set up by the transform before the scan ----------------------------------
     CBitmapS* m_pSrcBitmap = nullptr;
     CBitmapS* m_pDstBitmap = nullptr;
@@ -234,7 +231,8 @@ public:
     const BYTE* m_pToneTableG = nullptr;
     const BYTE* m_pToneTableB = nullptr;
     double m_dDiffuseRatio = 0.5;
-    // Caches the kernels fill on first use.
+    // Caches the kernels fill on first use. They are never built under tasks: spans into 1- and
+    // 8-bit destinations, the only ones that use them, are rendered on the caller's thread.
     bool m_bRowMonoIndexReady = false;
     BYTE m_nRowMonoForeIndex = 0xFF;
     BYTE m_nRowMonoBackIndex = 0;

@@ -29,16 +29,6 @@ inline BYTE CombineByte(BYTE destination, BYTE value) {
     if constexpr (rop == SpanRop::Xor) return destination ^ value;
 }
 
-inline BYTE CombineByte(SpanRop rop, BYTE destination, BYTE value) {
-    switch (rop) {
-        case SpanRop::Copy: return value;
-        case SpanRop::And: return destination & value;
-        case SpanRop::Or: return destination | value;
-        case SpanRop::Xor: return destination ^ value;
-    }
-    return value;
-}
-
 // Calls `body` with the span's operation and inversion as compile-time constants, so that the
 // choice stays out of the pixel loop.
 template <class Body>

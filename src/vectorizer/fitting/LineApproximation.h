@@ -116,8 +116,8 @@ struct ApproximationOutput {
     int32_t* chainStart = nullptr;  // one more entry after the last chain: the terminator
     int32_t* chainStartNode = nullptr;
     int32_t* chainEndNode = nullptr;
-    int pointLimit = 0;              // an emission fails (error 4) once this many points are out
-    int chainLimit = 0;              // and once this many chains are
+    int pointLimit = 0;    // an emission fails (error 4) once this many points are out
+    int chainLimit = 0;    // and once this many chains are
     int storedPoints = 0;  // points beyond it are counted but not written: a caller's room
     int pointCount = 0;
     int chainCount = 0;

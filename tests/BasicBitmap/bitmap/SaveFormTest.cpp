@@ -136,12 +136,15 @@ TEST(SaveForm, DamagedFilesFailWithARecord) {
     std::vector<BYTE> notSigned;
     Put16(notSigned, 3);
     for (int i = 0; i < 8; ++i) notSigned.push_back(0x73);
-    for (const Case& c :
-         {Case{typeFour, "対応していないファイルタイプです。"},
-          Case{notSigned, "対応していないファイル形式です。"},
-          Case{PlainFile(2, 2, 2, 8, -1, 2), "対応していないファイル形式です。"},
-          Case{PlainFile(2, 2, 0, 8, 0, 0), "対応していないファイル形式です。"},
-          Case{PlainFile(40000, 40000, 120000, 24, 0, 0), "メモリが、足りません。"}}) {
+    for (const Case& c : {Case{typeFour, "対応していないファイルタイプです。"},
+                          Case{notSigned, "対応していないファイル形式です。"},
+                          Case{PlainFile(2, 2, 2, 8, -1, 2), "対応していないファイル形式です。"},
+                          Case{PlainFile(2, 2, 0, 8, 0, 0), "対応していないファイル形式です。"},
+                          Case{PlainFile(40000, 40000, 120000, 24, 0, 0), "メモリが、足りません。"},
+                          // Small saved rows, but the bitmap's own rows would be huge.
+                          Case{PlainFile(900000000, 60000, 4, 24, 0, 0), "メモリが、足りません。"},
+                          Case{PlainFile(2, 2, 2, 0, 0, 0), "対応していないファイル形式です。"},
+                          Case{PlainFile(2, 2, 2, 7, 0, 0), "対応していないファイル形式です。"}}) {
         MemoryStreamBitmap bitmap;
         bitmap.stream = c.file;
         EXPECT_FALSE(bitmap.LoadSaved());

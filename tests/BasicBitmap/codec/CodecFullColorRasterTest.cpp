@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BasicBitmap/colorraster/CodecFactory.h"
 #include "BasicBitmap/colorraster/ColorRasterFixtures.h"
 #include "BasicBitmap/colorraster/ColorRasterTexts.h"
 #include "support/Errors.h"

@@ -94,6 +94,25 @@ TEST_F(TraceEraseTest, ErasesTheClickedLineThroughItsCrossingsAndKeepsTheOthers)
     EXPECT_EQ(Replayed(), before);
 }
 
+// A circle crossed by a line: the trace runs round the circle through both crossings, joining
+// its arcs across them, and the line that crosses stays.
+TEST_F(TraceEraseTest, ErasesACircleThroughItsCrossingsAndKeepsTheLineAcrossIt) {
+    Picture picture(140, 130);
+    picture.DrawCircle(70, 65, 45, 5);
+    picture.FillRect(2, 63, 137, 67);
+    ASSERT_TRUE(Trace(picture, 70, 110)) << TakeError();
+    const Picture after = Image();
+    EXPECT_EQ(CountAdded(picture, after), 0);
+    for (int x = 2; x <= 137; ++x) {
+        if (std::abs(x - 25) < 10 || std::abs(x - 115) < 10) continue;
+        for (int y = 63; y <= 67; ++y)
+            EXPECT_TRUE(after.At(x, y)) << x << ", " << y << "\n" << after;
+    }
+    EXPECT_FALSE(after.At(70, 110)) << after;
+    EXPECT_FALSE(after.At(70, 20)) << after;
+    EXPECT_EQ(Replayed(), picture);
+}
+
 TEST_F(TraceEraseTest, AnInvertedImageLosesItsLineToo) {
     Picture line(120, 40);
     line.FillRect(10, 18, 110, 22);
@@ -107,6 +126,24 @@ TEST_F(TraceEraseTest, ARingGoesWhole) {
     ASSERT_TRUE(Trace(ring, 80, 50)) << TakeError();
     EXPECT_EQ(Image().CountInk(), 0) << Image();
     EXPECT_EQ(Replayed(), ring);
+}
+
+// On noise the trace may fail or erase anything, but it takes only ink, and what it took is in the
+// paint data.
+TEST_F(TraceEraseTest, OnNoiseOnlyInkGoesAndThePaintDataHasItAll) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const Picture noise = Picture::Random(90, 90, 0.45, seed);
+        for (const CPoint click : {CPoint{20, 20}, CPoint{45, 45}, CPoint{70, 30}}) {
+            if (Trace(noise, click.x, click.y)) {
+                EXPECT_EQ(CountAdded(noise, Image()), 0) << seed;
+                EXPECT_EQ(Replayed(), noise) << seed;
+                CRasterEngine::FreeResult(&result);
+            } else {
+                ResetError();
+                EXPECT_EQ(CountAdded(noise, Image()), 0) << seed;
+            }
+        }
+    }
 }
 
 // The widths are measured on the line as it was; the line is then cleared again, or left painted

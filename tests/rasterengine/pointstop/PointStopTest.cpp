@@ -62,6 +62,24 @@ TEST(PointStop, TheTraceThatReachesEveryStopPointRunsBetweenThem) {
     }
 }
 
+TEST(PointStop, ATargetAtACrossingEndsTheLineThroughIt) {
+    Picture picture(300, 120);
+    picture.DrawLine(20, 50, 280, 50, 5).DrawLine(150, 10, 150, 110, 5);
+    Traced trace(picture, RE_TRACE_KIND_LINE);
+    std::vector<RASTER_POINT_STOP_PT_INFO> stops = {
+        StopPoint(60, 50), StopPoint(150, 50, RE_TRACE_POINT_STOP_TYPE_TARGET)};
+    RASTER_POINT_STOP_PARA& para = trace.para.at_PointStopPara;
+    para.ps_OutputMode = RE_TRACE_POINT_STOP_OUTPUT_REACH;
+    para.ps_PointCount = static_cast<int>(stops.size());
+    para.ps_PointInfo = stops.data();
+    ASSERT_TRUE(trace.Run(60, 50));
+    const std::vector<CPoint> points = trace.Points();
+    ASSERT_FALSE(points.empty());
+    EXPECT_NEAR(MinX(points), 60, 2);
+    EXPECT_NEAR(MaxX(points), 150, 4);
+    EXPECT_EQ(trace.result->tr_Inner.ir_AllStopsReached, 1);
+}
+
 TEST(PointStop, EveryCandidateIsTracedAndReported) {
     StopTrace stop(RE_TRACE_POINT_STOP_OUTPUT_ALL);
     ASSERT_TRUE(stop.trace.Run(60, 50));
