@@ -650,6 +650,11 @@ bool CCodecFullColorAutoB::DecodeResidualRow(RESIDUAL_DECODE_STATE& state) {
         int64_t{count} * state.stride > state.end - state.current) {
         return ReportError(kTextBadFormat);
     }
+    // The coder sets exist once the codec has coded or loaded an image.
+    for (const auto& set : m_literalSets) {
+        if (UsesLiteralSets() && !set) return ReportError(kTextWrongMode);
+    }
+    if (UsesTokenSet() && !m_tokenSet) return ReportError(kTextWrongMode);
     if ((m_options & kOptionTokenShells) && m_tokenLookup.empty() && !OnStorageOpen()) {
         return false;
     }
