@@ -150,6 +150,9 @@ const char* CCodecFullColorAutoB::FormatAutoCodecName(const char* suffix) const 
 }
 
 bool CCodecFullColorAutoB::BuildSubCoders() {
+    // Nothing may point at the coders of the sets that are replaced here.
+    m_subCoderCount = kFullColorChannels;
+    m_tokenLookup.clear();
     m_tokenSet.reset();
     const int tokenCoders = (m_options & kOptionTokenShells) ? kTokenShellCoders
                             : (m_options & kOptionTokenPair) ? 2

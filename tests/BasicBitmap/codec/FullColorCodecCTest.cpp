@@ -83,6 +83,27 @@ TEST(AutoCodecCTest, LoadedListsRebuildTheEncoderTables) {
     }
 }
 
+// A codec that codes a second image starts afresh: its rows decode to the second image.
+template <class Codec>
+void CheckSecondImage() {
+    const Image first = ColourPicture(PictureKind::Noise, 40, 6, 3, 1);
+    const Image second = ColourPicture(PictureKind::Photo, 40, 6, 3, 2);
+    TestCodec<Codec> coder(24);
+    ASSERT_TRUE(Compress(coder.codec, first, 40)) << TakeError();
+    ASSERT_TRUE(coder.codec.OnStorageOpen());
+    ASSERT_TRUE(Compress(coder.codec, second, 40)) << TakeError();
+    for (int y = 0; y < 6; ++y) {
+        const auto row = DecodeOneRow(coder.codec, coder.codec, second, y, 40, 24);
+        ASSERT_EQ(row, second[y]) << "row " << y << " " << TakeError();
+    }
+}
+
+TEST(AutoCodecCTest, ASecondImageIsCodedAfresh) {
+    CheckSecondImage<CCodecFullColorAutoA>();
+    CheckSecondImage<CCodecFullColorAutoB>();
+    CheckSecondImage<CCodecFullColorAutoC>();
+}
+
 TEST(AutoCodecCTest, CodecBPassesRowsThroughUnchanged) {
     CCodecFullColorAutoB b;
     std::vector<BYTE> row = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
