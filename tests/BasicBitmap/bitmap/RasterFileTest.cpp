@@ -455,6 +455,51 @@ TEST(RasterFileTest, FourBitImagesAreCompressedAsEightBits) {
     }
 }
 
+// Rows that arrive bottom-up for a codec that codes rows against each other are read in reverse
+// when the reader can; otherwise they are coded as they come and then again, top-down, with the
+// two-dimensional codec.
+TEST(RasterFileTest, BottomUpRowsAreReadInReverseOrRecoded) {
+    struct Case {
+        UINT mask;
+        bool reverse;
+        int codec;
+    };
+    for (const Case c : {Case{0x20000, true, 202}, Case{0x80000, true, 204},
+                         Case{0x20000, false, 202}, Case{0x80000, false, 202}}) {
+        auto source = MakeFullColorBitmap(200, 60, 24);
+        const auto pixels = PixelsOf(*source);
+        RASTER_BITMAP_CREATE_PARA para = CreatePara(c.mask, 8, false);
+        para.buildWhileReading = 1;
+        CMemoryStreamBitmap copy;
+        copy.GetStorageSettings().allowReverseReading = c.reverse;
+        UINT flags = 0;
+        ASSERT_TRUE(copy.CopyFrom(*source, &flags, &para, true, nullptr)) << TakeError();
+        ASSERT_TRUE(copy.HasOriginalRaster());
+        EXPECT_EQ(copy.GetOriginalRaster()->GetCodecType(), c.codec);
+        EXPECT_EQ(copy.GetOriginalRaster()->bottomUp, 0);
+        for (int y = 0; y < 60; ++y) {
+            const BYTE* row = copy.GetRowAddress(y);
+            ASSERT_NE(row, nullptr) << TakeError();
+            ASSERT_EQ(std::vector<BYTE>(row, row + 600), pixels[59 - y]) << "row " << y;
+        }
+    }
+}
+
+// The default set of candidates keeps whichever coding is smallest, at least as small as 201.
+TEST(RasterFileTest, TheDefaultCandidatesKeepTheSmallestCoding) {
+    auto alone = MakeFullColorBitmap(200, 60, 24);
+    Configure(*alone, CreatePara(0x10000, 8, false));
+    ASSERT_TRUE(alone->BuildCompressedRasters()) << TakeError();
+    const uint64_t size201 = alone->GetOriginalRaster()->GetTotalCodedSize();
+
+    auto bitmap = MakeFullColorBitmap(200, 60, 24);
+    const auto pixels = PixelsOf(*bitmap);
+    Configure(*bitmap, CreatePara(kFullColorDefaultSet, 8, false));
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    EXPECT_LE(bitmap->GetOriginalRaster()->GetTotalCodedSize(), size201);
+    ExpectTopBits(*bitmap, pixels, 8, 3);
+}
+
 TEST(RasterFileTest, DiffusionMarksTheOriginalRaster) {
     auto source = MakeFullColorBitmap(20, 10, 24);
     RASTER_BITMAP_CREATE_PARA para = CreatePara(kSteepA, 4, false);
