@@ -372,6 +372,39 @@ TEST(RasterFileTest, TruncatedFilesFailAndLeaveTheBitmapUsable) {
     }
 }
 
+// A damaged byte anywhere either fails the load with a message or gives rows that can be read;
+// under the sanitizers nothing is read or written out of bounds.
+TEST(RasterFileTest, DamagedBytesFailCleanlyOrLoad) {
+    for (const int bits : {8, 24}) {
+        auto source =
+            bits == 8 ? MakePaletteBitmap(13, 7, Pattern::Noise) : MakeFullColorBitmap(13, 7, 24);
+        Configure(*source, CreatePara(kSteepA, 8, true));
+        ASSERT_TRUE(source->BuildCompressedRasters()) << TakeError();
+        const std::vector<BYTE> file = SaveOf(*source);
+        // Every byte of the container's head and attribute blocks, then a sample of the codec
+        // tables and rows.
+        constexpr size_t kEveryByteUpTo = 300;
+        for (size_t at = 0; at < file.size(); at += at < kEveryByteUpTo ? 1 : 5) {
+            std::vector<BYTE> damaged = file;
+            damaged[at] ^= 0x5A;
+            auto loaded = Reload(damaged);
+            if (!loaded) {
+                ASSERT_FALSE(TakeError().empty()) << "byte " << at;
+                continue;
+            }
+            if (!loaded->LockRaster()) {
+                TakeError();
+                continue;
+            }
+            for (int y = 0; y < loaded->GetRasterHeight(); ++y) {
+                if (!loaded->GetRow(y)) TakeError();
+            }
+            loaded->UnlockRaster();
+            TakeError();
+        }
+    }
+}
+
 TEST(RasterFileTest, RefusesDepthsOtherThan8And24And32) {
     CBitmapS bitmap;
     ASSERT_TRUE(bitmap.Create(8, 8, 1, 16, 200, 200, true, false, false));
