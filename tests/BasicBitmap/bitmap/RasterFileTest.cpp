@@ -263,6 +263,32 @@ TEST(RasterFileTest, AReductionForALineRasterRecordsItsCoveredRows) {
     }
 }
 
+// The description of a compressed bitmap comes from its two rasters.
+TEST(RasterFileTest, TheReportDescribesBothRasters) {
+    auto bitmap = MakeFullColorBitmap(40, 24, 24);
+    Configure(*bitmap, CreatePara(kSteepB, 6, true), 5);
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    RASTER_BITMAP_INFO pair[2];
+    InitRasterInfoPair(pair);
+    ASSERT_TRUE(bitmap->GetInfo(pair, true)) << TakeError();
+    EXPECT_EQ(pair[0].typeCode, 104);
+    EXPECT_EQ(pair[0].bits, 24);
+    EXPECT_EQ(pair[0].imageBytes, 40 * 24 * 3);
+    EXPECT_EQ(pair[0].compressionType, 310);
+    EXPECT_EQ(pair[0].keptBits[1], 6);
+    EXPECT_EQ(pair[0].codedBytes,
+              static_cast<int64_t>(bitmap->GetOriginalRaster()->GetTotalCodedSize()));
+    EXPECT_EQ(pair[1].width, 10);
+    EXPECT_EQ(pair[1].resolutionX, 50);  // 200 dots per inch reduced four times
+    EXPECT_EQ(pair[1].keptBits[0], 5);
+    const std::string text = GetRasterInfoText(pair);
+    for (const char* line : {"【ｵﾘｼﾞﾅﾙ ﾗｽﾀｰ】\n", "有効ﾋﾞｯﾄ数\t：        6 ﾋﾞｯﾄ\n",
+                             "【拡張ﾗｽﾀｰ】\t：        使用\n", "有効ﾋﾞｯﾄ数\t：        5 ﾋﾞｯﾄ\n",
+                             "縮小倍率\t\t：        1/4\n", "誤差拡散\t\t：        なし\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+}
+
 TEST(RasterFileTest, SavingTheExtendedRasterBuildsItOnlyForTheSave) {
     auto bitmap = MakeFullColorBitmap(16, 16, 24);
     Configure(*bitmap, CreatePara(kSteepA, 8, false));
