@@ -200,6 +200,9 @@ TEST(RasterFileTest, ExtendedRasterIsTheReducedImage) {
     ASSERT_TRUE(copy.Create(40, 24, 1, 24, 200, 200, true, false, false));
     EXPECT_FALSE(copy.CopyRow(*loaded, 0, 0));
     EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
+    int bits = 0;
+    EXPECT_EQ(loaded->GetRowAs(0, 24, &bits), nullptr);
+    EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
     CImageReference reference;
     reference.SetWholeBitmap(loaded.get(), false);
     CRasterAccess access;
