@@ -1,6 +1,11 @@
 // A click on a drawing with crossings: the line through its crossings (kind 1), the room round a
 // point (kind 2) and the outer contour of a figure (kind 3). A typical click should take at most
 // 50 ms.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
 #include <benchmark/benchmark.h>
 
 #include "foundation/ErrorRecord.h"
@@ -32,6 +37,12 @@ void RunTrace(benchmark::State& state, int kind, POINT p) {
     RASTER_AUTO_TRACE_CALC_PARA para;
     InitAutoTraceCalcPara(&para);
     para.at_TraceKind = kind;
+    // Closed figures snap points where a line breaks off: the vectoriser's snap needs a work
+    // file.
+    const std::string workFile = (std::filesystem::temp_directory_path() /
+                                  ("qmtrace_follow_bench_" + std::to_string(getpid())))
+                                     .string();
+    para.at_TracePara.at_VectSnapPara2.vs_lpszWorkFileName = workFile.c_str();
     for (auto _ : state) {
         RASTER_AUTO_TRACE_RESULT* result = nullptr;
         if (!AutoBitmapTrace(&result, &bitmap, 0, p.x, p.y, {}, {}, &para)) {
@@ -42,6 +53,8 @@ void RunTrace(benchmark::State& state, int kind, POINT p) {
         benchmark::DoNotOptimize(result);
         FreeAutoTraceResult(&result);
     }
+    std::error_code ignored;
+    std::filesystem::remove(workFile, ignored);
 }
 
 void BM_TraceThroughCrossings(benchmark::State& state) {

@@ -385,7 +385,8 @@ bool CCodecFullColor::DecodeSymbols(CBitReader& reader, Sink& result) {
                 }
                 break;
         }
-        if (!ok) return ReportRowDamage(reader);
+        // Past the row's bytes the fill bits read as symbols; they must not pass for pixels.
+        if (!ok || reader.IsOverrun()) return ReportRowDamage(reader);
     }
     return !reader.IsOverrun() || ReportRowDamage(reader);
 }

@@ -286,11 +286,11 @@ bool CCodecFullColorAutoB::LoadVersion1B() {
 }
 
 bool CCodecFullColorAutoB::Save() {
-    return WriteVersionByte() && SaveVersion1B();
+    return SaveBlockVersion() && SaveVersion1B();
 }
 
 bool CCodecFullColorAutoB::Load() {
-    return ReadVersionByte() && LoadVersion1B();
+    return LoadBlockVersion() && LoadVersion1B();
 }
 
 // ---- Encoding a residual row ----

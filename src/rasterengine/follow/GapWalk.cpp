@@ -21,7 +21,8 @@ constexpr char kTextGapOther[] = "線が、切れていますが、線を延長�
 constexpr double kWalkStep = 0.9;
 // The snap across a gap takes a candidate only ahead of the line: a turn of more than this.
 constexpr double kSnapLeastAngle = 120.0;
-constexpr int kSnapFreeEnd = 8;
+// How far the skeleton may lie from a line centre found by the near-centre search.
+constexpr int kCentreReach = 2;
 
 // The turn at `vertex` from `from` to `to` in degrees, 0 … 360; false when it is degenerate.
 bool TurnDegrees(double* degrees, CPoint from, CPoint vertex, CPoint to) {
@@ -231,10 +232,21 @@ bool CRasterEngine::SnapAcrossGap(bool* fail, int* kind, const CPointList& path,
     if (!SnapTracePoint(&snapped, &target, filter.extension, request, 1)) return false;
     if (!snapped) return true;
     *kind = request.vect.vs_nResultKind;
+    // The snap reaches across the whole junction window: what lies beyond the widest gap, with
+    // the ends that the trimming took off the line, is another line across the figure, not the
+    // line's other end.
+    const double width =
+        m_pWidthHistogram ? std::max(m_pWidthHistogram->GetTrimmedMeanWidth(), 1.0) : 1.0;
+    const double reach = trace.at_MaxGap + 2.0 * width;
+    if (std::hypot(target.x - end.x, target.y - end.y) > reach) return true;
 
     RASTER_SEARCH_NEAR_CENTER_POINT_PARA para;
-    FillNearCentrePara(para);
+    InitSearchNearCenterPointPara(&para);
     para.nc_MaxWindowSize = RoundToInt(1.5 * m_Para.at_JunctionWindowSize);
+    para.nc_MaxLineWidth = m_Para.at_MaxLineWidth;
+    para.nc_SmallDotSize = m_Para.at_SmallDotSize;
+    para.nc_SmallHoleSize = m_Para.at_SmallHoleSize;
+    if (m_pCalcPara) para.nc_ColorToMonoPara = m_pCalcPara->at_ColorToMonoPara;
     CPoint centre;
     {
         CSearchNearCenterPoint search;
@@ -247,6 +259,15 @@ bool CRasterEngine::SnapAcrossGap(bool* fail, int* kind, const CPointList& path,
     int widths[2];
     GetJunctionWindowHalfSize(m_Para.at_JunctionWindowSize, &half, &widths[0], &widths[1]);
     if (!PrepareWorkWindowAt(centre.x, centre.y, half)) return false;
+    // The search thins a window of its own: its centre may lie a pixel beside this skeleton.
+    if (!TestWorkPlanePixel(centre.x, centre.y)) {
+        CPoint pixel;
+        if (!SnapToSegmentPixel(&pixel, centre.x, centre.y, kCentreReach)) {
+            ResetError();
+            return true;
+        }
+        centre = pixel;
+    }
     bool found = false;
     if (!LandOnFigure(fail, &found, centre.x, centre.y, end.x, end.y, context)) return false;
     *fail = !found;

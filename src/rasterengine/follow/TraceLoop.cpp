@@ -462,6 +462,12 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
             const POINT points[1] = {p};
             return AddNotice(1, points, 4, kTextReturned, true);
         }
+        // The figure closes where the first segment starts; back at the end it grew from, the
+        // trace has come round onto its own line without closing.
+        if (onFirst >= 0 && figure && onFirst > context.firstSegment.GetSize() / 2) {
+            const POINT points[1] = {p};
+            return AddNotice(1, points, 4, kTextReturned, true);
+        }
         if (onFirst >= 0) {
             if (kind == RE_TRACE_KIND_CLOSED_FIGURE &&
                 !IsPointInPolygon(result, 0, result.GetSize() - 1, m_DesignatedPoint2.x,
@@ -536,8 +542,13 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         if (!AppendNotices(child)) return false;
         const int last = result.GetSize() - 1;
         if (last < first) continue;
+        // The segment's near end is its first point, past any joint across the junction.
+        int nearIndex = first;
+        while (nearIndex < last && !(result[nearIndex] == segment.First())) ++nearIndex;
+        if (nearIndex == last) nearIndex = first;
         TraceEndEraseInfo nearEnd;
-        if (!child.PrepareEndEraseAt(nearEnd, result, added, first, true, nullptr, false))
+        if (!child.PrepareEndEraseAt(nearEnd, result, last - nearIndex + 1, nearIndex, true,
+                                     nullptr, false))
             return false;
 
         RASTER_TRACE_LINE line;

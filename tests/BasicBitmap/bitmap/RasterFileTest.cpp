@@ -11,6 +11,7 @@
 #include "BasicBitmap/bitmap/RasterInfo.h"
 #include "BasicBitmap/colorraster/ColorRasterFixtures.h"
 #include "BasicBitmap/colorraster/CompressRasterColor.h"
+#include "BasicBitmap/mono/CompressRasterMono.h"
 #include "foundation/ByteOrder.h"
 #include "support/Errors.h"
 
@@ -211,6 +212,57 @@ TEST(RasterFileTest, ExtendedRasterIsTheReducedImage) {
     EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
 }
 
+// A view draws from the extended raster only when it shows more than the reduction factor.
+TEST(RasterFileTest, DisplayPicksTheExtendedRasterAboveItsFactor) {
+    auto bitmap = MakeFullColorBitmap(400, 400, 24);
+    Configure(*bitmap, CreatePara(kSteepA, 8, true));
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    int x = -1, y = -1, w = -1, h = -1;
+    EXPECT_FALSE(bitmap->SelectRasterForDisplay(&x, &y, &w, &h, 100, 100, 0, 0, 400, 400, nullptr));
+    EXPECT_EQ(w, 400);
+    EXPECT_TRUE(bitmap->SelectRasterForDisplay(&x, &y, &w, &h, 80, 80, 0, 0, 400, 400, nullptr));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 100);
+    EXPECT_EQ(bitmap->GetStorageSettings().selector, RasterSelector::Original);
+}
+
+// With a monochrome raster that records line positions the reduced copy marks every pixel it
+// covers, and the raster learns each reduced row's covered span.
+TEST(RasterFileTest, AReductionForALineRasterRecordsItsCoveredRows) {
+    auto source = MakeFullColorBitmap(40, 20, 24);
+    CCompressRasterMono lines;
+    ASSERT_TRUE(lines.Create(40, 20, 1));
+    ASSERT_TRUE(lines.CreateLinePositions(0));
+    CBitmapS reduced;
+    ASSERT_TRUE(reduced.ReduceBitmap(*source, 4, 4, 8, -1, &lines)) << TakeError();
+    EXPECT_EQ(reduced.GetWidth(), 10);
+    EXPECT_EQ(reduced.GetHeight(), 5);
+    EXPECT_EQ(reduced.GetBitsPerPixel(), 32);
+    EXPECT_EQ(lines.GetLinePositionCount(1), 20);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 10; ++x) ASSERT_EQ(reduced.GetRowAddress(y)[4 * x + 3], 0);
+    }
+    CBitmapS plain;
+    ASSERT_TRUE(plain.ReduceBitmap(*source, 4, 4, 8, -1, nullptr)) << TakeError();
+    EXPECT_EQ(plain.GetBitsPerPixel(), 24);
+    // Each pixel is the truncated mean of its 4-by-4 block.
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int sy = 4 * y; sy < 4 * y + 4; ++sy) {
+                    for (int sx = 4 * x; sx < 4 * x + 4; ++sx) {
+                        sum += source->GetRowAddress(sy)[3 * sx + c];
+                    }
+                }
+                ASSERT_EQ(plain.GetRowAddress(y)[3 * x + c], sum / 16) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(RasterFileTest, SavingTheExtendedRasterBuildsItOnlyForTheSave) {
     auto bitmap = MakeFullColorBitmap(16, 16, 24);
     Configure(*bitmap, CreatePara(kSteepA, 8, false));
@@ -378,6 +430,28 @@ TEST(RasterFileTest, LoadsRowByRowIntoCompressedRasters) {
                 }
             }
         }
+    }
+}
+
+// A 4-bit image is compressed as 8 bits, one byte a pixel, high nibble first.
+TEST(RasterFileTest, FourBitImagesAreCompressedAsEightBits) {
+    CBitmapS source;
+    ASSERT_TRUE(source.Create(9, 5, 1, 4, 200, 200, true, true, false));
+    for (int i = 0; i < 16; ++i) source.SetPaletteEntry(i, BYTE(16 * i), BYTE(i), BYTE(255 - i));
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 9; x += 2) {
+            source.GetRowAddress(y)[x / 2] = BYTE(((x + y) % 16) << 4 | ((x + y + 1) % 16));
+        }
+    }
+    RASTER_BITMAP_CREATE_PARA para = CreatePara(0, 8, false);
+    CMemoryStreamBitmap copy;
+    UINT flags = 0;
+    ASSERT_TRUE(copy.CopyFrom(source, &flags, &para, false, nullptr)) << TakeError();
+    ASSERT_TRUE(copy.HasOriginalRaster());
+    EXPECT_EQ(copy.GetBitsPerPixel(), 8);
+    EXPECT_EQ(copy.GetPaletteColors()[5].red, 80);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 9; ++x) ASSERT_EQ(copy.GetRowAddress(y)[x], (x + y) % 16) << x << y;
     }
 }
 

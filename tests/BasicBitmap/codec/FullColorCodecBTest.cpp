@@ -536,6 +536,19 @@ TEST(AutoCodecBRoundTripTest, OptionsPicturesAndWidths) {
     }
 }
 
+TEST(AutoCodecBRoundTripTest, SmallestAndLargestLevels) {
+    for (const int level : {0, 15}) {
+        for (const int options : {0, 3, 12}) {
+            SCOPED_TRACE(testing::Message() << "level " << level << ", options " << options);
+            const Image image = ColourPicture(PictureKind::Photo, 45, 5, 3, level);
+            CheckRoundTrip<CCodecFullColorAutoB>(image, 24, [&](CCodecFullColorAutoB& codec) {
+                codec.SetCodecParam1(level);
+                codec.SetCodecParam4(options);
+            });
+        }
+    }
+}
+
 TEST(AutoCodecBDamageTest, DamageEndsInPixelsOrARecordedError) {
     for (const int options : {0, 3, 12}) CheckDamageIsContained<CCodecFullColorAutoB>(options);
 }

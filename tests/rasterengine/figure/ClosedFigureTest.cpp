@@ -121,6 +121,34 @@ TEST(OuterContour, StubsOutsideARingArePartOfTheOutline) {
     }
 }
 
+// One line wound into a frame round a smaller one, its two ends hanging free below: the outer
+// contour walks down and up each end. Coming back to the junction it grew from does not close
+// it, so no closing stroke cuts across the paper: every point of the outline lies on the line.
+TEST(OuterContour, AWoundLineIsWalkedRoundWithoutShortCuts) {
+    Picture picture(440, 620);
+    const double corners[][2] = {{98, 586},  {101, 307}, {32, 307},  {32, 100},
+                                 {312, 100}, {311, 240}, {32, 237},  {34, 28},
+                                 {383, 32},  {380, 311}, {240, 309}, {238, 588}};
+    for (size_t i = 0; i + 1 < std::size(corners); ++i) {
+        picture.DrawLine(corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], 5);
+    }
+    for (const CPoint start : {CPoint{34, 26}, CPoint{200, 30}}) {
+        Traced trace(picture, RE_TRACE_KIND_OUTER_CONTOUR);
+        ASSERT_TRUE(trace.Run(start.x, start.y)) << start.x;
+        const std::vector<CPoint> points = trace.Points();
+        ASSERT_FALSE(points.empty());
+        int off = 0;
+        for (const CPoint& p : points) {
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy) {
+                for (int dx = -2; dx <= 2 && !near; ++dx) near = picture.At(p.x + dx, p.y + dy);
+            }
+            off += near ? 0 : 1;
+        }
+        EXPECT_EQ(off, 0) << start.x;
+    }
+}
+
 TEST(OutlineAssembly, TheStraightestPointIsFoundOnLongOutlinesAndTheMiddleOnShortOnes) {
     CPointList points;
     for (int i = 0; i < 42; ++i) points.Add(CPoint{i, i * i % 7});
