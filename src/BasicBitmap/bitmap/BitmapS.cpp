@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "BasicBitmap/colorraster/ColorRasterIO.h"
 #include "foundation/ErrorRecord.h"
 
 namespace qmtrace {
@@ -234,6 +236,17 @@ bool CBitmapS::TakeOver(CBitmapS& source, bool deep, bool sourceGivesUp) {
     giver.m_ownsRows = false;
     giver.m_ownsOriginal = false;
     giver.m_ownsExtended = false;
+    // The rasters' byte stream is that of the bitmap that keeps them now, and so are the pixel
+    // block and the colour table, which would otherwise go with the source.
+    if (sourceGivesUp) {
+        m_pixelBlock = std::move(source.m_pixelBlock);
+        if (source.m_paletteColors && source.m_paletteColors == source.m_colorTable.GetData()) {
+            m_colorTable = std::move(source.m_colorTable);
+        }
+        for (CCompressRasterColor* raster : {m_originalRaster, m_extendedRaster}) {
+            if (auto* bound = dynamic_cast<CCompressRasterColorIO*>(raster)) bound->SetOwner(this);
+        }
+    }
     return true;
 }
 

@@ -110,23 +110,12 @@ bool CCodecFullColor2D::IsRowDependent() const {
     return true;
 }
 
-bool CCodecFullColor2D::WriteVersionByte() {
-    const BYTE version = 1;
-    return WriteBytes(&version, 1);
-}
-
-bool CCodecFullColor2D::ReadVersionByte() {
-    BYTE version = 0;
-    if (!ReadBytes(&version, 1)) return false;
-    return version == 1 || ReportError(kTextBadVersion);
-}
-
 bool CCodecFullColor2D::Save() {
-    return WriteVersionByte() && SaveVersion1();
+    return SaveBlockVersion() && SaveVersion1();
 }
 
 bool CCodecFullColor2D::Load() {
-    return ReadVersionByte() && LoadVersion1();
+    return LoadBlockVersion() && LoadVersion1();
 }
 
 // ---- The automatic codec ----
@@ -166,11 +155,11 @@ void CCodecFullColorAuto::SetMode(int mode) {
 }
 
 bool CCodecFullColorAuto::Save() {
-    return WriteVersionByte() && CCodecFullColor2D::Save();
+    return SaveBlockVersion() && CCodecFullColor2D::Save();
 }
 
 bool CCodecFullColorAuto::Load() {
-    return ReadVersionByte() && CCodecFullColor2D::Load();
+    return LoadBlockVersion() && CCodecFullColor2D::Load();
 }
 
 bool CCodecFullColorAuto::EncodeRow(int y, int lastRow, const BYTE* previousRow, const BYTE* row,

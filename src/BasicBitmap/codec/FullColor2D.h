@@ -34,10 +34,6 @@ public:
     int GetLiteralRunLimit() const override { return 0; }
     bool Save() override;
     bool Load() override;
-
-protected:
-    bool WriteVersionByte();
-    bool ReadVersionByte();
 };
 
 // What the sampling pass gathers: per family the estimated bit costs of the three channels'

@@ -124,13 +124,13 @@ bool CCodecFullColorAutoC::Save() {
     if (!m_lists[0] && !CreatePairListObjects()) return false;
     const BYTE counts[2] = {static_cast<BYTE>(m_contextCount),
                             static_cast<BYTE>(m_transpositionCount)};
-    return WriteVersionByte() && WriteBytes(counts, 2) && SaveContextLists() &&
+    return SaveBlockVersion() && WriteBytes(counts, 2) && SaveContextLists() &&
            SaveTranspositionLists() && CCodecFullColorAutoB::Save();
 }
 
 bool CCodecFullColorAutoC::Load() {
     BYTE counts[2];
-    if (!ReadVersionByte() || !ReadBytes(counts, 2)) return false;
+    if (!LoadBlockVersion() || !ReadBytes(counts, 2)) return false;
     m_contextCount = counts[0];
     m_transpositionCount = counts[1];
     return AllocRemapTables() && CreatePairListObjects() && LoadContextLists() &&
@@ -142,6 +142,7 @@ bool CCodecFullColorAutoC::SaveContextLists() {
     const int n = m_contextCount;
     CMallocMemoryBlock<BYTE> buffer;
     if (!buffer.Alloc(int64_t{3} * n + 1)) return false;
+    if (n == 0) return true;
     for (int c = 0; c < kFullColorChannels; ++c) {
         std::memcpy(buffer.GetData() + c * n, m_lists[c]->GetContexts(), static_cast<size_t>(n));
     }
@@ -152,6 +153,7 @@ bool CCodecFullColorAutoC::LoadContextLists() {
     const int n = m_contextCount;
     CMallocMemoryBlock<BYTE> buffer;
     if (!buffer.Alloc(int64_t{3} * n + 1)) return false;
+    if (n == 0) return true;
     if (!ReadBytes(buffer.GetData(), static_cast<uint32_t>(3 * n))) return false;
     for (int c = 0; c < kFullColorChannels; ++c) {
         std::memcpy(m_lists[c]->GetContexts(), buffer.GetData() + c * n, static_cast<size_t>(n));

@@ -119,28 +119,48 @@ void BuildInversePairTable(const BYTE* forward, BYTE* inverse) {
 void RemapPairResiduals(BYTE* cells, int width, const BYTE* const forward[3]) {
     if (width < 3) return;
     // The three channels are independent chains; walking them side by side lets their lookups
-    // overlap.
-    BYTE previous[3] = {cells[kResidualCellBytes], cells[kResidualCellBytes + 1],
-                        cells[kResidualCellBytes + 2]};
-    for (int i = 2; i < width; ++i) {
-        BYTE* cell = cells + i * kResidualCellBytes;
-        for (int c = 0; c < 3; ++c) {
-            const BYTE original = cell[c];
-            cell[c] = forward[c][previous[c] * kPairValues + original];
-            previous[c] = original;
-        }
+    // overlap. Locals keep the tables and the chains out of reach of the byte stores.
+    const BYTE* const table0 = forward[0];
+    const BYTE* const table1 = forward[1];
+    const BYTE* const table2 = forward[2];
+    BYTE* __restrict cell = cells + 2 * kResidualCellBytes;
+    unsigned previous0 = cells[kResidualCellBytes];
+    unsigned previous1 = cells[kResidualCellBytes + 1];
+    unsigned previous2 = cells[kResidualCellBytes + 2];
+    for (int i = 2; i < width; ++i, cell += kResidualCellBytes) {
+        const unsigned value0 = cell[0], value1 = cell[1], value2 = cell[2];
+        cell[0] = table0[previous0 * kPairValues + value0];
+        cell[1] = table1[previous1 * kPairValues + value1];
+        cell[2] = table2[previous2 * kPairValues + value2];
+        previous0 = value0;
+        previous1 = value1;
+        previous2 = value2;
+    }
+}
+
+template <int Bpp>
+void UnmapRow(BYTE* row, int width, const BYTE* const inverse[3]) {
+    const BYTE* const table0 = inverse[0];
+    const BYTE* const table1 = inverse[1];
+    const BYTE* const table2 = inverse[2];
+    unsigned previous0 = row[Bpp], previous1 = row[Bpp + 1], previous2 = row[Bpp + 2];
+    BYTE* __restrict pixel = row + 2 * Bpp;
+    for (int i = 2; i < width; ++i, pixel += Bpp) {
+        previous0 = table0[previous0 * kPairValues + pixel[0]];
+        previous1 = table1[previous1 * kPairValues + pixel[1]];
+        previous2 = table2[previous2 * kPairValues + pixel[2]];
+        pixel[0] = static_cast<BYTE>(previous0);
+        pixel[1] = static_cast<BYTE>(previous1);
+        pixel[2] = static_cast<BYTE>(previous2);
     }
 }
 
 void UnmapPairResiduals(BYTE* row, int width, int bytesPerPixel, const BYTE* const inverse[3]) {
     if (width < 3) return;
-    BYTE previous[3] = {row[bytesPerPixel], row[bytesPerPixel + 1], row[bytesPerPixel + 2]};
-    for (int i = 2; i < width; ++i) {
-        BYTE* pixel = row + static_cast<ptrdiff_t>(i) * bytesPerPixel;
-        for (int c = 0; c < 3; ++c) {
-            previous[c] = inverse[c][previous[c] * kPairValues + pixel[c]];
-            pixel[c] = previous[c];
-        }
+    if (bytesPerPixel == 4) {
+        UnmapRow<4>(row, width, inverse);
+    } else if (bytesPerPixel == 3) {
+        UnmapRow<3>(row, width, inverse);
     }
 }
 

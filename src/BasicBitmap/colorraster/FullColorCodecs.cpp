@@ -1,5 +1,6 @@
 // The full-colour codecs by type code, bound to their raster.
 #include "BasicBitmap/codec/CodecFullColor.h"
+#include "BasicBitmap/codec/FullColorCodecC.h"
 #include "BasicBitmap/colorraster/CodecFactory.h"
 #include "foundation/ArrayEx.h"
 
@@ -17,6 +18,14 @@ std::unique_ptr<CRasterCodec> NewFullColorCodec(CCompressRasterColor* owner) {
 constexpr RasterCodecEntry kCodecs[] = {
     {kFullColorTypeOneDimensional,
      NewFullColorCodec<CRasterBoundCodec<CCodecFullColor1D, kFullColorTypeOneDimensional>>},
+    {kFullColorTypeTwoDimensional,
+     NewFullColorCodec<CRasterBoundCodec<CCodecFullColor2D, kFullColorTypeTwoDimensional>>},
+    {kFullColorTypeAutoA,
+     NewFullColorCodec<CRasterBoundCodec<CCodecFullColorAutoA, kFullColorTypeAutoA>>},
+    {kFullColorTypeAutoB,
+     NewFullColorCodec<CRasterBoundCodec<CCodecFullColorAutoB, kFullColorTypeAutoB>>},
+    {kFullColorTypeAutoC,
+     NewFullColorCodec<CRasterBoundCodec<CCodecFullColorAutoC, kFullColorTypeAutoC>>},
 };
 
 }  // namespace

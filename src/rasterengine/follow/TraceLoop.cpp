@@ -536,8 +536,13 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         if (!AppendNotices(child)) return false;
         const int last = result.GetSize() - 1;
         if (last < first) continue;
+        // The segment's near end is its first point, past any joint across the junction.
+        int nearIndex = first;
+        while (nearIndex < last && !(result[nearIndex] == segment.First())) ++nearIndex;
+        if (nearIndex == last) nearIndex = first;
         TraceEndEraseInfo nearEnd;
-        if (!child.PrepareEndEraseAt(nearEnd, result, added, first, true, nullptr, false))
+        if (!child.PrepareEndEraseAt(nearEnd, result, last - nearIndex + 1, nearIndex, true,
+                                     nullptr, false))
             return false;
 
         RASTER_TRACE_LINE line;

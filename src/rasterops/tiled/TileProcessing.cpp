@@ -100,15 +100,15 @@ struct TileBand {
         }
     }
 
-    // Writes the band into its rows of the target, whose origin lies at (originX, originY).
-    bool WriteTo(CCompressRasterMono& target, int originX, int originY) const {
+    // Writes the band into its rows of the raster.
+    bool WriteTo(CCompressRasterMono& raster) const {
         CCompressRasterMono band;
         if (!band.CompressFromBits(width, rows, rowBytes, bits.data(), false, false, -1, -1, -1,
                                    -1)) {
             return false;
         }
         CRasterRectSource request(0, 0, width - 1, rows - 1);
-        return target.CopyRowsTransformed(&request, left - originX, top - originY, 0, &band);
+        return raster.CopyRowsTransformed(&request, left, top, 0, &band);
     }
 };
 
@@ -272,7 +272,7 @@ bool ProcessGatheredTiles(CCompressRasterMono* raster, const TileSettings& setti
     std::vector<TileBand> pending;       // a few rows of tiles at most, oldest first
     const auto writeBandsAbove = [&](int row) {
         while (!pending.empty() && pending.front().top + pending.front().rows - 1 < row) {
-            if (!pending.front().WriteTo(*raster, 0, 0)) return false;
+            if (!pending.front().WriteTo(*raster)) return false;
             pending.erase(pending.begin());
         }
         return true;

@@ -1,8 +1,9 @@
 // Tiled processing of a compressed raster: a rectangle too large to expand at once is cut into
-// tiles, and each tile is copied with a margin of its neighbourhood and a blank border into a
-// small raster, expanded into a 1-bit bitmap, handed to a callback and copied back without its
-// margin and border. The margin lets the callback see what lies around the tile; the border
-// gives it blank rows and columns to read beyond the margin.
+// tiles, and each tile with a margin of its neighbourhood and a blank border is handed to a
+// callback as a 1-bit bitmap, and its result goes back without the margin and border. The margin
+// lets the callback see what lies around the tile; the border gives it blank rows and columns to
+// read beyond the margin. The rows that a row of tiles reads are expanded once for all its tiles,
+// and the results of a row of tiles go back together.
 #pragma once
 
 #include <cstdint>

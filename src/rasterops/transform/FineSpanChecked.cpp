@@ -23,8 +23,8 @@ template <int kOffset>
 int BlendChannelValueFirst(const Neighbours& n, double fx, double fy) {
     const double gx = 1 - fx;
     const double gy = 1 - fy;
-    return static_cast<int>(n.p00[kOffset] * gx * gy + n.p10[kOffset] * fx * gy +
-                            n.p01[kOffset] * gx * fy + n.p11[kOffset] * fx * fy + 0.5);
+    return RoundToInt(n.p00[kOffset] * gx * gy + n.p10[kOffset] * fx * gy +
+                      n.p01[kOffset] * gx * fy + n.p11[kOffset] * fx * fy);
 }
 
 template <class Src, BlendOrder kOrder, bool kBlendFourth>

@@ -93,11 +93,12 @@ struct Neighbours {
     const BYTE* p11;
 };
 
-// One channel from the weights, summed in the neighbours' order and rounded by adding 0.5.
+// One channel from the weights, summed in the neighbours' order and rounded; the sum is never
+// negative, so the rounding is the adding of 0.5 that the blend's ties rely on.
 template <int kOffset>
 inline int BlendChannel(const Neighbours& n, const BlendWeights& w) {
-    return static_cast<int>(w.w00 * n.p00[kOffset] + w.w10 * n.p10[kOffset] +
-                            w.w01 * n.p01[kOffset] + w.w11 * n.p11[kOffset] + 0.5);
+    return RoundToInt(w.w00 * n.p00[kOffset] + w.w10 * n.p10[kOffset] + w.w01 * n.p01[kOffset] +
+                      w.w11 * n.p11[kOffset]);
 }
 
 // The blend of the inside kernels and of the kernels into 32-bit destinations: the weights

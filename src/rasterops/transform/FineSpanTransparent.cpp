@@ -87,8 +87,7 @@ bool BlendOpaque(const Neighbours& n, const BlendWeights& w, const bool (&transp
     }
     if (weight < kLeastOpaqueWeight) return false;
     const double scale = 1 / weight;
-    *out = {static_cast<int>(scale * blue + 0.5), static_cast<int>(scale * green + 0.5),
-            static_cast<int>(scale * red + 0.5), 0};
+    *out = {RoundToInt(scale * blue), RoundToInt(scale * green), RoundToInt(scale * red), 0};
     return true;
 }
 

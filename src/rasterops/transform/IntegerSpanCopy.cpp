@@ -20,10 +20,12 @@ constexpr int kLeastExpandedCount = 16;
 enum class PairKind { Full24To24, Index8To24, Index8To8, Other };
 
 PairKind KindOf(const CRasterTransformOp& op) {
-    if (op.m_nSrcBits == 24 && op.m_nDstBits == 24) return PairKind::Full24To24;
-    if (op.m_nSrcBits == 8 && op.m_nDstBits == 24) return PairKind::Index8To24;
-    if (op.m_nSrcBits == 8 && op.m_nDstBits == 8) return PairKind::Index8To8;
-    return PairKind::Other;
+    switch (DepthPairOf(op)) {
+        case kPair24To24: return PairKind::Full24To24;
+        case kPair8To24: return PairKind::Index8To24;
+        case kPair8To8: return PairKind::Index8To8;
+        default: return PairKind::Other;
+    }
 }
 
 bool CopiesIndices(const CRasterTransformOp& op) {
@@ -196,102 +198,130 @@ void ExpandBits(const BYTE* sourceRow, int sx, int count, Put&& putForeground) {
     }
 }
 
+// Whether the forward row copy renders the pair itself under the span's options; every other
+// span goes back to the renderer.
+bool RowForwardHandles(const CRasterTransformOp& op, int count) {
+    const bool plain = IsPlainCopy(op);
+    switch (DepthPairOf(op)) {
+        case kPair24To24:
+        case kPair8To24: return true;
+        case kPair8To8: return CopiesIndices(op);
+        case kPair24To8: return plain && !op.m_bOverlayMono;
+        case kPair24To1:
+        case kPair8To1: return plain && !op.m_bMonoThreshold;
+        case kPair1To8: return plain && !op.m_bDiffuseError && count > kLeastExpandedCount;
+        case kPair1To24: return plain && count > kLeastExpandedCount;
+        default: return false;
+    }
+}
+
+// 24 to 8 bits: the diffused index, 0 where the diffusion left an error, or the nearest one.
+void ReduceRowToIndices(CRasterTransformOp& op, const BYTE* sourceRow, int sx, BYTE* destinationRow,
+                        int x1, int count) {
+    const BYTE* source = sourceRow + 3 * static_cast<ptrdiff_t>(sx);
+    BYTE* destination = destinationRow + x1;
+    for (int i = 0; i < count; ++i, source += 3) {
+        if (op.m_bDiffuseError) {
+            const int index = op.m_pErrorDiffuser->DiffuseToPaletteIndex(
+                x1 + i, ColorOfPixel(source), op.m_dDiffuseRatio);
+            destination[i] = IsErrorPending() ? 0 : static_cast<BYTE>(index);
+        } else {
+            destination[i] = static_cast<BYTE>(
+                op.m_pDstPalette->GetNearestIndex(source[2], source[1], source[0]));
+        }
+    }
+}
+
+// 24 to 1 bit: a pixel darker than the raster's threshold is set.
+void BinariseFullRow(const CRasterTransformOp& op, const BYTE* sourceRow, int sx,
+                     BYTE* destinationRow, int x1, int count) {
+    PrepareMonoRun(op, destinationRow, x1, count);
+    const BYTE* source = sourceRow + 3 * static_cast<ptrdiff_t>(sx);
+    for (int i = 0; i < count; ++i, source += 3) {
+        if (RgbToGray(source[2], source[1], source[0]) < op.m_nMonoThreshold)
+            SetMonoBit(destinationRow, x1 + i);
+    }
+}
+
+// 8 to 1 bit through the table of the source indices; false when it cannot be built, the run's
+// bits then staying as they were prepared.
+bool BinariseIndexRow(CRasterTransformOp& op, const BYTE* sourceRow, int sx, BYTE* destinationRow,
+                      int x1, int count) {
+    PrepareMonoRun(op, destinationRow, x1, count);
+    if (!op.BuildIndexToMono()) return false;
+    const BYTE* source = sourceRow + sx;
+    for (int i = 0; i < count; ++i) {
+        if (op.m_pIndexToMono[source[i]] == 1) SetMonoBit(destinationRow, x1 + i);
+    }
+    return true;
+}
+
+// 1 to 8 bits: the nearest indices of the source raster's two colours, found once a transform.
+void ExpandBitsToIndices(CRasterTransformOp& op, const BYTE* sourceRow, int sx,
+                         BYTE* destinationRow, int x1, int count) {
+    if (!op.m_bRowMonoIndexReady) {
+        const auto nearest = [&](COLORREF c) {
+            return static_cast<BYTE>(
+                op.m_pDstPalette->GetNearestIndex(RedOf(c), GreenOf(c), BlueOf(c)));
+        };
+        op.m_nRowMonoBackIndex = nearest(op.m_crSrcBackground);
+        op.m_nRowMonoForeIndex = nearest(op.m_crSrcForeground);
+        op.m_bRowMonoIndexReady = true;
+    }
+    BYTE* destination = destinationRow + x1;
+    std::memset(destination, op.m_nRowMonoBackIndex, static_cast<size_t>(count));
+    const BYTE fore = op.m_nRowMonoForeIndex;
+    ExpandBits(sourceRow, sx, count, [&](int i) { destination[i] = fore; });
+}
+
+// 1 to 24 bits: the source raster's two colours; a grey background is one byte fill.
+void ExpandBitsToColors(const CRasterTransformOp& op, const BYTE* sourceRow, int sx,
+                        BYTE* destinationRow, int x1, int count) {
+    BYTE* destination = destinationRow + 3 * static_cast<ptrdiff_t>(x1);
+    BYTE background[3];
+    PutColor(background, op.m_crSrcBackground);
+    if (background[0] == background[1] && background[1] == background[2]) {
+        std::memset(destination, background[0], 3 * static_cast<size_t>(count));
+    } else {
+        for (int i = 0; i < count; ++i) std::memcpy(destination + 3 * i, background, 3);
+    }
+    BYTE foreground[3];
+    PutColor(foreground, op.m_crSrcForeground);
+    ExpandBits(sourceRow, sx, count,
+               [&](int i) { std::memcpy(destination + 3 * i, foreground, 3); });
+}
+
 }  // namespace
 
 bool CRasterTransformOp::CopySpanRowForward(TRANSFORM_SPAN_RESULT* result, int sx, int sy, int x1,
                                             int y, int x2, int y2, int count) {
-    const auto handBack = [&] { return RenderSpanChecked(result, x1, y, x2, y2, false); };
-    const PairKind kind = KindOf(*this);
-    if (kind == PairKind::Index8To8 && !CopiesIndices(*this)) return handBack();
-    const int pair = m_nSrcBits * 100 + m_nDstBits;
-    const bool plain = IsPlainCopy(*this);
-    bool handled = kind != PairKind::Other;
-    switch (pair) {
-        case 2408: handled = plain && !m_bOverlayMono; break;
-        case 2401:
-        case 801: handled = plain && !m_bMonoThreshold; break;
-        case 108: handled = plain && !m_bDiffuseError && count > kLeastExpandedCount; break;
-        case 124: handled = plain && count > kLeastExpandedCount; break;
-        default: break;
-    }
-    if (!handled) return handBack();
-
+    if (!RowForwardHandles(*this, count)) return RenderSpanChecked(result, x1, y, x2, y2, false);
     BYTE* sourceRow = GetSrcRow(sy);
     BYTE* destinationRow = GetDstRow(y);
     if (!sourceRow || !destinationRow) return MissingRow();
+    const PairKind kind = KindOf(*this);
     if (kind != PairKind::Other) {
         const int bytes = m_nDstBits / 8;
         return CopyAlongRow(*this, kind, sourceRow, sx, 1,
                             destinationRow + bytes * static_cast<ptrdiff_t>(x1), count);
     }
-    switch (pair) {
-        case 2408: {
-            const BYTE* source = sourceRow + 3 * static_cast<ptrdiff_t>(sx);
-            BYTE* destination = destinationRow + x1;
-            for (int i = 0; i < count; ++i, source += 3) {
-                if (m_bDiffuseError) {
-                    const int index = m_pErrorDiffuser->DiffuseToPaletteIndex(
-                        x1 + i, ColorOfPixel(source), m_dDiffuseRatio);
-                    destination[i] = IsErrorPending() ? 0 : static_cast<BYTE>(index);
-                } else {
-                    destination[i] = static_cast<BYTE>(
-                        m_pDstPalette->GetNearestIndex(source[2], source[1], source[0]));
-                }
-            }
+    switch (DepthPairOf(*this)) {
+        case kPair24To8:
+            ReduceRowToIndices(*this, sourceRow, sx, destinationRow, x1, count);
             return true;
-        }
-        case 2401: {
-            PrepareMonoRun(*this, destinationRow, x1, count);
-            const BYTE* source = sourceRow + 3 * static_cast<ptrdiff_t>(sx);
-            for (int i = 0; i < count; ++i, source += 3) {
-                if (RgbToGray(source[2], source[1], source[0]) < m_nMonoThreshold)
-                    SetMonoBit(destinationRow, x1 + i);
-            }
+        case kPair24To1:
+            BinariseFullRow(*this, sourceRow, sx, destinationRow, x1, count);
             return true;
-        }
-        case 801: {
-            PrepareMonoRun(*this, destinationRow, x1, count);
-            if (!BuildIndexToMono()) return false;
-            const BYTE* source = sourceRow + sx;
-            for (int i = 0; i < count; ++i) {
-                if (m_pIndexToMono[source[i]] == 1) SetMonoBit(destinationRow, x1 + i);
-            }
+        case kPair8To1: return BinariseIndexRow(*this, sourceRow, sx, destinationRow, x1, count);
+        case kPair1To8:
+            ExpandBitsToIndices(*this, sourceRow, sx, destinationRow, x1, count);
             return true;
-        }
-        case 108: {
-            if (!m_bRowMonoIndexReady) {
-                m_nRowMonoBackIndex = static_cast<BYTE>(m_pDstPalette->GetNearestIndex(
-                    RedOf(m_crSrcBackground), GreenOf(m_crSrcBackground),
-                    BlueOf(m_crSrcBackground)));
-                m_nRowMonoForeIndex = static_cast<BYTE>(m_pDstPalette->GetNearestIndex(
-                    RedOf(m_crSrcForeground), GreenOf(m_crSrcForeground),
-                    BlueOf(m_crSrcForeground)));
-                m_bRowMonoIndexReady = true;
-            }
-            BYTE* destination = destinationRow + x1;
-            std::memset(destination, m_nRowMonoBackIndex, static_cast<size_t>(count));
-            const BYTE fore = m_nRowMonoForeIndex;
-            ExpandBits(sourceRow, sx, count, [&](int i) { destination[i] = fore; });
+        case kPair1To24:
+            ExpandBitsToColors(*this, sourceRow, sx, destinationRow, x1, count);
             return true;
-        }
-        case 124: {
-            BYTE* destination = destinationRow + 3 * static_cast<ptrdiff_t>(x1);
-            BYTE background[3];
-            PutColor(background, m_crSrcBackground);
-            if (background[0] == background[1] && background[1] == background[2]) {
-                std::memset(destination, background[0], 3 * static_cast<size_t>(count));
-            } else {
-                for (int i = 0; i < count; ++i) std::memcpy(destination + 3 * i, background, 3);
-            }
-            BYTE foreground[3];
-            PutColor(foreground, m_crSrcForeground);
-            ExpandBits(sourceRow, sx, count,
-                       [&](int i) { std::memcpy(destination + 3 * i, foreground, 3); });
-            return true;
-        }
         default: break;
     }
-    return handBack();
+    return RenderSpanChecked(result, x1, y, x2, y2, false);
 }
 
 bool CRasterTransformOp::CopySpanRowReversed(TRANSFORM_SPAN_RESULT* result, int sx, int sy, int x1,

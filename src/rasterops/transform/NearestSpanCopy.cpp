@@ -23,6 +23,8 @@ struct NearestWalk {
           maxX(op.m_nSrcMaxX),
           maxY(op.m_nSrcMaxY) {}
 
+    // The walk runs half a pixel ahead and truncates toward zero, on purpose: not a rounding
+    // (a position at -0.7 still samples column 0) and not a floor.
     int Column() const { return std::clamp(static_cast<int>(u), 0, maxX); }
     int Row() const { return std::clamp(static_cast<int>(v), 0, maxY); }
     void Next() {
@@ -53,10 +55,10 @@ bool WalkNearest(const CRasterTransformOp& op, NearestWalk walk, int count, Put&
 
 bool CRasterTransformOp::CopySpanNearest(TRANSFORM_SPAN_RESULT* result, double sx1, double sy1,
                                          double sx2, double sy2, int x1, int y, int x2, int y2) {
-    const int pair = m_nSrcBits * 100 + m_nDstBits;
-    if (pair != 808 && pair != 824 && pair != 2424)
+    const int pair = DepthPairOf(*this);
+    if (pair != kPair8To8 && pair != kPair8To24 && pair != kPair24To24)
         return CopySpanGeneric(result, sx1, sy1, sx2, sy2, x1, y, x2, y2);
-    if (pair == 808 && !m_bCopyIndices &&
+    if (pair == kPair8To8 && !m_bCopyIndices &&
         !(!m_bInvert && m_bRopCopy && m_bSamePalette && !m_bToneTable)) {
         return RenderSpanChecked(result, x1, y, x2, y2, false);
     }
@@ -65,12 +67,12 @@ bool CRasterTransformOp::CopySpanNearest(TRANSFORM_SPAN_RESULT* result, double s
     const NearestWalk walk(*this, sx1, sy1, sx2, sy2, x2 - x1);
     const int count = x2 - x1 + 1;
     switch (pair) {
-        case 808: {
+        case kPair8To8: {
             BYTE* destination = destinationRow + x1;
             return WalkNearest(*this, walk, count,
                                [&](int i, const BYTE* row, int c) { destination[i] = row[c]; });
         }
-        case 824: {
+        case kPair8To24: {
             BYTE palette[256][3];
             for (int i = 0; i < 256; ++i) PutColor(palette[i], m_srcColorWords[i]);
             BYTE* destination = destinationRow + 3 * static_cast<ptrdiff_t>(x1);

@@ -65,6 +65,9 @@ bool CRasterTransformOp::BeginLine(int line, void* taskState) {
 
 bool CRasterTransformOp::Span(int x1, int y1, int x2, int y2) {
     if (!m_bRecordSpans) return HandleSpan(x1, y1, x2, y2, nullptr);
+    // Two spans of one row may fall to different tasks, and the row's line position is that of
+    // its last span: it is kept here, in the scan's order, and not by the tasks.
+    if (m_bRecordLinePositions && !m_pDstRaster->SetLinePosition(0, y1, x1, x2)) return false;
     if (m_nSpanCount >= m_nSpanCapacity) {
         if (!m_SpanRecords.SetSize(m_nSpanCapacity + m_nSpanGrowBy, m_nSpanGrowBy)) return false;
         m_nSpanCapacity += m_nSpanGrowBy;
@@ -74,9 +77,10 @@ bool CRasterTransformOp::Span(int x1, int y1, int x2, int y2) {
 }
 
 bool CRasterTransformOp::HandleSpan(int x1, int y, int x2, int y2,
-                                    TRANSFORM_TASK_STATE* /*taskState*/) {
+                                    TRANSFORM_TASK_STATE* taskState) {
     TRANSFORM_SPAN_RESULT result = {};
-    if (m_bRecordLinePositions && !m_pDstRaster->SetLinePosition(0, y, x1, x2)) return false;
+    if (!taskState && m_bRecordLinePositions && !m_pDstRaster->SetLinePosition(0, y, x1, x2))
+        return false;
     const POINT from = {x1, y};
     const POINT to = {x2, y};
     const int pieces = std::min(m_pMap->GetSpanDivisionCount(&from, &to), x2 - x1 + 1);

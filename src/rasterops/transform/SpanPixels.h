@@ -12,6 +12,27 @@
 
 namespace qmtrace {
 
+// A source depth and a destination depth as one number, so that a kernel chooses its pixel loop
+// by one switch.
+constexpr int DepthPair(int sourceBits, int destinationBits) {
+    return sourceBits * 100 + destinationBits;
+}
+inline constexpr int kPair1To8 = DepthPair(1, 8);
+inline constexpr int kPair1To24 = DepthPair(1, 24);
+inline constexpr int kPair8To1 = DepthPair(8, 1);
+inline constexpr int kPair8To8 = DepthPair(8, 8);
+inline constexpr int kPair8To24 = DepthPair(8, 24);
+inline constexpr int kPair24To1 = DepthPair(24, 1);
+inline constexpr int kPair24To8 = DepthPair(24, 8);
+inline constexpr int kPair24To24 = DepthPair(24, 24);
+inline constexpr int kPair24To32 = DepthPair(24, 32);
+inline constexpr int kPair32To24 = DepthPair(32, 24);
+inline constexpr int kPair32To32 = DepthPair(32, 32);
+
+inline int DepthPairOf(const CRasterTransformOp& op) {
+    return DepthPair(op.m_nSrcBits, op.m_nDstBits);
+}
+
 enum class SpanRop { Copy, And, Or, Xor };
 
 inline SpanRop ChooseRop(const CRasterTransformOp& op) {

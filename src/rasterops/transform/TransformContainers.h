@@ -23,10 +23,16 @@ public:
 
     void Arm() { m_bArmed = true; }
     bool IsArmed() const { return m_bArmed; }
+    // A holder that leaves the variable set disarms itself, or its destructor would delete the
+    // same object again.
     virtual void Release() {
         if (!m_bArmed || !*m_ppObject) return;
         delete *m_ppObject;
-        if (m_bResetPointer) *m_ppObject = nullptr;
+        if (m_bResetPointer) {
+            *m_ppObject = nullptr;
+        } else {
+            m_bArmed = false;
+        }
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "BasicBitmap/bitmap/RasterInfo.h"
 #include "BasicBitmap/colorraster/ColorRasterFixtures.h"
 #include "BasicBitmap/colorraster/CompressRasterColor.h"
+#include "BasicBitmap/mono/CompressRasterMono.h"
 #include "foundation/ByteOrder.h"
 #include "support/Errors.h"
 
@@ -199,6 +200,9 @@ TEST(RasterFileTest, ExtendedRasterIsTheReducedImage) {
     ASSERT_TRUE(copy.Create(40, 24, 1, 24, 200, 200, true, false, false));
     EXPECT_FALSE(copy.CopyRow(*loaded, 0, 0));
     EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
+    int bits = 0;
+    EXPECT_EQ(loaded->GetRowAs(0, 24, &bits), nullptr);
+    EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
     CImageReference reference;
     reference.SetWholeBitmap(loaded.get(), false);
     CRasterAccess access;
@@ -209,6 +213,83 @@ TEST(RasterFileTest, ExtendedRasterIsTheReducedImage) {
     UINT flags = 0;
     EXPECT_FALSE(through.CopyFrom(*loaded, &flags, nullptr, false, nullptr));
     EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
+}
+
+// A view draws from the extended raster only when it shows more than the reduction factor.
+TEST(RasterFileTest, DisplayPicksTheExtendedRasterAboveItsFactor) {
+    auto bitmap = MakeFullColorBitmap(400, 400, 24);
+    Configure(*bitmap, CreatePara(kSteepA, 8, true));
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    int x = -1, y = -1, w = -1, h = -1;
+    EXPECT_FALSE(bitmap->SelectRasterForDisplay(&x, &y, &w, &h, 100, 100, 0, 0, 400, 400, nullptr));
+    EXPECT_EQ(w, 400);
+    EXPECT_TRUE(bitmap->SelectRasterForDisplay(&x, &y, &w, &h, 80, 80, 0, 0, 400, 400, nullptr));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 100);
+    EXPECT_EQ(bitmap->GetStorageSettings().selector, RasterSelector::Original);
+}
+
+// With a monochrome raster that records line positions the reduced copy marks every pixel it
+// covers, and the raster learns each reduced row's covered span.
+TEST(RasterFileTest, AReductionForALineRasterRecordsItsCoveredRows) {
+    auto source = MakeFullColorBitmap(40, 20, 24);
+    CCompressRasterMono lines;
+    ASSERT_TRUE(lines.Create(40, 20, 1));
+    ASSERT_TRUE(lines.CreateLinePositions(0));
+    CBitmapS reduced;
+    ASSERT_TRUE(reduced.ReduceBitmap(*source, 4, 4, 8, -1, &lines)) << TakeError();
+    EXPECT_EQ(reduced.GetWidth(), 10);
+    EXPECT_EQ(reduced.GetHeight(), 5);
+    EXPECT_EQ(reduced.GetBitsPerPixel(), 32);
+    EXPECT_EQ(lines.GetLinePositionCount(1), 20);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 10; ++x) ASSERT_EQ(reduced.GetRowAddress(y)[4 * x + 3], 0);
+    }
+    CBitmapS plain;
+    ASSERT_TRUE(plain.ReduceBitmap(*source, 4, 4, 8, -1, nullptr)) << TakeError();
+    EXPECT_EQ(plain.GetBitsPerPixel(), 24);
+    // Each pixel is the truncated mean of its 4-by-4 block.
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int sy = 4 * y; sy < 4 * y + 4; ++sy) {
+                    for (int sx = 4 * x; sx < 4 * x + 4; ++sx) {
+                        sum += source->GetRowAddress(sy)[3 * sx + c];
+                    }
+                }
+                ASSERT_EQ(plain.GetRowAddress(y)[3 * x + c], sum / 16) << x << "," << y;
+            }
+        }
+    }
+}
+
+// The description of a compressed bitmap comes from its two rasters.
+TEST(RasterFileTest, TheReportDescribesBothRasters) {
+    auto bitmap = MakeFullColorBitmap(40, 24, 24);
+    Configure(*bitmap, CreatePara(kSteepB, 6, true), 5);
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    RASTER_BITMAP_INFO pair[2];
+    InitRasterInfoPair(pair);
+    ASSERT_TRUE(bitmap->GetInfo(pair, true)) << TakeError();
+    EXPECT_EQ(pair[0].typeCode, 104);
+    EXPECT_EQ(pair[0].bits, 24);
+    EXPECT_EQ(pair[0].imageBytes, 40 * 24 * 3);
+    EXPECT_EQ(pair[0].compressionType, 310);
+    EXPECT_EQ(pair[0].keptBits[1], 6);
+    EXPECT_EQ(pair[0].codedBytes,
+              static_cast<int64_t>(bitmap->GetOriginalRaster()->GetTotalCodedSize()));
+    EXPECT_EQ(pair[1].width, 10);
+    EXPECT_EQ(pair[1].resolutionX, 50);  // 200 dots per inch reduced four times
+    EXPECT_EQ(pair[1].keptBits[0], 5);
+    const std::string text = GetRasterInfoText(pair);
+    for (const char* line : {"【ｵﾘｼﾞﾅﾙ ﾗｽﾀｰ】\n", "有効ﾋﾞｯﾄ数\t：        6 ﾋﾞｯﾄ\n",
+                             "【拡張ﾗｽﾀｰ】\t：        使用\n", "有効ﾋﾞｯﾄ数\t：        5 ﾋﾞｯﾄ\n",
+                             "縮小倍率\t\t：        1/4\n", "誤差拡散\t\t：        なし\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
 }
 
 TEST(RasterFileTest, SavingTheExtendedRasterBuildsItOnlyForTheSave) {
@@ -320,6 +401,39 @@ TEST(RasterFileTest, TruncatedFilesFailAndLeaveTheBitmapUsable) {
     }
 }
 
+// A damaged byte anywhere either fails the load with a message or gives rows that can be read;
+// under the sanitizers nothing is read or written out of bounds.
+TEST(RasterFileTest, DamagedBytesFailCleanlyOrLoad) {
+    for (const int bits : {8, 24}) {
+        auto source =
+            bits == 8 ? MakePaletteBitmap(13, 7, Pattern::Noise) : MakeFullColorBitmap(13, 7, 24);
+        Configure(*source, CreatePara(kSteepA, 8, true));
+        ASSERT_TRUE(source->BuildCompressedRasters()) << TakeError();
+        const std::vector<BYTE> file = SaveOf(*source);
+        // Every byte of the container's head and attribute blocks, then a sample of the codec
+        // tables and rows.
+        constexpr size_t kEveryByteUpTo = 300;
+        for (size_t at = 0; at < file.size(); at += at < kEveryByteUpTo ? 1 : 5) {
+            std::vector<BYTE> damaged = file;
+            damaged[at] ^= 0x5A;
+            auto loaded = Reload(damaged);
+            if (!loaded) {
+                ASSERT_FALSE(TakeError().empty()) << "byte " << at;
+                continue;
+            }
+            if (!loaded->LockRaster()) {
+                TakeError();
+                continue;
+            }
+            for (int y = 0; y < loaded->GetRasterHeight(); ++y) {
+                if (!loaded->GetRow(y)) TakeError();
+            }
+            loaded->UnlockRaster();
+            TakeError();
+        }
+    }
+}
+
 TEST(RasterFileTest, RefusesDepthsOtherThan8And24And32) {
     CBitmapS bitmap;
     ASSERT_TRUE(bitmap.Create(8, 8, 1, 16, 200, 200, true, false, false));
@@ -379,6 +493,73 @@ TEST(RasterFileTest, LoadsRowByRowIntoCompressedRasters) {
             }
         }
     }
+}
+
+// A 4-bit image is compressed as 8 bits, one byte a pixel, high nibble first.
+TEST(RasterFileTest, FourBitImagesAreCompressedAsEightBits) {
+    CBitmapS source;
+    ASSERT_TRUE(source.Create(9, 5, 1, 4, 200, 200, true, true, false));
+    for (int i = 0; i < 16; ++i) source.SetPaletteEntry(i, BYTE(16 * i), BYTE(i), BYTE(255 - i));
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 9; x += 2) {
+            source.GetRowAddress(y)[x / 2] = BYTE(((x + y) % 16) << 4 | ((x + y + 1) % 16));
+        }
+    }
+    RASTER_BITMAP_CREATE_PARA para = CreatePara(0, 8, false);
+    CMemoryStreamBitmap copy;
+    UINT flags = 0;
+    ASSERT_TRUE(copy.CopyFrom(source, &flags, &para, false, nullptr)) << TakeError();
+    ASSERT_TRUE(copy.HasOriginalRaster());
+    EXPECT_EQ(copy.GetBitsPerPixel(), 8);
+    EXPECT_EQ(copy.GetPaletteColors()[5].red, 80);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 9; ++x) ASSERT_EQ(copy.GetRowAddress(y)[x], (x + y) % 16) << x << y;
+    }
+}
+
+// Rows that arrive bottom-up for a codec that codes rows against each other are read in reverse
+// when the reader can; otherwise they are coded as they come and then again, top-down, with the
+// two-dimensional codec.
+TEST(RasterFileTest, BottomUpRowsAreReadInReverseOrRecoded) {
+    struct Case {
+        UINT mask;
+        bool reverse;
+        int codec;
+    };
+    for (const Case c : {Case{0x20000, true, 202}, Case{0x80000, true, 204},
+                         Case{0x20000, false, 202}, Case{0x80000, false, 202}}) {
+        auto source = MakeFullColorBitmap(200, 60, 24);
+        const auto pixels = PixelsOf(*source);
+        RASTER_BITMAP_CREATE_PARA para = CreatePara(c.mask, 8, false);
+        para.buildWhileReading = 1;
+        CMemoryStreamBitmap copy;
+        copy.GetStorageSettings().allowReverseReading = c.reverse;
+        UINT flags = 0;
+        ASSERT_TRUE(copy.CopyFrom(*source, &flags, &para, true, nullptr)) << TakeError();
+        ASSERT_TRUE(copy.HasOriginalRaster());
+        EXPECT_EQ(copy.GetOriginalRaster()->GetCodecType(), c.codec);
+        EXPECT_EQ(copy.GetOriginalRaster()->bottomUp, 0);
+        for (int y = 0; y < 60; ++y) {
+            const BYTE* row = copy.GetRowAddress(y);
+            ASSERT_NE(row, nullptr) << TakeError();
+            ASSERT_EQ(std::vector<BYTE>(row, row + 600), pixels[59 - y]) << "row " << y;
+        }
+    }
+}
+
+// The default set of candidates keeps whichever coding is smallest, at least as small as 201.
+TEST(RasterFileTest, TheDefaultCandidatesKeepTheSmallestCoding) {
+    auto alone = MakeFullColorBitmap(200, 60, 24);
+    Configure(*alone, CreatePara(0x10000, 8, false));
+    ASSERT_TRUE(alone->BuildCompressedRasters()) << TakeError();
+    const uint64_t size201 = alone->GetOriginalRaster()->GetTotalCodedSize();
+
+    auto bitmap = MakeFullColorBitmap(200, 60, 24);
+    const auto pixels = PixelsOf(*bitmap);
+    Configure(*bitmap, CreatePara(kFullColorDefaultSet, 8, false));
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    EXPECT_LE(bitmap->GetOriginalRaster()->GetTotalCodedSize(), size201);
+    ExpectTopBits(*bitmap, pixels, 8, 3);
 }
 
 TEST(RasterFileTest, DiffusionMarksTheOriginalRaster) {

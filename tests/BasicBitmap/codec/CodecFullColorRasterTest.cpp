@@ -140,16 +140,7 @@ TEST_P(FullColorRasterTest, ALoadedWidthBelowOneIsRefused) {
     EXPECT_EQ(TakeError(), kTextBadFormat);
 }
 
-// Every one of the types 201 to 205 that the factory makes.
-std::vector<int> FactoryTypes() {
-    std::vector<int> types;
-    for (const RasterCodecEntry& entry : FullColorCodecs()) {
-        if (entry.typeCode >= 201 && entry.typeCode <= 205) types.push_back(entry.typeCode);
-    }
-    return types;
-}
-
-INSTANTIATE_TEST_SUITE_P(Types, FullColorRasterTest, ::testing::ValuesIn(FactoryTypes()));
+INSTANTIATE_TEST_SUITE_P(Types, FullColorRasterTest, ::testing::Values(201, 202, 203, 204, 205));
 
 }  // namespace
 }  // namespace qmtrace

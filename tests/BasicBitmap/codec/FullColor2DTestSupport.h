@@ -112,6 +112,16 @@ std::vector<BYTE> CheckRoundTrip(const Image& image, int bitsPerPixel, Configure
     EXPECT_TRUE(loaded.codec.Load()) << TakeError();
     EXPECT_EQ(loaded.codec.readAt, loaded.codec.stream.size()) << "the whole block is read";
     EXPECT_EQ(loaded.codec.GetCodecMode(), coder.codec.GetCodecMode());
+    {
+        // Saving what was loaded repeats the block.
+        TestCodec<Codec> again(bitsPerPixel);
+        configure(again.codec);
+        again.codec.stream = coder.codec.stream;
+        EXPECT_TRUE(again.codec.Load()) << TakeError();
+        again.codec.stream.clear();
+        EXPECT_TRUE(again.codec.Save()) << TakeError();
+        EXPECT_EQ(again.codec.stream, coder.codec.stream) << "saved again after loading";
+    }
     CopyRows(coder.codec, loaded.codec, height, width);
 
     std::vector<int> order(height);

@@ -536,8 +536,36 @@ TEST(AutoCodecBRoundTripTest, OptionsPicturesAndWidths) {
     }
 }
 
+TEST(AutoCodecBRoundTripTest, SmallestAndLargestLevels) {
+    for (const int level : {0, 15}) {
+        for (const int options : {0, 3, 12}) {
+            SCOPED_TRACE(testing::Message() << "level " << level << ", options " << options);
+            const Image image = ColourPicture(PictureKind::Photo, 45, 5, 3, level);
+            CheckRoundTrip<CCodecFullColorAutoB>(image, 24, [&](CCodecFullColorAutoB& codec) {
+                codec.SetCodecParam1(level);
+                codec.SetCodecParam4(options);
+            });
+        }
+    }
+}
+
 TEST(AutoCodecBDamageTest, DamageEndsInPixelsOrARecordedError) {
     for (const int options : {0, 3, 12}) CheckDamageIsContained<CCodecFullColorAutoB>(options);
+}
+
+TEST(AutoCodecBDamageTest, ACodecThatNeverCodedDecodesNothing) {
+    CCodecFullColorAutoB codec;
+    BYTE bytes[8] = {};
+    BYTE* end = bytes + 8;
+    CBitReader reader(bytes, 8);
+    RESIDUAL_DECODE_STATE state;
+    state.current = bytes;
+    state.end = end;
+    state.reader = &reader;
+    state.stride = 4;
+    state.pixelCount = 2;
+    EXPECT_FALSE(codec.DecodeResidualRow(state));
+    EXPECT_EQ(TakeError(), kTextWrongMode);
 }
 
 TEST(AutoCodecBDamageTest, ARowCutShortIsShort) {

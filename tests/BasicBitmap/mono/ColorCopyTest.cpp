@@ -66,21 +66,24 @@ TEST(ColorCopy, DirectRotationMovesEveryPixelLikeTheMonochromeCopy) {
         int flags;
         int width, height;
     };
+    // Option 1 takes the direct rotation, option 0 the transform engine: both agree.
     for (const Case& c : {Case{0x80, 2, 3}, Case{0x200, 2, 3}, Case{0x100, 3, 2}}) {
-        for (int targetBits : {24, 32}) {
+        for (const auto& [targetBits, option] : {std::pair{24, 1}, {32, 1}, {24, 0}, {32, 0}}) {
             CCompressRasterMono source, target;
             MakeNumbered(source, 3, 2, 24);
             ASSERT_TRUE(
                 target.CreateColor(c.width, c.height, targetBits, nullptr, 0, nullptr, false));
-            ASSERT_TRUE(target.CanRotateDirect(0, 0, c.flags, &source, 0, 0, 2, 1, 1));
-            ASSERT_TRUE(target.CopyTransformedFrom(0, 0, c.flags, &source, 0, 0, 2, 1, 1))
+            ASSERT_EQ(target.CanRotateDirect(0, 0, c.flags, &source, 0, 0, 2, 1, option),
+                      option == 1);
+            ASSERT_TRUE(target.CopyTransformedFrom(0, 0, c.flags, &source, 0, 0, 2, 1, option))
                 << TakeError();
             for (int y = 0; y < 2; ++y) {
                 for (int x = 0; x < 3; ++x) {
                     const int tx = c.flags == 0x80 ? y : c.flags == 0x200 ? 1 - y : 2 - x;
                     const int ty = c.flags == 0x80 ? 2 - x : c.flags == 0x200 ? x : 1 - y;
-                    EXPECT_EQ(NumberAt(target, tx, ty), x + 16 * y) << c.flags << " " << x << y;
-                    if (targetBits == 32) {
+                    EXPECT_EQ(NumberAt(target, tx, ty), x + 16 * y)
+                        << c.flags << " option " << option << " at " << x << y;
+                    if (targetBits == 32 && option == 1) {
                         const BYTE* pixel = target.GetBitmap()->GetRowAddress(ty) + 4 * tx;
                         EXPECT_EQ(pixel[1], 0x40);
                         EXPECT_EQ(pixel[2], 0x80);
@@ -88,6 +91,60 @@ TEST(ColorCopy, DirectRotationMovesEveryPixelLikeTheMonochromeCopy) {
                     }
                 }
             }
+        }
+    }
+}
+
+// Both mirror flags mirror left-right only on the transform path.
+TEST(ColorCopy, BothMirrorsMirrorLeftRightOnly) {
+    CCompressRasterMono source, target;
+    MakeNumbered(source, 3, 2, 24);
+    ASSERT_TRUE(target.CreateColor(3, 2, 24, nullptr, 0, nullptr, false));
+    ASSERT_TRUE(target.CopyTransformedFrom(0, 0, 0x20 | 0x40, &source, 0, 0, 2, 1, 0))
+        << TakeError();
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(NumberAt(target, 2 - x, y), x + 16 * y);
+    }
+}
+
+// A cut-out holds the rectangle, and a caller's record gives or takes a rectangle in place.
+TEST(ColorCopy, RectanglesMoveBetweenRastersAndCallersImages) {
+    CCompressRasterMono source;
+    MakeNumbered(source, 6, 5, 24);
+    CCompressRasterMono cut;
+    ASSERT_TRUE(cut.CreateFromRect(&source, 1, 2, 4, 3)) << TakeError();
+    ASSERT_TRUE(cut.HasBitmap());
+    EXPECT_EQ(cut.GetBitmap()->GetWidth(), 4);
+    EXPECT_EQ(cut.GetBitmap()->GetHeight(), 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(NumberAt(cut, x, y), (x + 1) + 16 * (y + 2));
+    }
+
+    // Record rows 1 to 3 of a bottom-up record: record row 3 becomes raster row 0.
+    std::vector<BYTE> pixels(static_cast<size_t>(6 * 3 * 5 + 10), 0);
+    const int rowBytes = 18;
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x)
+            pixels[static_cast<size_t>(y * rowBytes + 3 * x)] = BYTE(x + 16 * y);
+    }
+    const BITMAP record = {0, 6, 5, rowBytes, 1, 24, pixels.data()};
+    CCompressRasterMono from;
+    ASSERT_TRUE(from.CopyFromBitmapBits(&record, true, false, true, 0, 1, 5, 3, 300, 300))
+        << TakeError();
+    ASSERT_TRUE(from.HasBitmap());
+    EXPECT_EQ(from.GetBitmap()->GetHeight(), 3);
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(NumberAt(from, x, 0), x + 16 * 3);
+        EXPECT_EQ(NumberAt(from, x, 2), x + 16 * 1);
+    }
+
+    std::vector<BYTE> out(static_cast<size_t>(6 * 3 * 5 + 10), 0);
+    const BITMAP target = {0, 6, 5, rowBytes, 1, 24, out.data()};
+    ASSERT_TRUE(source.CopyToBitmapBits(&target, false, false, -1, -1, -1, -1, -1, -1, -1, -1))
+        << TakeError();
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(out[static_cast<size_t>(y * rowBytes + 3 * x)], x + 16 * y) << x << y;
         }
     }
 }

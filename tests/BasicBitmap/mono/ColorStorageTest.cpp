@@ -1,5 +1,6 @@
 // Colour rasters whose bitmap keeps compressed rasters: their saved form, edits through the open
 // bitmap, copies that take the coded rows over, and moving the rasters into file storage.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,39 @@ TEST(CompressedColorRaster, MovesItsRastersIntoFileStorage) {
     EXPECT_FALSE(nothing.ChangeColorStorage(&plain, nullptr));
     EXPECT_EQ(TakeError(), "ラスターが、存在しません。");
     SetWorkFolder("");
+}
+
+// An adopted bitmap hands over its pixels, palette and rasters; nothing stays with the giver.
+TEST(CompressedColorRaster, AnAdoptedBitmapBringsItsPixelsPaletteAndRasters) {
+    for (const bool compressed : {false, true}) {
+        auto bitmap = std::make_unique<CBitmapS>();
+        ASSERT_TRUE(bitmap->Create(kWidth, kHeight, 1, 8, 200, 200, true, true, false));
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) bitmap->GetRowAddress(y)[x] = BYTE((x + y) % 7);
+        }
+        bitmap->SetPaletteEntry(3, 10, 20, 30);
+        if (compressed) {
+            RASTER_BITMAP_CREATE_PARA para = Compressed(8);
+            para.original.paletteMask = 0x200;
+            UINT flags = 0;
+            ASSERT_TRUE(bitmap->SetCreatePara(&flags, &para, -1)) << TakeError();
+            ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+            ASSERT_TRUE(bitmap->IsCompressed());
+        }
+        CCompressRasterMono raster;
+        ASSERT_TRUE(raster.AdoptBitmap(std::move(bitmap))) << TakeError();
+        CBitmapS* member = raster.GetBitmap();
+        EXPECT_EQ(member->IsCompressed(), compressed);
+        EXPECT_EQ(member->GetPaletteColors()[3].green, 20);
+        EXPECT_EQ(member->GetRowAddress(5)[9], BYTE(14 % 7));
+        if (compressed) {
+            EXPECT_EQ(member->GetRow(5)[9], BYTE(14 % 7)) << TakeError();
+            const RASTER_SAVE_PARA onlyOriginal = {1, 0, nullptr};
+            TempFolder folder;
+            EXPECT_TRUE(raster.SaveFile(folder.File("adopted").c_str(), &onlyOriginal))
+                << TakeError();
+        }
+    }
 }
 
 }  // namespace

@@ -94,6 +94,25 @@ TEST_F(TraceEraseTest, ErasesTheClickedLineThroughItsCrossingsAndKeepsTheOthers)
     EXPECT_EQ(Replayed(), before);
 }
 
+// A circle crossed by a line: the trace runs round the circle through both crossings, joining
+// its arcs across them, and the line that crosses stays.
+TEST_F(TraceEraseTest, ErasesACircleThroughItsCrossingsAndKeepsTheLineAcrossIt) {
+    Picture picture(140, 130);
+    picture.DrawCircle(70, 65, 45, 5);
+    picture.FillRect(2, 63, 137, 67);
+    ASSERT_TRUE(Trace(picture, 70, 110)) << TakeError();
+    const Picture after = Image();
+    EXPECT_EQ(CountAdded(picture, after), 0);
+    for (int x = 2; x <= 137; ++x) {
+        if (std::abs(x - 25) < 10 || std::abs(x - 115) < 10) continue;
+        for (int y = 63; y <= 67; ++y)
+            EXPECT_TRUE(after.At(x, y)) << x << ", " << y << "\n" << after;
+    }
+    EXPECT_FALSE(after.At(70, 110)) << after;
+    EXPECT_FALSE(after.At(70, 20)) << after;
+    EXPECT_EQ(Replayed(), picture);
+}
+
 TEST_F(TraceEraseTest, AnInvertedImageLosesItsLineToo) {
     Picture line(120, 40);
     line.FillRect(10, 18, 110, 22);

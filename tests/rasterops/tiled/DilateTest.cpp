@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Counts, RasterDilateTest,
                          testing::Values(DilateCase{1, 17, 13}, DilateCase{2, 90, 60},
                                          DilateCase{3, 9, 40}, DilateCase{5, 31, 7},
                                          DilateCase{-1, 23, 11}, DilateCase{-2, 8, 8},
-                                         DilateCase{-3, 90, 15}, DilateCase{-4, 40, 19}));
+                                         DilateCase{-3, 90, 15}, DilateCase{-4, 40, 19},
+                                         // margins over twice the tile height
+                                         DilateCase{12, 10, 5}, DilateCase{-12, 12, 4}));
 
 TEST(RasterDilateTest, ErosionEatsFromTheImageSidesButNotFromItsTopAndBottom) {
     const Picture solid = Picture(40, 30).FillRect(0, 0, 39, 29);

@@ -109,6 +109,14 @@ TEST(ObjectHolder, DeletesWhatThePointerHoldsOnce) {
         EXPECT_EQ(object, nullptr);
     }
     EXPECT_EQ(deletions, 1);
+    // A holder that leaves the variable set deletes on release and not again when destroyed.
+    Counted* kept = new Counted(deletions);
+    {
+        CObjectHolder<Counted> holder(&kept, true, false);
+        holder.Release();
+        EXPECT_EQ(deletions, 2);
+    }
+    EXPECT_EQ(deletions, 2);
     BYTE* buffer = static_cast<BYTE*>(::operator new(16));
     FreeBufferPointer(&buffer);
     EXPECT_EQ(buffer, nullptr);
