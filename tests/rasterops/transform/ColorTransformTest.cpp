@@ -412,13 +412,17 @@ TEST(ColorTransform, TasksGiveTheSinglePassImage) {
         EXPECT_TRUE(destination.AffineTransformColor(&source, 5, outline, options, m.a, m.b, m.c,
                                                      m.d, m.e, m.f, 0, 0, nullptr));
         g_TaskCount = 1;
+        if (options & kXformRecordLinePositions) {
+            EXPECT_EQ(destination.GetLinePositionCount(0), kDestinationHeight);
+        }
         std::vector<Pixel> pixels;
         for (int y = 0; y < kDestinationHeight; ++y)
             for (int x = 0; x < kDestinationWidth; ++x)
                 pixels.push_back(ReadPixel(destination, nullptr, x, y));
         return pixels;
     };
-    for (uint32_t options : {0u, uint32_t{kXformFine}}) {
+    // Line positions are kept while the spans are recorded, not by the tasks.
+    for (uint32_t options : {0u, uint32_t{kXformFine}, uint32_t{kXformRecordLinePositions}}) {
         const std::vector<Pixel> single = render(1, options);
         EXPECT_EQ(render(4, options), single);
         EXPECT_EQ(render(10, options), single);
