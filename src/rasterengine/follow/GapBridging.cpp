@@ -46,15 +46,14 @@ void SetNotice(RASTER_TRACE_NOTICE& notice, int count, CPoint a, CPoint b, int i
     notice.tn_Message = message;
 }
 
-// The turn at `vertex` from `from` to `to` in degrees, 0 … 360.
+}  // namespace
+
 bool GetTurnDegrees(double* degrees, CPoint from, CPoint vertex, CPoint to) {
     double angle = 0.0;
     if (!GetIntVertexAngle(angle, from, vertex, to, true)) return false;
     *degrees = angle * kDegreesPerRadian;
     return true;
 }
-
-}  // namespace
 
 CPoint CRasterEngine::ExtendBranchTip(const CPointList& branch) const {
     // A branch of a few pixels gives its direction only in steps of 45 degrees: the skeleton

@@ -178,6 +178,8 @@ public:
     // index beyond a table's entries is black.
     COLORREF m_srcColorWords[256] = {};
     COLORREF m_dstColorWords[256] = {};
+    // The source palette's colours as the blue, green and red bytes of a pixel.
+    BYTE m_srcColorBytes[256][3] = {};
 
     // ---- Fields, set up by the transform before the scan ----------------------------------
     CBitmapS* m_pSrcBitmap = nullptr;
