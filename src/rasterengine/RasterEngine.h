@@ -260,6 +260,9 @@ public:
     bool FillResultRecord(RASTER_AUTO_TRACE_RESULT& result);
     bool FillResultAreas(RASTER_AUTO_TRACE_RESULT& result);
     bool FillResultLines(RASTER_AUTO_TRACE_RESULT& result);
+    bool FillTracedLines(RASTER_AUTO_TRACE_RESULT& result);
+    bool FillFigureLines(RASTER_AUTO_TRACE_RESULT& result);
+    RASTER_AUTO_TRACE_LINE* AllocateResultLines(RASTER_AUTO_TRACE_RESULT& result, int count);
     bool BuildInnerResult(RASTER_AUTO_TRACE_INNER_RESULT& inner);
     bool CopyStopPointRecords(RASTER_AUTO_TRACE_INNER_RESULT& inner);
     bool MeasureResultWidths(RASTER_AUTO_TRACE_RESULT& result);

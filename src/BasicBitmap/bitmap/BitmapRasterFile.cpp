@@ -1,6 +1,7 @@
 // The container of a bitmap's compressed rasters inside its saved form: a count, one kind byte a
 // raster, the attribute blocks, then the data sections in the same order. The writer puts the
 // extended raster first, so that a reader that wants only the reduced image stops early.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "foundation/ArrayEx.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/ErrorRecord.h"
+#include "foundation/Numeric.h"
 #include "foundation/ScopeExit.h"
 
 namespace qmtrace {
@@ -79,6 +81,10 @@ struct LoadedRaster {
     bool wanted = false;
 };
 
+int ReducedSize(int size, int reduction) {
+    return std::max(1, RoundToInt(static_cast<double>(size) / reduction));
+}
+
 bool IsSoundImage(const CCompressRasterColor& raster, SavedRasterKind kind) {
     const int bits = raster.originalBitsPerPixel;
     // A palette image's reduced copy is full colour.
@@ -88,11 +94,16 @@ bool IsSoundImage(const CCompressRasterColor& raster, SavedRasterKind kind) {
                                 : raster.colorType == RasterColorType::FullColor);
     const bool sized = raster.originalWidth > 0 && raster.originalHeight > 0 && raster.width > 0 &&
                        raster.height > 0;
-    // The original raster codes the image at its own size.
-    const bool sameSize =
-        kind != SavedRasterKind::Original ||
-        (raster.width == raster.originalWidth && raster.height == raster.originalHeight);
-    return depthFits && sized && sameSize;
+    if (!depthFits || !sized) return false;
+    // The original raster codes the image at its own size, the extended one at the size its
+    // factors reduce it to.
+    const int rx = kind == SavedRasterKind::Original ? 1 : raster.reductionX;
+    const int ry = kind == SavedRasterKind::Original ? 1
+                   : raster.reductionY == -1         ? raster.reductionX
+                                                     : raster.reductionY;
+    if (rx < 1 || ry < 1) return false;
+    return raster.width == ReducedSize(raster.originalWidth, rx) &&
+           raster.height == ReducedSize(raster.originalHeight, ry);
 }
 
 }  // namespace

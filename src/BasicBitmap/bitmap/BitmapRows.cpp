@@ -4,6 +4,7 @@
 
 #include "BasicBitmap/bitmap/BitmapFill.h"
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/bitmap/BitmapTexts.h"
 #include "BasicBitmap/convert/RowConvert.h"
 #include "foundation/ErrorRecord.h"
 
@@ -31,6 +32,11 @@ BYTE* CBitmapS::GetRowAs(int y, int wantedBits, int* outBits) {
         return GetRowAddress(y);
     }
     if (wantedBits != 24 && wantedBits != 32) return nullptr;
+    // Reduced rows are shorter than the width the converted row would take from them.
+    if (ServesReducedRows()) {
+        ReportError(kTextNoOriginalRaster);
+        return nullptr;
+    }
     const int effectiveBits = GetEffectiveBits();
     BYTE* row = GetRowAddress(y);
     if (!row) return nullptr;
@@ -76,7 +82,7 @@ bool CBitmapS::CopyRow(CBitmapS& src, int srcY, int dstY) {
     if (dstY < 0) dstY = srcY;
     if (GetWidth() != src.GetWidth()) return ReportError("幅が異なるため、コピーできません。");
     // Reduced rows are shorter than the width that both bitmaps report.
-    if (src.ServesReducedRows()) return ReportError("オリジナルラスターが、ありません。");
+    if (src.ServesReducedRows()) return ReportError(kTextNoOriginalRaster);
     int srcBits = 0;
     const BYTE* row = src.GetRowAs(srcY, 24, &srcBits);
     if (IsErrorPending()) return false;

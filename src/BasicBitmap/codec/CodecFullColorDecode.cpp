@@ -383,11 +383,14 @@ bool CCodecFullColor::DecodeSymbols(CBitReader& reader, Sink& result) {
                     case kControlLastSymbol: ok = apply(payload >> 8); break;
                     default: ok = false; break;  // an end of row before the row is complete
                 }
+                // Past the row's bytes every lookup sees the one bits of the fill, which only
+                // these entries stand for: a row cut short ends here, not at its width.
+                ok = ok && !reader.IsOverrun();
                 break;
         }
-        // Past the row's bytes the fill bits read as symbols; they must not pass for pixels.
-        if (!ok || reader.IsOverrun()) return ReportRowDamage(reader);
+        if (!ok) return ReportRowDamage(reader);
     }
+    // Past the row's bytes the fill bits read as symbols; they must not pass for pixels.
     return !reader.IsOverrun() || ReportRowDamage(reader);
 }
 
@@ -464,17 +467,50 @@ bool CCodecFullColor::OpenFullColorRow(CODED_ROW_RECORD* record, CBitReader& rea
     return true;
 }
 
-void CCodecFullColor::UndoBasicPrediction(const BYTE* previousRow, BYTE* row, int p, int width) {
+namespace {
+
+// Adds to each pixel from 1 on its left neighbour, already rebuilt, and with `Gradient` the
+// step of the row above; the left pixel is carried in registers from one pixel to the next.
+template <int P, bool Gradient>
+void UndoRowPrediction(const BYTE* previousRow, BYTE* row, int width) {
+    BYTE l0 = row[0], l1 = row[1], l2 = row[2];
+    BYTE u0 = 0, u1 = 0, u2 = 0;
+    if constexpr (Gradient) {
+        u0 = previousRow[0];
+        u1 = previousRow[1];
+        u2 = previousRow[2];
+    }
     for (int x = 1; x < width; ++x) {
-        BYTE* pixel = row + static_cast<ptrdiff_t>(x) * p;
-        if (!previousRow) {
-            for (int k = 0; k < 3; ++k) pixel[k] = static_cast<BYTE>(pixel[k] + pixel[k - p]);
+        BYTE* pixel = row + static_cast<ptrdiff_t>(x) * P;
+        if constexpr (Gradient) {
+            const BYTE* above = previousRow + static_cast<ptrdiff_t>(x) * P;
+            const BYTE a0 = above[0], a1 = above[1], a2 = above[2];
+            l0 = static_cast<BYTE>(pixel[0] + l0 + a0 - u0);
+            l1 = static_cast<BYTE>(pixel[1] + l1 + a1 - u1);
+            l2 = static_cast<BYTE>(pixel[2] + l2 + a2 - u2);
+            u0 = a0;
+            u1 = a1;
+            u2 = a2;
         } else {
-            const BYTE* above = previousRow + static_cast<ptrdiff_t>(x) * p;
-            for (int k = 0; k < 3; ++k) {
-                pixel[k] = static_cast<BYTE>(pixel[k] + pixel[k - p] + above[k] - above[k - p]);
-            }
+            l0 = static_cast<BYTE>(pixel[0] + l0);
+            l1 = static_cast<BYTE>(pixel[1] + l1);
+            l2 = static_cast<BYTE>(pixel[2] + l2);
         }
+        pixel[0] = l0;
+        pixel[1] = l1;
+        pixel[2] = l2;
+    }
+}
+
+}  // namespace
+
+void CCodecFullColor::UndoBasicPrediction(const BYTE* previousRow, BYTE* row, int p, int width) {
+    if (p == 3) {
+        previousRow ? UndoRowPrediction<3, true>(previousRow, row, width)
+                    : UndoRowPrediction<3, false>(previousRow, row, width);
+    } else if (p == 4) {
+        previousRow ? UndoRowPrediction<4, true>(previousRow, row, width)
+                    : UndoRowPrediction<4, false>(previousRow, row, width);
     }
 }
 

@@ -150,6 +150,9 @@ const char* CCodecFullColorAutoB::FormatAutoCodecName(const char* suffix) const 
 }
 
 bool CCodecFullColorAutoB::BuildSubCoders() {
+    // Nothing may point at the coders of the sets that are replaced here.
+    m_subCoderCount = kFullColorChannels;
+    m_tokenLookup.clear();
     m_tokenSet.reset();
     const int tokenCoders = (m_options & kOptionTokenShells) ? kTokenShellCoders
                             : (m_options & kOptionTokenPair) ? 2
@@ -286,6 +289,9 @@ bool CCodecFullColorAutoB::LoadVersion1B() {
 }
 
 bool CCodecFullColorAutoB::Save() {
+    // A codec that never coded has not built its coder table yet; the reader builds it from the
+    // option word, so the saved records must match that table.
+    if (m_subCoderCount == kFullColorChannels && !BuildSubCoders()) return false;
     return SaveBlockVersion() && SaveVersion1B();
 }
 
@@ -647,6 +653,11 @@ bool CCodecFullColorAutoB::DecodeResidualRow(RESIDUAL_DECODE_STATE& state) {
         int64_t{count} * state.stride > state.end - state.current) {
         return ReportError(kTextBadFormat);
     }
+    // The coder sets exist once the codec has coded or loaded an image.
+    for (const auto& set : m_literalSets) {
+        if (UsesLiteralSets() && !set) return ReportError(kTextWrongMode);
+    }
+    if (UsesTokenSet() && !m_tokenSet) return ReportError(kTextWrongMode);
     if ((m_options & kOptionTokenShells) && m_tokenLookup.empty() && !OnStorageOpen()) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/Numeric.h"
 #include "foundation/geometry/LinearMap.h"
 
 namespace qmtrace {
@@ -12,14 +13,9 @@ namespace {
 constexpr int kMinBits = 1;
 constexpr int kMaxBits = 7;
 
-// Half up: the quotient plus one half, truncated. Every value here is at least 0.
-int RoundHalfUp(double value) {
-    return static_cast<int>(value + 0.5);
-}
-
 // v through the straight map from (0, 0) to (from, 255).
 int Scale(const CLinearMap& map, int v) {
-    return RoundHalfUp(map.Map(v));
+    return RoundToInt(map.Map(v));
 }
 
 void BuildQuantizer(int bits, const BYTE* levels, BYTE* quantizer) {

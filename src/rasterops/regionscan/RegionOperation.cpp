@@ -77,6 +77,29 @@ bool CheckRoom(int64_t bytes) {
     return trial.Alloc(std::max<int64_t>(bytes, 1));
 }
 
+// The merged row scan with flat parts, whose result for a rectangle is one span per row: its top
+// and bottom sides come out whole and merge with whatever the side edges give there.
+bool IsMergedRowScan(UINT options, int step) {
+    constexpr UINT kNeeded = kRegionFlatParts | kRegionLineOrder | kRegionMerge;
+    return step == 1 && (options & (kNeeded | kRegionColumns)) == kNeeded;
+}
+
+// A closed outline of five points whose sides run along the axes, with width and height: the
+// rectangle it encloses, edges included.
+bool IsAxisRectangle(const CRegionPolygon& outline, RECT& rectangle) {
+    if (outline.GetSize() != 5) return false;
+    const CPoint p[5] = {outline[0], outline[1], outline[2], outline[3], outline[4]};
+    if (p[4].x != p[0].x || p[4].y != p[0].y) return false;
+    const bool acrossFirst =
+        p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+    const bool downFirst =
+        p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+    if (!acrossFirst && !downFirst) return false;
+    rectangle = {std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y), std::max(p[0].x, p[2].x),
+                 std::max(p[0].y, p[2].y)};
+    return rectangle.left < rectangle.right && rectangle.top < rectangle.bottom;
+}
+
 int64_t FloorDivide(int64_t value, int64_t divisor) {
     const int64_t quotient = value / divisor;
     return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
@@ -788,8 +811,28 @@ bool CRegionOperation::Run(const CRegionPolygon& outlines, UINT options, int ste
             if (!outline->CheckClosedFigure()) return false;
         }
     }
+    if (RECT rectangle; pieces.GetCount() == 1 && IsMergedRowScan(options, step) &&
+                        IsAxisRectangle(**pieces.begin(), rectangle)) {
+        return RunRectangle(rectangle);
+    }
     const auto scan = NewObject<CScan>(*this);
     return scan && scan->Run(pieces);
+}
+
+bool CRegionOperation::RunRectangle(const RECT& rectangle) {
+    if (rectangle.right < m_clip.left || rectangle.left > m_clip.right) return true;
+    const int64_t first = std::max(rectangle.top, m_clip.top);
+    const int64_t last = std::min(rectangle.bottom, m_clip.bottom);
+    const int low = std::max(rectangle.left, m_clip.left) + m_lowOffset;
+    const int high = std::min(rectangle.right, m_clip.right) + m_highOffset;
+    for (int64_t y = first; y <= last; ++y) {
+        const int row = static_cast<int>(y);
+        for (int pass = 0; pass < m_passCount; ++pass) {
+            m_passIndex = pass;
+            if (!BeginLine(row, nullptr) || !Span(low, row, high, row) || !EndLine()) return false;
+        }
+    }
+    return true;
 }
 
 // Each row from the leftmost to the rightmost crossing of the outline: exact for convex ones.

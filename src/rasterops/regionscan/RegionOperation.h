@@ -113,6 +113,8 @@ private:
     friend class CScan;
 
     bool RunRowHull(const CRegionPolygon& outline);
+    // An axis-parallel rectangle scanned in merged rows: each of its rows is one span.
+    bool RunRectangle(const RECT& rectangle);
 
     bool m_checkOutlines = true;
     UINT m_options = kRegionRows;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/Numeric.h"
 #include "vectorizer/VectorGeometry.h"
 #include "vectorizer/VectorPasses.h"
 #include "vectorizer/VectorizerState.h"
@@ -41,7 +42,7 @@ int GetArcChordTolerance(CPoint a, CPoint b, const ArcPieceSettings& s) {
     const double length = Length(double(b.x) - a.x, double(b.y) - a.y);
     const double tolerance =
         std::min(std::max(s.chordTolerance * length, kLeastChordTolerance), s.maxDeviation);
-    return static_cast<int>(s.curveFactor * tolerance * 1.5 + 0.5);
+    return RoundToInt(s.curveFactor * tolerance * 1.5);
 }
 
 bool IsGentleArcPoint(CPoint p0, CPoint p1, CPoint p2, double maxCos, const ArcPieceSettings& s) {

@@ -200,6 +200,9 @@ TEST(RasterFileTest, ExtendedRasterIsTheReducedImage) {
     ASSERT_TRUE(copy.Create(40, 24, 1, 24, 200, 200, true, false, false));
     EXPECT_FALSE(copy.CopyRow(*loaded, 0, 0));
     EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
+    int bits = 0;
+    EXPECT_EQ(loaded->GetRowAs(0, 24, &bits), nullptr);
+    EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
     CImageReference reference;
     reference.SetWholeBitmap(loaded.get(), false);
     CRasterAccess access;
@@ -260,6 +263,32 @@ TEST(RasterFileTest, AReductionForALineRasterRecordsItsCoveredRows) {
                 ASSERT_EQ(plain.GetRowAddress(y)[3 * x + c], sum / 16) << x << "," << y;
             }
         }
+    }
+}
+
+// The description of a compressed bitmap comes from its two rasters.
+TEST(RasterFileTest, TheReportDescribesBothRasters) {
+    auto bitmap = MakeFullColorBitmap(40, 24, 24);
+    Configure(*bitmap, CreatePara(kSteepB, 6, true), 5);
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    RASTER_BITMAP_INFO pair[2];
+    InitRasterInfoPair(pair);
+    ASSERT_TRUE(bitmap->GetInfo(pair, true)) << TakeError();
+    EXPECT_EQ(pair[0].typeCode, 104);
+    EXPECT_EQ(pair[0].bits, 24);
+    EXPECT_EQ(pair[0].imageBytes, 40 * 24 * 3);
+    EXPECT_EQ(pair[0].compressionType, 310);
+    EXPECT_EQ(pair[0].keptBits[1], 6);
+    EXPECT_EQ(pair[0].codedBytes,
+              static_cast<int64_t>(bitmap->GetOriginalRaster()->GetTotalCodedSize()));
+    EXPECT_EQ(pair[1].width, 10);
+    EXPECT_EQ(pair[1].resolutionX, 50);  // 200 dots per inch reduced four times
+    EXPECT_EQ(pair[1].keptBits[0], 5);
+    const std::string text = GetRasterInfoText(pair);
+    for (const char* line : {"【ｵﾘｼﾞﾅﾙ ﾗｽﾀｰ】\n", "有効ﾋﾞｯﾄ数\t：        6 ﾋﾞｯﾄ\n",
+                             "【拡張ﾗｽﾀｰ】\t：        使用\n", "有効ﾋﾞｯﾄ数\t：        5 ﾋﾞｯﾄ\n",
+                             "縮小倍率\t\t：        1/4\n", "誤差拡散\t\t：        なし\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
 }
 
@@ -372,6 +401,56 @@ TEST(RasterFileTest, TruncatedFilesFailAndLeaveTheBitmapUsable) {
     }
 }
 
+// A damaged byte anywhere either fails the load with a message or gives rows that can be read;
+// under the sanitizers nothing is read or written out of bounds.
+TEST(RasterFileTest, DamagedBytesFailCleanlyOrLoad) {
+    for (const int bits : {8, 24}) {
+        auto source =
+            bits == 8 ? MakePaletteBitmap(13, 7, Pattern::Noise) : MakeFullColorBitmap(13, 7, 24);
+        Configure(*source, CreatePara(kSteepA, 8, true));
+        ASSERT_TRUE(source->BuildCompressedRasters()) << TakeError();
+        const std::vector<BYTE> file = SaveOf(*source);
+        // Every byte of the container's head and attribute blocks, then a sample of the codec
+        // tables and rows.
+        constexpr size_t kEveryByteUpTo = 300;
+        for (size_t at = 0; at < file.size(); at += at < kEveryByteUpTo ? 1 : 5) {
+            std::vector<BYTE> damaged = file;
+            damaged[at] ^= 0x5A;
+            auto loaded = Reload(damaged);
+            if (!loaded) {
+                ASSERT_FALSE(TakeError().empty()) << "byte " << at;
+                continue;
+            }
+            if (!loaded->LockRaster()) {
+                TakeError();
+                continue;
+            }
+            for (int y = 0; y < loaded->GetRasterHeight(); ++y) {
+                if (!loaded->GetRow(y)) TakeError();
+            }
+            loaded->UnlockRaster();
+            TakeError();
+        }
+    }
+}
+
+// A build that fails part way leaves the bitmap as it was: uncompressed, with its own pixels.
+TEST(RasterFileTest, AFailedBuildLeavesThePixels) {
+    auto bitmap = MakeFullColorBitmap(20, 10, 24);
+    const auto pixels = PixelsOf(*bitmap);
+    Configure(*bitmap, CreatePara(kSteepA, 5, true));
+    bitmap->GetStorageSettings().extendedFullColorCodec = 999;
+    EXPECT_FALSE(bitmap->BuildCompressedRasters());
+    EXPECT_EQ(TakeError(), "定義されていない形式です。");
+    EXPECT_FALSE(bitmap->IsCompressed());
+    EXPECT_FALSE(bitmap->HasOriginalRaster());
+    EXPECT_EQ(bitmap->GetBitsPerPixel(), 24);
+    for (int y = 0; y < 10; ++y) {
+        const std::vector<BYTE> row = RowBytes(*bitmap, y, 60);
+        for (size_t i = 0; i < row.size(); ++i) ASSERT_EQ(row[i] >> 3, pixels[y][i] >> 3);
+    }
+}
+
 TEST(RasterFileTest, RefusesDepthsOtherThan8And24And32) {
     CBitmapS bitmap;
     ASSERT_TRUE(bitmap.Create(8, 8, 1, 16, 200, 200, true, false, false));
@@ -453,6 +532,51 @@ TEST(RasterFileTest, FourBitImagesAreCompressedAsEightBits) {
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 9; ++x) ASSERT_EQ(copy.GetRowAddress(y)[x], (x + y) % 16) << x << y;
     }
+}
+
+// Rows that arrive bottom-up for a codec that codes rows against each other are read in reverse
+// when the reader can; otherwise they are coded as they come and then again, top-down, with the
+// two-dimensional codec.
+TEST(RasterFileTest, BottomUpRowsAreReadInReverseOrRecoded) {
+    struct Case {
+        UINT mask;
+        bool reverse;
+        int codec;
+    };
+    for (const Case c : {Case{0x20000, true, 202}, Case{0x80000, true, 204},
+                         Case{0x20000, false, 202}, Case{0x80000, false, 202}}) {
+        auto source = MakeFullColorBitmap(200, 60, 24);
+        const auto pixels = PixelsOf(*source);
+        RASTER_BITMAP_CREATE_PARA para = CreatePara(c.mask, 8, false);
+        para.buildWhileReading = 1;
+        CMemoryStreamBitmap copy;
+        copy.GetStorageSettings().allowReverseReading = c.reverse;
+        UINT flags = 0;
+        ASSERT_TRUE(copy.CopyFrom(*source, &flags, &para, true, nullptr)) << TakeError();
+        ASSERT_TRUE(copy.HasOriginalRaster());
+        EXPECT_EQ(copy.GetOriginalRaster()->GetCodecType(), c.codec);
+        EXPECT_EQ(copy.GetOriginalRaster()->bottomUp, 0);
+        for (int y = 0; y < 60; ++y) {
+            const BYTE* row = copy.GetRowAddress(y);
+            ASSERT_NE(row, nullptr) << TakeError();
+            ASSERT_EQ(std::vector<BYTE>(row, row + 600), pixels[59 - y]) << "row " << y;
+        }
+    }
+}
+
+// The default set of candidates keeps whichever coding is smallest, at least as small as 201.
+TEST(RasterFileTest, TheDefaultCandidatesKeepTheSmallestCoding) {
+    auto alone = MakeFullColorBitmap(200, 60, 24);
+    Configure(*alone, CreatePara(0x10000, 8, false));
+    ASSERT_TRUE(alone->BuildCompressedRasters()) << TakeError();
+    const uint64_t size201 = alone->GetOriginalRaster()->GetTotalCodedSize();
+
+    auto bitmap = MakeFullColorBitmap(200, 60, 24);
+    const auto pixels = PixelsOf(*bitmap);
+    Configure(*bitmap, CreatePara(kFullColorDefaultSet, 8, false));
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    EXPECT_LE(bitmap->GetOriginalRaster()->GetTotalCodedSize(), size201);
+    ExpectTopBits(*bitmap, pixels, 8, 3);
 }
 
 TEST(RasterFileTest, DiffusionMarksTheOriginalRaster) {

@@ -290,6 +290,31 @@ TEST(AutoCodecSavedFormTest, BlocksStartWithTheirVersionsAndModeWord) {
     EXPECT_EQ(automatic[1], 0x01);
 }
 
+// A codec saved before it chose a mode writes the mode word 0xFFFF; it loads, and a row it is
+// asked to decode is refused.
+template <class Codec>
+void CheckUnchosenMode() {
+    TestCodec<Codec> coder(24);
+    ASSERT_TRUE(coder.codec.Save()) << TakeError();
+    TestCodec<Codec> loaded(24);
+    loaded.codec.stream = coder.codec.stream;
+    ASSERT_TRUE(loaded.codec.Load()) << TakeError();
+    EXPECT_EQ(loaded.codec.GetCodecMode(), 4095);
+    EXPECT_EQ(loaded.codec.GetVerticalFlag(), 1);
+    EXPECT_EQ(loaded.codec.GetSampleBits(), 8);
+    const BYTE coded[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    CODED_ROW_RECORD record{const_cast<BYTE*>(coded), 4, 0, kRowLoaded};
+    BYTE above[16] = {}, row[16] = {};
+    EXPECT_FALSE(loaded.codec.DecodeRow(24, above, row, &record, 4));
+    EXPECT_EQ(TakeError(), kTextUnsupportedType);
+}
+
+TEST(AutoCodecSavedFormTest, AModeNotYetChosenLoadsButDecodesNothing) {
+    CheckUnchosenMode<CCodecFullColorAutoA>();
+    CheckUnchosenMode<CCodecFullColorAutoB>();
+    CheckUnchosenMode<CCodecFullColorAutoC>();
+}
+
 TEST(AutoCodecSavedFormTest, WrongVersionsAndShortBlocksAreRecorded) {
     const Image image = ColourPicture(PictureKind::Photo, 16, 4, 3);
     TestCodec<CCodecFullColorAutoA> coder(24);

@@ -553,6 +553,21 @@ TEST(AutoCodecBDamageTest, DamageEndsInPixelsOrARecordedError) {
     for (const int options : {0, 3, 12}) CheckDamageIsContained<CCodecFullColorAutoB>(options);
 }
 
+TEST(AutoCodecBDamageTest, ACodecThatNeverCodedDecodesNothing) {
+    CCodecFullColorAutoB codec;
+    BYTE bytes[8] = {};
+    BYTE* end = bytes + 8;
+    CBitReader reader(bytes, 8);
+    RESIDUAL_DECODE_STATE state;
+    state.current = bytes;
+    state.end = end;
+    state.reader = &reader;
+    state.stride = 4;
+    state.pixelCount = 2;
+    EXPECT_FALSE(codec.DecodeResidualRow(state));
+    EXPECT_EQ(TakeError(), kTextWrongMode);
+}
+
 TEST(AutoCodecBDamageTest, ARowCutShortIsShort) {
     const int width = 64;
     const Image image = ColourPicture(PictureKind::Noise, width, 2, 3);

@@ -3,6 +3,7 @@
 #include "BasicBitmap/codec/CodecTexts.h"
 #include "BasicBitmap/codec/FullColor2DTestSupport.h"
 #include "BasicBitmap/codec/FullColorCodecC.h"
+#include "support/FailingAllocation.h"
 
 namespace qmtrace {
 namespace {
@@ -82,6 +83,27 @@ TEST(AutoCodecCTest, LoadedListsRebuildTheEncoderTables) {
     }
 }
 
+// A codec that codes a second image starts afresh: its rows decode to the second image.
+template <class Codec>
+void CheckSecondImage() {
+    const Image first = ColourPicture(PictureKind::Noise, 40, 6, 3, 1);
+    const Image second = ColourPicture(PictureKind::Photo, 40, 6, 3, 2);
+    TestCodec<Codec> coder(24);
+    ASSERT_TRUE(Compress(coder.codec, first, 40)) << TakeError();
+    ASSERT_TRUE(coder.codec.OnStorageOpen());
+    ASSERT_TRUE(Compress(coder.codec, second, 40)) << TakeError();
+    for (int y = 0; y < 6; ++y) {
+        const auto row = DecodeOneRow(coder.codec, coder.codec, second, y, 40, 24);
+        ASSERT_EQ(row, second[y]) << "row " << y << " " << TakeError();
+    }
+}
+
+TEST(AutoCodecCTest, ASecondImageIsCodedAfresh) {
+    CheckSecondImage<CCodecFullColorAutoA>();
+    CheckSecondImage<CCodecFullColorAutoB>();
+    CheckSecondImage<CCodecFullColorAutoC>();
+}
+
 TEST(AutoCodecCTest, CodecBPassesRowsThroughUnchanged) {
     CCodecFullColorAutoB b;
     std::vector<BYTE> row = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -113,6 +135,63 @@ TEST(AutoCodecCTest, DamagedListsAreRefused) {
         EXPECT_FALSE(loaded.codec.Load());
         EXPECT_FALSE(TakeError().empty());
     }
+}
+
+// Compresses, saves, loads and decodes two rows; 0 when all went well, 1 when it failed with an
+// error recorded, 2 when it failed without one.
+template <class Codec>
+int CompressLoadDecode(const CBitmapS& source, const Image& image, std::vector<BYTE>& out) {
+    const int width = static_cast<int>(image[0].size() / 3);
+    auto codec = Guarded([] { return std::make_unique<StreamCodec<Codec>>(); });
+    bool done = codec != nullptr;
+    if (done) {
+        codec->SetSourceImage(&source);
+        done = Compress(*codec, image, width) && codec->Save();
+    }
+    auto loaded = done ? Guarded([] { return std::make_unique<StreamCodec<Codec>>(); }) : nullptr;
+    done = done && loaded && Guarded([&] {
+               loaded->stream = codec->stream;
+               return true;
+           }) &&
+           loaded->Load();
+    for (int y = 0; done && y < 2; ++y) {
+        done = loaded->DecodeRow(24, y ? image[0].data() : nullptr, out.data(),
+                                 codec->GetRowRecord(y, false), width);
+    }
+    const bool pending = IsErrorPending();
+    ResetError();
+    return done ? 0 : pending ? 1 : 2;
+}
+
+// Every allocation of a small image's run is made to fail in turn, a stride of them at a time
+// for the codecs with many coders.
+template <class Codec>
+void CheckFailedAllocations(int stride) {
+    const Image image = ColourPicture(PictureKind::Photo, 9, 3, 3, 5);
+    CBitmapS source;
+    ASSERT_TRUE(source.Create(1, 1, 1, 24, 200, 200, true, false, false));
+    std::vector<BYTE> out(64);
+    ASSERT_EQ(CompressLoadDecode<Codec>(source, image, out), 0);
+    int64_t failures = 0;
+    for (int64_t number = 0;; number += stride) {
+        int outcome = 0;
+        bool happened = false;
+        {
+            const FailingAllocation failure(number);
+            outcome = CompressLoadDecode<Codec>(source, image, out);
+            happened = failure.Happened();
+        }
+        if (!happened) break;
+        EXPECT_EQ(outcome, 1) << "allocation " << number;
+        ++failures;
+    }
+    EXPECT_GT(failures, 0);
+}
+
+TEST(AutoCodecAllocationTest, AnyFailedAllocationEndsWithAnError) {
+    CheckFailedAllocations<CCodecFullColorAutoA>(1);
+    CheckFailedAllocations<CCodecFullColorAutoB>(7);
+    CheckFailedAllocations<CCodecFullColorAutoC>(11);
 }
 
 }  // namespace

@@ -161,6 +161,41 @@ TEST(RegionOperationTest, OffsetsAndPassesShapeTheHandedSpans) {
                                              "-1,1-3,1", "E", "B 1", "-1,1-3,1", "E"));
 }
 
+// A rectangle of five points takes a path of its own; the same rectangle with one more point on
+// its top side goes the whole way. Both must hand out the same, clipped, offset and repeated.
+TEST(RegionOperationTest, ARectangleOfFivePointsScansAsItsOutlineWithAnotherPoint) {
+    std::mt19937 random(21);
+    const auto at = [&](int lo, int hi) {
+        return lo + static_cast<int>(random() % static_cast<unsigned>(hi - lo + 1));
+    };
+    for (int trial = 0; trial < 200; ++trial) {
+        const int x1 = at(-5, 10), y1 = at(-5, 10);
+        const int x2 = x1 + at(2, 12), y2 = y1 + at(1, 12);
+        const int middle = x1 + at(1, x2 - x1 - 1);
+        const bool clockwise = trial % 2 == 0;
+        const CRegionPolygon rectangle =
+            clockwise ? Outline({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}})
+                      : Outline({{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}});
+        const CRegionPolygon sixPoints =
+            clockwise ? Outline({{x1, y1}, {middle, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}})
+                      : Outline({{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {middle, y1}, {x1, y1}});
+        const int clipX1 = at(-8, 8), clipY1 = at(-8, 8);
+        const int clipX2 = clipX1 + at(0, 14), clipY2 = clipY1 + at(0, 14);
+        const int low = at(-1, 1), high = at(-1, 1), passes = at(1, 2);
+        for (const UINT options : {39u, 37u}) {
+            RecordingOperation direct;
+            RecordingOperation general;
+            direct.SetPassCount(passes);
+            general.SetPassCount(passes);
+            ASSERT_TRUE(
+                direct.Run(rectangle, options, 1, low, high, clipX1, clipY1, clipX2, clipY2));
+            ASSERT_TRUE(
+                general.Run(sixPoints, options, 1, low, high, clipX1, clipY1, clipX2, clipY2));
+            EXPECT_EQ(direct.calls, general.calls) << "trial " << trial << " options " << options;
+        }
+    }
+}
+
 TEST(RegionOperationTest, ARefusedSpanStopsAtOnce) {
     RecordingOperation operation;
     operation.stopAfter = 3;
