@@ -19,7 +19,6 @@ constexpr char kTextGapAtCrossings[] =
     "交点間で、線が切れていますが、線を延長して、もう一方の交点に接続しました。";
 constexpr char kTextGapJoined[] =
     "線が、切れていますが、線を延長して、もう一方のラインに接続しました。";
-constexpr char kTextGapOther[] = "線が、切れていますが、線を延長して、他のラインに接続しました。";
 constexpr char kTextBrokenBridged[] =
     "線が、切れています。線を延長しましたが、接続する線が、ありません。";
 constexpr char kTextBroken[] = "線が、切れています。";
@@ -46,15 +45,14 @@ void SetNotice(RASTER_TRACE_NOTICE& notice, int count, CPoint a, CPoint b, int i
     notice.tn_Message = message;
 }
 
-// The turn at `vertex` from `from` to `to` in degrees, 0 … 360.
+}  // namespace
+
 bool GetTurnDegrees(double* degrees, CPoint from, CPoint vertex, CPoint to) {
     double angle = 0.0;
     if (!GetIntVertexAngle(angle, from, vertex, to, true)) return false;
     *degrees = angle * kDegreesPerRadian;
     return true;
 }
-
-}  // namespace
 
 CPoint CRasterEngine::ExtendBranchTip(const CPointList& branch) const {
     // A branch of a few pixels gives its direction only in steps of 45 degrees: the skeleton

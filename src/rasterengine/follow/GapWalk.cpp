@@ -24,15 +24,11 @@ constexpr double kSnapLeastAngle = 120.0;
 // How far the skeleton may lie from a line centre found by the near-centre search.
 constexpr int kCentreReach = 2;
 
-// The turn at `vertex` from `from` to `to` in degrees, 0 … 360; false when it is degenerate.
+// The turn as GetTurnDegrees gives it; a degenerate one leaves no error behind.
 bool TurnDegrees(double* degrees, CPoint from, CPoint vertex, CPoint to) {
-    double angle = 0.0;
-    if (!GetIntVertexAngle(angle, from, vertex, to, true)) {
-        ResetError();
-        return false;
-    }
-    *degrees = angle * kDegreesPerRadian;
-    return true;
+    if (GetTurnDegrees(degrees, from, vertex, to)) return true;
+    ResetError();
+    return false;
 }
 
 CPoint Round(const CDPoint& p) {

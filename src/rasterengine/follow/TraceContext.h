@@ -48,6 +48,16 @@ struct CTraceContext {
     int turnSide = 0;
 };
 
+// The squared distance of two pixels, wide enough for any two points of an image.
+inline int64_t SquaredDistance(CPoint a, CPoint b) {
+    const int64_t dx = int64_t{a.x} - b.x;
+    const int64_t dy = int64_t{a.y} - b.y;
+    return dx * dx + dy * dy;
+}
+
+// The turn at `vertex` from `from` to `to` in degrees, 0 … 360, by the sign of the signed area.
+bool GetTurnDegrees(double* degrees, CPoint from, CPoint vertex, CPoint to);
+
 // The direction's notice (the notice of its junction state).
 inline RASTER_TRACE_NOTICE& DirectionNotice(CTraceDirection& direction) {
     return direction.branches.junction.notice;

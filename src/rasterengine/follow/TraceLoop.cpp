@@ -56,12 +56,6 @@ bool IsClosedFigureKind(int kind) {
     return kind == RE_TRACE_KIND_CLOSED_FIGURE || kind == RE_TRACE_KIND_OUTER_CONTOUR;
 }
 
-int64_t SquaredDistance(CPoint a, CPoint b) {
-    const int64_t dx = int64_t{a.x} - b.x;
-    const int64_t dy = int64_t{a.y} - b.y;
-    return dx * dx + dy * dy;
-}
-
 bool IsNear(CPoint a, CPoint b, int distance) {
     return std::abs(a.x - b.x) <= distance && std::abs(a.y - b.y) <= distance;
 }

@@ -9,6 +9,7 @@
 #include "foundation/MemoryBlock.h"
 #include "platform/MessageBox.h"
 #include "rasterengine/RasterEngine.h"
+#include "rasterengine/follow/TraceContext.h"
 #include "rasterengine/follow/TraceSnap.h"
 #include "rasterops/fill/RasterPaintData.h"
 
@@ -52,12 +53,6 @@ constexpr int kMaxJunctionDepth = 10;
 
 constexpr bool HasType(int type, int bit) {
     return (type & bit) != 0;
-}
-
-int64_t SquaredDistance(CPoint a, CPoint b) {
-    const int64_t dx = int64_t{a.x} - b.x;
-    const int64_t dy = int64_t{a.y} - b.y;
-    return dx * dx + dy * dy;
 }
 
 // Frees the result records of the point-stop output unless they were handed on.

@@ -37,14 +37,6 @@ bool IsPlainCopy(const CRasterTransformOp& op) {
     return !op.m_bInvert && op.m_bRopCopy;
 }
 
-// The bytes blue, green, red of each source palette entry, for the 8-to-24 copies.
-struct PaletteBytes {
-    BYTE bgr[256][3];
-    explicit PaletteBytes(const CRasterTransformOp& op) {
-        for (int i = 0; i < 256; ++i) PutColor(bgr[i], op.m_srcColorWords[i]);
-    }
-};
-
 // Copies `count` pixels whose source pixels start at `source` and lie `step` pixels apart.
 bool CopyAlongRow(const CRasterTransformOp& op, PairKind kind, const BYTE* sourceRow, int sx,
                   int step, BYTE* destination, int count) {
@@ -63,12 +55,11 @@ bool CopyAlongRow(const CRasterTransformOp& op, PairKind kind, const BYTE* sourc
             });
         }
         case PairKind::Index8To24: {
-            const PaletteBytes palette(op);
             const BYTE* source = sourceRow + sx;
             return WithSpanRop(op, [&](auto rop, auto invert) {
                 for (int i = 0; i < count; ++i, source += step, destination += 3)
                     CombinePixel<decltype(rop)::value, decltype(invert)::value>(
-                        destination, palette.bgr[*source]);
+                        destination, op.m_srcColorBytes[*source]);
                 return true;
             });
         }
@@ -131,13 +122,12 @@ bool CopyColumn(const CRasterTransformOp& op, const Stepper& rows, int sx, int s
                 return true;
             });
         case PairKind::Index8To24: {
-            const PaletteBytes palette(op);
             return WithSpanRop(op, [&](auto rop, auto invert) {
                 for (int i = 0; i < count; ++i, r += direction, destination += 3) {
                     const BYTE* row = rows.Row(r);
                     if (!row) return MissingRow();
                     CombinePixel<decltype(rop)::value, decltype(invert)::value>(
-                        destination, palette.bgr[row[sx]]);
+                        destination, op.m_srcColorBytes[row[sx]]);
                 }
                 return true;
             });

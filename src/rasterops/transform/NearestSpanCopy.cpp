@@ -73,13 +73,11 @@ bool CRasterTransformOp::CopySpanNearest(TRANSFORM_SPAN_RESULT* result, double s
                                [&](int i, const BYTE* row, int c) { destination[i] = row[c]; });
         }
         case kPair8To24: {
-            BYTE palette[256][3];
-            for (int i = 0; i < 256; ++i) PutColor(palette[i], m_srcColorWords[i]);
             BYTE* destination = destinationRow + 3 * static_cast<ptrdiff_t>(x1);
             return WithSpanRop(*this, [&](auto rop, auto invert) {
                 return WalkNearest(*this, walk, count, [&](int i, const BYTE* row, int c) {
-                    CombinePixel<decltype(rop)::value, decltype(invert)::value>(destination + 3 * i,
-                                                                                palette[row[c]]);
+                    CombinePixel<decltype(rop)::value, decltype(invert)::value>(
+                        destination + 3 * i, m_srcColorBytes[row[c]]);
                 });
             });
         }

@@ -32,6 +32,11 @@ void CRasterTransformOp::PrepareColorWords() {
     };
     fill(m_srcColorWords, m_pSrcPalette);
     fill(m_dstColorWords, m_pDstPalette);
+    for (int i = 0; i < 256; ++i) {
+        m_srcColorBytes[i][0] = BlueOf(m_srcColorWords[i]);
+        m_srcColorBytes[i][1] = GreenOf(m_srcColorWords[i]);
+        m_srcColorBytes[i][2] = RedOf(m_srcColorWords[i]);
+    }
 }
 
 bool CRasterTransformOp::Begin(int, int, int, int, void*) {

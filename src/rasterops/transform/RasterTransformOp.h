@@ -172,12 +172,15 @@ public:
         return m_pDstBitmap->GetRowAddress(y);
     }
 
-    // Fills the colour words of both palettes; call once the palettes are built.
+    // Fills the colour words of both palettes and the source palette's pixel bytes; call once the
+    // palettes are built.
     void PrepareColorWords();
     // The colour words (red low) of the source and destination palette entries, 256 each; an
     // index beyond a table's entries is black.
     COLORREF m_srcColorWords[256] = {};
     COLORREF m_dstColorWords[256] = {};
+    // The source palette's colours as the blue, green and red bytes of a pixel.
+    BYTE m_srcColorBytes[256][3] = {};
 
     // ---- Fields, set up by the transform before the scan ----------------------------------
     CBitmapS* m_pSrcBitmap = nullptr;

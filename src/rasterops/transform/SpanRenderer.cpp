@@ -27,6 +27,92 @@ bool IsIntegral(double value) {
     return std::fabs(value - RoundToInt(value)) <= kIntegralTolerance;
 }
 
+// An unmappable end pixel is skipped with a warning, not an error.
+void NoteUnmappable(RASTER_TRANSFORM_WARNING* warning) {
+    if (warning) {
+        SetTransformWarning(warning, kTextUnmappable);
+        warning->bUnmappableArea = 1;
+    }
+    ResetError();
+}
+
+// Maps the span's end pixels into the rows of the source copy, moving each end inward past the
+// pixels that cannot be mapped; false when none can.
+bool MapSpanEnds(const CRasterTransformOp& op, int* x1, int y, int* x2, SourceEnds* s) {
+    while (!op.m_pMap->InverseMap(&s->sx1, &s->sy1, *x1, y)) {
+        NoteUnmappable(op.m_pWarning);
+        if (++*x1 > *x2) return false;
+    }
+    s->sy1 += op.m_nSrcRowOffset;
+    if (*x2 != *x1) {
+        while (!op.m_pMap->InverseMap(&s->sx2, &s->sy2, *x2, y)) {
+            NoteUnmappable(op.m_pWarning);
+            if (--*x2 < *x1) return false;
+        }
+        s->sy2 += op.m_nSrcRowOffset;
+    }
+    if (*x2 == *x1) {
+        s->sx2 = s->sx1;
+        s->sy2 = s->sy1;
+    }
+    return true;
+}
+
+// The ends rounded to source pixels.
+struct RoundedEnds {
+    int rx1, ry1, rx2, ry2;
+    explicit RoundedEnds(const SourceEnds& s)
+        : rx1(RoundToInt(s.sx1)),
+          ry1(RoundToInt(s.sy1)),
+          rx2(RoundToInt(s.sx2)),
+          ry2(RoundToInt(s.sy2)) {}
+    bool Inside(const CRasterTransformOp& op) const {
+        return rx1 >= 0 && rx1 <= op.m_nSrcMaxX && rx2 >= 0 && rx2 <= op.m_nSrcMaxX && ry1 >= 0 &&
+               ry1 <= op.m_nSrcMaxY && ry2 >= 0 && ry2 <= op.m_nSrcMaxY;
+    }
+};
+
+using IntegerCopy = bool (CRasterTransformOp::*)(TRANSFORM_SPAN_RESULT*, int, int, int, int, int,
+                                                 int, int);
+
+// The integer copy of a span whose ends lie on whole pixels, one source pixel per destination
+// pixel along a source row or column; null for any other shape.
+IntegerCopy IntegerCopyOf(const SourceEnds& s, const RoundedEnds& r, int n) {
+    if (!IsIntegral(s.sx1) || !IsIntegral(s.sy1) || !IsIntegral(s.sx2) || !IsIntegral(s.sy2))
+        return nullptr;
+    if (r.ry1 == r.ry2 && r.rx2 - r.rx1 == n) return &CRasterTransformOp::CopySpanRowForward;
+    if (r.ry1 == r.ry2 && r.rx2 - r.rx1 == -n) return &CRasterTransformOp::CopySpanRowReversed;
+    if (r.rx1 == r.rx2 && r.ry2 - r.ry1 == n) return &CRasterTransformOp::CopySpanColumnForward;
+    if (r.rx1 == r.rx2 && r.ry2 - r.ry1 == -n) return &CRasterTransformOp::CopySpanColumnReversed;
+    return nullptr;
+}
+
+// Where a fine span's ends lie. A span near the source but not inside it is clamped onto the
+// inner limits; a source one pixel wide or high has its inner limit below eps, and the limit wins.
+CRasterTransformOp::FinePlace PlaceFineSpan(const CRasterTransformOp& op, SourceEnds* s) {
+    const double eps = op.m_dEpsilon;
+    const auto inside = [&](double sx, double sy) {
+        return eps < sx && sx < op.m_dInnerMaxX && eps < sy && sy < op.m_dInnerMaxY;
+    };
+    const auto near = [&](double sx, double sy) {
+        return op.m_dNegEpsilon < sx && sx < op.m_dOuterMaxX && op.m_dNegEpsilon < sy &&
+               sy < op.m_dOuterMaxY;
+    };
+    if (inside(s->sx1, s->sy1) && inside(s->sx2, s->sy2))
+        return CRasterTransformOp::FinePlace::Inside;
+    if (!near(s->sx1, s->sy1) || !near(s->sx2, s->sy2))
+        return CRasterTransformOp::FinePlace::Elsewhere;
+    const auto clamp = [&](double& value, double high) {
+        if (value < eps) value = eps;
+        if (value > high) value = high;
+    };
+    clamp(s->sx1, op.m_dInnerMaxX);
+    clamp(s->sx2, op.m_dInnerMaxX);
+    clamp(s->sy1, op.m_dInnerMaxY);
+    clamp(s->sy2, op.m_dInnerMaxY);
+    return CRasterTransformOp::FinePlace::Near;
+}
+
 }  // namespace
 
 bool CRasterTransformOp::RenderSpanChecked(TRANSFORM_SPAN_RESULT* result, int x1, int y, int x2,
@@ -37,101 +123,30 @@ bool CRasterTransformOp::RenderSpanChecked(TRANSFORM_SPAN_RESULT* result, int x1
 
 bool CRasterTransformOp::RenderSpan(TRANSFORM_SPAN_RESULT* result, int x1, int y, int x2, int y2,
                                     bool allowIntegerPath) {
-    // An unmappable end pixel is skipped with a warning, not an error.
-    const auto unmappable = [&] {
-        if (m_pWarning) {
-            SetTransformWarning(m_pWarning, kTextUnmappable);
-            m_pWarning->bUnmappableArea = 1;
-        }
-        ResetError();
-    };
     SourceEnds s = {};
-    while (!m_pMap->InverseMap(&s.sx1, &s.sy1, x1, y)) {
-        unmappable();
-        if (++x1 > x2) return true;
-    }
-    s.sy1 += m_nSrcRowOffset;
-    if (x2 == x1) {
-        s.sx2 = s.sx1;
-        s.sy2 = s.sy1;
-    } else {
-        while (!m_pMap->InverseMap(&s.sx2, &s.sy2, x2, y)) {
-            unmappable();
-            if (--x2 < x1) return true;
-        }
-        s.sy2 += m_nSrcRowOffset;
-    }
-    if (x2 == x1) {
-        s.sx2 = s.sx1;
-        s.sy2 = s.sy1;
-    }
-
-    const double eps = m_dEpsilon;
-    const auto inside = [&](double sx, double sy) {
-        return eps < sx && sx < m_dInnerMaxX && eps < sy && sy < m_dInnerMaxY;
-    };
-    const auto near = [&](double sx, double sy) {
-        return m_dNegEpsilon < sx && sx < m_dOuterMaxX && m_dNegEpsilon < sy && sy < m_dOuterMaxY;
-    };
-    const int rx1 = RoundToInt(s.sx1);
-    const int ry1 = RoundToInt(s.sy1);
-    const int rx2 = RoundToInt(s.sx2);
-    const int ry2 = RoundToInt(s.sy2);
-    const auto roundedInside = [&] {
-        return rx1 >= 0 && rx1 <= m_nSrcMaxX && rx2 >= 0 && rx2 <= m_nSrcMaxX && ry1 >= 0 &&
-               ry1 <= m_nSrcMaxY && ry2 >= 0 && ry2 <= m_nSrcMaxY;
-    };
-
+    if (!MapSpanEnds(*this, &x1, y, &x2, &s)) return true;
     if (!m_bFineMode && x2 - x1 <= kShortSpan)
         return CopySpanGeneric(result, s.sx1, s.sy1, s.sx2, s.sy2, x1, y, x2, y2);
     if (m_bToneTable && m_nSrcBits != 1 && m_nDstBits != 1)
         return CopySpanGeneric(result, s.sx1, s.sy1, s.sx2, s.sy2, x1, y, x2, y2);
 
-    bool toNearestOrGeneric = false;
-    if (allowIntegerPath && IsIntegral(s.sx1) && IsIntegral(s.sy1) && IsIntegral(s.sx2) &&
-        IsIntegral(s.sy2)) {
-        const int n = x2 - x1;
-        const int count = n + 1;
-        using Copy =
-            bool (CRasterTransformOp::*)(TRANSFORM_SPAN_RESULT*, int, int, int, int, int, int, int);
-        Copy copy = nullptr;
-        if (ry1 == ry2 && rx2 - rx1 == n) {
-            copy = &CRasterTransformOp::CopySpanRowForward;
-        } else if (ry1 == ry2 && rx2 - rx1 == -n) {
-            copy = &CRasterTransformOp::CopySpanRowReversed;
-        } else if (rx1 == rx2 && ry2 - ry1 == n) {
-            copy = &CRasterTransformOp::CopySpanColumnForward;
-        } else if (rx1 == rx2 && ry2 - ry1 == -n) {
-            copy = &CRasterTransformOp::CopySpanColumnReversed;
-        }
-        if (copy) {
-            if (roundedInside()) return (this->*copy)(result, rx1, ry1, x1, y, x2, y2, count);
-            toNearestOrGeneric = true;
+    const RoundedEnds rounded(s);
+    // An integral span whose rounded ends leave the source goes to the nearest or generic copy,
+    // in fine mode too.
+    bool leavesSource = false;
+    if (allowIntegerPath) {
+        if (const IntegerCopy copy = IntegerCopyOf(s, rounded, x2 - x1)) {
+            if (rounded.Inside(*this))
+                return (this->*copy)(result, rounded.rx1, rounded.ry1, x1, y, x2, y2, x2 - x1 + 1);
+            leavesSource = true;
         }
     }
-
-    if (m_bFineMode && !toNearestOrGeneric) {
-        const bool isInside = inside(s.sx1, s.sy1) && inside(s.sx2, s.sy2);
-        const bool isNear = !isInside && near(s.sx1, s.sy1) && near(s.sx2, s.sy2);
-        if (isNear) {
-            // A source one pixel wide or high has its inner limit below eps; the limit wins.
-            const auto clamp = [&](double& value, double high) {
-                if (value < eps) value = eps;
-                if (value > high) value = high;
-            };
-            clamp(s.sx1, m_dInnerMaxX);
-            clamp(s.sx2, m_dInnerMaxX);
-            clamp(s.sy1, m_dInnerMaxY);
-            clamp(s.sy2, m_dInnerMaxY);
-        }
-        const bool level = std::fabs(s.sy1 - s.sy2) < eps;
-        return RenderFineSpan(
-            result, s.sx1, s.sy1, s.sx2, s.sy2, x1, y, x2, y2,
-            isInside ? FinePlace::Inside : (isNear ? FinePlace::Near : FinePlace::Elsewhere),
-            level);
+    if (m_bFineMode && !leavesSource) {
+        const FinePlace place = PlaceFineSpan(*this, &s);
+        const bool level = std::fabs(s.sy1 - s.sy2) < m_dEpsilon;
+        return RenderFineSpan(result, s.sx1, s.sy1, s.sx2, s.sy2, x1, y, x2, y2, place, level);
     }
-
-    if (allowIntegerPath && roundedInside())
+    if (allowIntegerPath && rounded.Inside(*this))
         return CopySpanNearest(result, s.sx1, s.sy1, s.sx2, s.sy2, x1, y, x2, y2);
     return CopySpanGeneric(result, s.sx1, s.sy1, s.sx2, s.sy2, x1, y, x2, y2);
 }

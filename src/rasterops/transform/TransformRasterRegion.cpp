@@ -197,6 +197,10 @@ private:
     bool PrepareConverters();
     bool PrepareToneTables();
     bool SetUpOperation();
+    void SetUpOptions();
+    void SetUpSourceGeometry();
+    bool SetUpColors();
+    void SetUpBackground();
     bool Scan();
     bool EraseSourceAfter();
     bool CopyBack();
@@ -369,6 +373,19 @@ bool CColorTransform::SetUpOperation() {
     op.m_pProgress = &m_progress;
     op.m_pDstRaster = m_destination;
     op.m_pSrcRaster = m_source;
+    op.m_pMap = m_map;
+    op.m_pWarning = m_warning;
+    SetUpOptions();
+    SetUpSourceGeometry();
+    if (!SetUpColors()) return false;
+    SetUpBackground();
+    op.PrepareColorWords();
+    return true;
+}
+
+void CColorTransform::SetUpOptions() {
+    CRasterTransformOp& op = m_op;
+    op.m_dwOptions = m_options;
     op.m_bInvert = (m_options & kXformInvert) != 0;
     op.m_bRopAnd = (m_options & kXformRopAnd) != 0;
     op.m_bRopOr = (m_options & kXformRopOr) != 0;
@@ -377,13 +394,17 @@ bool CColorTransform::SetUpOperation() {
     op.m_bFourthByte = (m_options & kXformFourthByte) != 0;
     op.m_bExtendEdge = (m_options & kXformExtendEdge) != 0;
     op.m_bRecordLinePositions = (m_options & kXformRecordLinePositions) != 0;
-    op.m_pSrcPalette = m_sourcePaletteBuilt ? &m_sourcePalette : nullptr;
-    op.m_pDstPalette = &m_destinationPalette;
-    op.m_nSrcBackgroundIndex = m_source->GetBackgroundIndex();
-    op.m_bSamePalette = m_destination->IsSamePalette(m_source);
-    if (IsErrorPending()) return false;
     op.m_bCopyIndices = (m_options & kXformCopyIndices) != 0;
     op.m_bFineMode = (m_options & kXformFine) != 0;
+    op.m_bMonoThreshold = (m_options & kXformMonoThreshold) != 0;
+    op.m_bDiffuseError = (m_options & kXformDiffuseError) != 0;
+    op.m_bOverlayMono = (m_options & kXformOverlayMono) != 0;
+    op.m_bToneTable = (m_options & kXformToneTable) != 0;
+}
+
+// The source copy's limits and the span renderer's tolerances around them.
+void CColorTransform::SetUpSourceGeometry() {
+    CRasterTransformOp& op = m_op;
     op.m_nSrcMaxX = m_sourceBitmap->GetWidth() - 1;
     op.m_nSrcMaxY = m_sourceBitmap->GetHeight() - 1;
     op.m_nSrcBits = m_sourceBitmap->GetBitsPerPixel();
@@ -393,32 +414,38 @@ bool CColorTransform::SetUpOperation() {
     op.m_dOuterMaxX = op.m_nSrcMaxX + op.m_dEpsilon;
     op.m_dOuterMaxY = op.m_nSrcMaxY + op.m_dEpsilon;
     op.m_nSrcRowOffset = m_sourceRowOffset;
-    op.m_pMonoConverter = &m_monoConverter;
-    op.m_pErrorDiffuser = &m_errorDiffuser;
-    op.m_bMonoThreshold = (m_options & kXformMonoThreshold) != 0;
-    op.m_bDiffuseError = (m_options & kXformDiffuseError) != 0;
+}
+
+// Palettes, the rasters' colours, tone tables and row converters.
+bool CColorTransform::SetUpColors() {
+    CRasterTransformOp& op = m_op;
+    op.m_pSrcPalette = m_sourcePaletteBuilt ? &m_sourcePalette : nullptr;
+    op.m_pDstPalette = &m_destinationPalette;
+    op.m_nSrcBackgroundIndex = m_source->GetBackgroundIndex();
+    op.m_bSamePalette = m_destination->IsSamePalette(m_source);
+    if (IsErrorPending()) return false;
     op.m_nMonoThreshold = m_source->GetMonoThreshold() & 0xFF;
-    op.m_bOverlayMono = (m_options & kXformOverlayMono) != 0;
     op.m_crSrcForeground = m_source->GetForegroundColor();
     op.m_crSrcBackground = m_source->GetBackgroundColor();
-    op.m_dwOptions = m_options;
-    op.m_bToneTable = (m_options & kXformToneTable) != 0;
     op.m_pToneTableR = m_toneTables[0].GetData();
     op.m_pToneTableG = m_toneTables[1].GetData();
     op.m_pToneTableB = m_toneTables[2].GetData();
+    op.m_pMonoConverter = &m_monoConverter;
+    op.m_pErrorDiffuser = &m_errorDiffuser;
     op.m_dDiffuseRatio = DiffusionRatio();
-    op.m_pBackground = m_background;
-    if (m_background->bInUse) {
-        op.m_bBackgroundA = m_background->bKeyColor != 0;
-        if (m_background->pRowMask && m_background->pRowMask->nRowCount >= 0) {
-            op.m_bBackgroundB = true;
-            op.m_bBackgroundA = false;
-        }
-    }
-    op.m_pMap = m_map;
-    op.m_pWarning = m_warning;
-    op.PrepareColorWords();
     return true;
+}
+
+// A row mask that is there and not turned off wins over the key colour.
+void CColorTransform::SetUpBackground() {
+    CRasterTransformOp& op = m_op;
+    op.m_pBackground = m_background;
+    if (!m_background->bInUse) return;
+    op.m_bBackgroundA = m_background->bKeyColor != 0;
+    if (m_background->pRowMask && m_background->pRowMask->nRowCount >= 0) {
+        op.m_bBackgroundB = true;
+        op.m_bBackgroundA = false;
+    }
 }
 
 bool CColorTransform::Scan() {

@@ -62,6 +62,21 @@ TEST(PointStop, TheTraceThatReachesEveryStopPointRunsBetweenThem) {
     }
 }
 
+TEST(PointStop, StopPointsOfUnknownTypeTakeTheTypeOfWhatTheySnapTo) {
+    // The point in the middle of the line snaps to nothing and falls back on the line centre; the
+    // one at the free end snaps to the end, which the line through intersections reaches.
+    StopTrace stop(RE_TRACE_POINT_STOP_OUTPUT_REACH, RE_TRACE_KIND_LINE);
+    stop.stops = {StopPoint(60, 50, RE_TRACE_POINT_STOP_TYPE_SNAP),
+                  StopPoint(279, 50, RE_TRACE_POINT_STOP_TYPE_SNAP)};
+    stop.trace.para.at_PointStopPara.ps_PointInfo = stop.stops.data();
+    ASSERT_TRUE(stop.trace.Run(60, 50)) << CurrentError().GetMessage();
+    const std::vector<CPoint> points = stop.trace.Points();
+    ASSERT_FALSE(points.empty());
+    EXPECT_NEAR(MinX(points), 60, 2);
+    EXPECT_GT(MaxX(points), 270);
+    EXPECT_EQ(stop.Inner().ir_AllStopsReached, 1);
+}
+
 TEST(PointStop, ATargetAtACrossingEndsTheLineThroughIt) {
     Picture picture(300, 120);
     picture.DrawLine(20, 50, 280, 50, 5).DrawLine(150, 10, 150, 110, 5);

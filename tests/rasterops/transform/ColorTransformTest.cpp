@@ -274,8 +274,8 @@ void CheckAgainstModel(const PairCase& c, Op op, bool invert, const Matrix& m,
             if (farOutside) {
                 ASSERT_EQ(now, was) << "outside at " << x << "," << y;
             } else if (wellInside) {
-                const int column = static_cast<int>(sx + 0.5);
-                const int row = static_cast<int>(sy + 0.5);
+                const int column = static_cast<int>(std::floor(sx + 0.5));
+                const int row = static_cast<int>(std::floor(sy + 0.5));
                 const Sample s = SampleAt(column, row, sourceSalt, c.sourceBits);
                 const Pixel want = Expected(c.sourceBits, c.destinationBits, op, invert, s,
                                             c.sourceBits == 1 && sourceBits.At(column, row), was,
@@ -412,13 +412,17 @@ TEST(ColorTransform, TasksGiveTheSinglePassImage) {
         EXPECT_TRUE(destination.AffineTransformColor(&source, 5, outline, options, m.a, m.b, m.c,
                                                      m.d, m.e, m.f, 0, 0, nullptr));
         g_TaskCount = 1;
+        if (options & kXformRecordLinePositions) {
+            EXPECT_EQ(destination.GetLinePositionCount(0), kDestinationHeight);
+        }
         std::vector<Pixel> pixels;
         for (int y = 0; y < kDestinationHeight; ++y)
             for (int x = 0; x < kDestinationWidth; ++x)
                 pixels.push_back(ReadPixel(destination, nullptr, x, y));
         return pixels;
     };
-    for (uint32_t options : {0u, uint32_t{kXformFine}}) {
+    // Line positions are kept while the spans are recorded, not by the tasks.
+    for (uint32_t options : {0u, uint32_t{kXformFine}, uint32_t{kXformRecordLinePositions}}) {
         const std::vector<Pixel> single = render(1, options);
         EXPECT_EQ(render(4, options), single);
         EXPECT_EQ(render(10, options), single);
@@ -648,14 +652,14 @@ TEST(ColorTransform, DiffusionAndBinarisingSpreadMidGrey) {
     int black = 0;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) black += ReadPixel(indexed, nullptr, x, y).color == 0;
-    EXPECT_NEAR(black, side * side / 2, side * side / 10);
+    EXPECT_NEAR(black, side * side / 2.0, side * side / 10.0);
 
     CCompressRasterMono mono(nullptr);
     FillRaster(mono, Picture(side, side));
     ASSERT_TRUE(mono.AffineTransformColor(&source, 5, outline, kXformMonoThreshold, 1, 0, 0, 0, 1,
                                           0, 0, 0, nullptr))
         << TakeError();
-    EXPECT_NEAR(ReadRaster(mono).CountInk(), side * side / 2, side * side / 10);
+    EXPECT_NEAR(ReadRaster(mono).CountInk(), side * side / 2.0, side * side / 10.0);
     // Without binarising, 128 is not below the threshold: all white.
     CCompressRasterMono plain(nullptr);
     FillRaster(plain, Picture(side, side));

@@ -384,7 +384,8 @@ std::optional<Color> SampleTransparent(const KernelCase& k, const Scene& s, doub
     if (weight >= 0.0001) {
         if (replace) return ColorOfWord(s.para.crOpaque);
         int c[4] = {0, 0, 0, 0};
-        for (int ch = 0; ch < 3; ++ch) c[ch] = static_cast<int>((1 / weight) * sums[ch] + 0.5);
+        for (int ch = 0; ch < 3; ++ch)
+            c[ch] = static_cast<int>(std::floor((1 / weight) * sums[ch] + 0.5));
         return FromChannels(c);
     }
     if (replace) return ColorOfWord(s.para.crTransparent);
@@ -996,8 +997,8 @@ TEST(FineSpanRenderer, SourcesOfOneColourStayOneColour) {
                                                   : angle(random);
                 const double sx = scale(random);
                 const double sy = trial % 3 == 0 ? 1.0 : scale(random);
-                const double cx = trial % 3 < 2 ? kWidth / 2 : kWidth / 2 + shift(random);
-                const double cy = trial % 3 < 2 ? kHeight / 2 : kHeight / 2 + shift(random);
+                const double cx = trial % 3 < 2 ? kWidth / 2.0 : kWidth / 2.0 + shift(random);
+                const double cy = trial % 3 < 2 ? kHeight / 2.0 : kHeight / 2.0 + shift(random);
                 CAffineMap map;
                 ASSERT_TRUE(map.Set(sx * std::cos(a), -sy * std::sin(a), cx, sx * std::sin(a),
                                     sy * std::cos(a), cy));

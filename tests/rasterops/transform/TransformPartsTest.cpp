@@ -70,7 +70,7 @@ TEST(MonoRowConverter, DiffusesGreyIntoAboutHalfBlack) {
         for (int x = 0; x < width; ++x) black += converter.ConvertPixel(x, 128);
         converter.NextRow();
     }
-    EXPECT_NEAR(black, 16 * width / 2, 16 * width / 16);
+    EXPECT_NEAR(black, 16 * width / 2.0, 16 * width / 16.0);
     CMonoRowConverter extremes;
     ASSERT_TRUE(extremes.Setup(width));
     for (int row = 0; row < 4; ++row) {
