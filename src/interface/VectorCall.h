@@ -1,8 +1,6 @@
 // The guard around every vectoriser export that runs a conversion.
 #pragma once
 
-#include <exception>
-
 #include "foundation/ErrorRecord.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorRun.h"
@@ -15,13 +13,13 @@ namespace qmtrace {
 // end's planes included.
 template <class Work>
 int VectorCall(Work work) {
-    try {
-        return work();
-    } catch (const std::exception& exception) {
-        ReportException(exception);
-    } catch (...) {
-        ReportException(std::exception());
-    }
+    bool finished = false;
+    const int code = Guarded([&] {
+        const int result = work();
+        finished = true;
+        return result;
+    });
+    if (finished) return code;
     ReleaseFrontBuffers();
     VectorizeMemoryLastFree();
     return kVectOutOfMemory;

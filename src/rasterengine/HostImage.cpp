@@ -2,12 +2,12 @@
 
 #include "BasicBitmap/mono/ColorToMonoPara.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
+#include "rasterengine/EngineTexts.h"
 
 namespace qmtrace {
 
 namespace {
 constexpr char kTextUnsupportedBitmap[] = "このタイプのビットマップには、対応していません。";
-constexpr char kTextNullArgument[] = "引数に、NULL が、指定されています。";
 }  // namespace
 
 bool CheckHostBitmap(const BITMAP* bitmap) {

@@ -2,6 +2,7 @@
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
+#include "rasterengine/EngineTexts.h"
 #include "rasterengine/VectorTransfer.h"
 #include "rasterengine/follow/TraceSnap.h"
 #include "rasterengine/pointstop/PointStop.h"
@@ -13,7 +14,6 @@ namespace qmtrace {
 
 namespace {
 
-constexpr char kTextParaVersion[] = "自動トレースのパラメータのバージョンが、違います。";
 constexpr char kTextEraseNeedsMixedMode[] =
     "線を消す場合には、ミックスモード（線と面の混在モード）になっていないと、実行できません。";
 constexpr char kTextUndefinedReturnMode[] =

@@ -2,6 +2,7 @@
 // drives them, and the pass of the trace kinds 1 to 3.
 #include <algorithm>
 
+#include "rasterengine/EngineTexts.h"
 #include "rasterengine/HostImage.h"
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/TraceProgressTask.h"
@@ -10,7 +11,6 @@ namespace qmtrace {
 
 namespace {
 
-constexpr char kTextNullArgument[] = "引数に、NULL が、指定されています。";
 constexpr char kTextCallbackCombination[] =
     "AutoTrace() の CALLBACK 関数の指定が、間違っています。\n\n"
     "CALLBACK 関数を使用しない場合は、全てが、NULL でないといけません。";

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BasicBitmap/color/GrayLevels.h"
+#include "foundation/ErrorTexts.h"
 #include "foundation/MemoryBlock.h"
 #include "platform/Text.h"
 #include "rasterengine/RasterEngine.h"
@@ -12,7 +13,6 @@ namespace qmtrace {
 
 namespace {
 
-constexpr char kTextNoMemory[] = "メモリが、足りません。";
 constexpr char kTextNoLine[] = "トレースされたラインが、ありません。";
 constexpr char kTextNoContinuation[] =
     "端点から先に延びる線分が無いため、トレースを続けることができませんでした。";
@@ -23,7 +23,7 @@ T* AllocateBlock(int count) {
     if (count <= 0) return nullptr;
     constexpr size_t kElementSize = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
     void* block = GuardedMalloc(kElementSize * static_cast<size_t>(count));
-    if (!block) ReportError(kTextNoMemory);
+    if (!block) ReportError(kTextOutOfMemory);
     return static_cast<T*>(block);
 }
 
@@ -256,9 +256,10 @@ static void ConvertTraceEnd(const CRasterEngine& engine, RASTER_AUTO_TRACE_END& 
     const int kind = engine.Para().at_TraceKind;
     out.ae_Kind = MapEndKind(in.kind);
     out.ae_SubKind = MapEndKind(in.subKind);
+    // Only the segment trace tells a closed end from an open one.
     if (kind != RE_TRACE_KIND_SEGMENT) {
-        if (out.ae_Kind == 1 || out.ae_Kind == 2) out.ae_Kind = 1;
-        if (out.ae_SubKind == 1 || out.ae_SubKind == 2) out.ae_SubKind = 1;
+        if (out.ae_Kind == RE_TRACE_END_CLOSED) out.ae_Kind = RE_TRACE_END_OPEN;
+        if (out.ae_SubKind == RE_TRACE_END_CLOSED) out.ae_SubKind = RE_TRACE_END_OPEN;
     }
     out.ae_X = in.x;
     out.ae_Y = in.y;
@@ -268,114 +269,60 @@ static void ConvertTraceEnd(const CRasterEngine& engine, RASTER_AUTO_TRACE_END& 
         out.ae_Kind = out.ae_SubKind = RE_TRACE_END_CLOSED;
         out.ae_Info = 0;
     } else if (kind == RE_TRACE_KIND_LINE && out.ae_SubKind != RE_TRACE_END_CLOSED) {
-        out.ae_SubKind = in.reserved < 1 ? 1 : 0;
+        out.ae_SubKind = in.reserved < 1 ? RE_TRACE_END_OPEN : RE_TRACE_END_JUNCTION;
     }
 }
 
-bool CRasterEngine::FillResultLines(RASTER_AUTO_TRACE_RESULT& result) {
-    const int kind = m_Para.at_TraceKind;
-    const bool figure = IsFigureMode();
-    const bool colour = m_Para.at_RecordLineColor != 0 && m_ImageRef.GetBitCount() >= 2;
-    // Kinds 1 to 3 close the gaps between consecutive points that are not neighbours.
-    const auto fillPoints = [&](CPointList& out, const CPointArray& in, int first, int last,
-                                bool backwards) {
-        for (int k = 0, n = last - first + 1; k < n; ++k) {
-            const CPoint p = in[backwards ? last - k : first + k];
-            if (!(kind == RE_TRACE_KIND_SEGMENT ? out.Add(p) : out.AddConnectedPoint(p))) {
-                return false;
-            }
-        }
-        return true;
-    };
-    const auto setPoints = [&](RASTER_AUTO_TRACE_LINE& line, const CPointList& points) {
-        line.tl_PointCount = points.GetSize();
-        if (points.IsEmpty()) return true;
-        line.tl_Points = CopyPoints(points);
-        return line.tl_Points != nullptr;
-    };
+namespace {
 
-    CArrayEx<RASTER_LINE_RANGE> ranges;
-    int lineCount = m_TracedLines.GetCount();
-    if (figure) {
-        result.tr_FigureMode = 1;
-        int closed = 1;
-        if (!AssembleTraceLines(ranges, &closed)) return false;
-        result.tr_FigureClosed = closed;
-        const bool joined =
-            (kind == RE_TRACE_KIND_CLOSED_FIGURE && m_Para.at_TracePara.at_JoinClosedFigure) ||
-            (kind == RE_TRACE_KIND_OUTER_CONTOUR && m_Para.at_TracePara.at_JoinOuterContour);
-        lineCount = ranges.IsEmpty() ? 0 : joined ? m_TracedLines.GetCount() : ranges.GetSize();
-        if (lineCount == 0) return true;
-        auto* lines = AllocateBlock<RASTER_AUTO_TRACE_LINE>(lineCount);
-        if (!lines) return false;
-        for (int i = 0; i < lineCount; ++i) InitResultLine(lines[i]);
-        result.tr_Lines = lines;
-        result.tr_LineCount = 0;
-        int kept = 0;
-        for (int i = 0; i < lineCount; ++i) {
-            RASTER_AUTO_TRACE_LINE& line = lines[kept];
-            CPointList points;
-            const CTracePointList* source = nullptr;
-            if (joined) {
-                source = &m_TracedLines.GetAt(i);
-                for (const RASTER_LINE_RANGE& range : ranges) {
-                    if (range.line == i &&
-                        !fillPoints(points, *source, range.first, range.last, false)) {
-                        return false;
-                    }
-                }
-            } else {
-                const RASTER_LINE_RANGE& range = ranges[i];
-                source = &m_TracedLines.GetAt(range.line);
-                const CPoint a = (*source)[range.first];
-                const CPoint b = (*source)[range.last];
-                bool backwards = a.x < b.x || (a.x == b.x && a.y < b.y);
-                if (a.x == b.x && a.y == b.y) {
-                    int64_t sum = 0;
-                    for (int k = range.first; k < range.last; ++k) {
-                        const CPoint p = (*source)[k];
-                        const CPoint q = (*source)[k + 1];
-                        sum += int64_t{p.x} * q.y - int64_t{q.x} * p.y;
-                    }
-                    backwards = range.first == range.last || sum < 0;
-                }
-                line.tl_Reversed = backwards ? 1 : 0;
-                if (!fillPoints(points, *source, range.first, range.last, backwards)) return false;
-            }
-            if (points.GetSize() < 2) continue;
-            line.tl_Width = line.tl_MeanWidth = source->width;
-            line.tl_Main = source->main;
-            ConvertTraceEnd(*this, line.tl_Start, source->start, true);
-            ConvertTraceEnd(*this, line.tl_End, source->end, true);
-            if (!setPoints(line, points)) return false;
-            result.tr_LineCount = ++kept;
-        }
-    } else {
-        result.tr_FigureMode = 0;
-        result.tr_FigureClosed = 1;
-        if (lineCount == 0) return true;
-        auto* lines = AllocateBlock<RASTER_AUTO_TRACE_LINE>(lineCount);
-        if (!lines) return false;
-        for (int i = 0; i < lineCount; ++i) InitResultLine(lines[i]);
-        result.tr_Lines = lines;
-        result.tr_LineCount = lineCount;
-        for (int i = 0; i < lineCount; ++i) {
-            const CTracePointList& source = m_TracedLines.GetAt(i);
-            RASTER_AUTO_TRACE_LINE& line = lines[i];
-            line.tl_Width = line.tl_MeanWidth = source.width;
-            line.tl_Main = source.main;
-            if (colour) {
-                if (!GetLineColour(*this, &line.tl_Color, source)) return false;
-                line.tl_HasColor = 1;
-            }
-            ConvertTraceEnd(*this, line.tl_Start, source.start, false);
-            ConvertTraceEnd(*this, line.tl_End, source.end, false);
-            CPointList points;
-            if (!fillPoints(points, source, 0, source.GetSize() - 1, false)) return false;
-            if (!setPoints(line, points)) return false;
-        }
+// Appends the points `first` to `last` of a traced line; every kind but the segment closes the
+// gaps between consecutive points that are not neighbours.
+bool AppendLinePoints(CPointList& out, const CPointArray& in, int first, int last, bool backwards,
+                      bool connect) {
+    for (int k = 0, n = last - first + 1; k < n; ++k) {
+        const CPoint p = in[backwards ? last - k : first + k];
+        if (!(connect ? out.AddConnectedPoint(p) : out.Add(p))) return false;
     }
-    if (kind == RE_TRACE_KIND_SEGMENT) return true;
+    return true;
+}
+
+bool SetLinePoints(RASTER_AUTO_TRACE_LINE& line, const CPointList& points) {
+    line.tl_PointCount = points.GetSize();
+    if (points.IsEmpty()) return true;
+    line.tl_Points = CopyPoints(points);
+    return line.tl_Points != nullptr;
+}
+
+// Whether a piece of an outline is handed out from its last point: a piece runs from its end with
+// the larger x (then the larger y), a closed piece so that its shoelace sum is positive.
+bool RunsBackwards(const CPointArray& source, const RASTER_LINE_RANGE& range) {
+    const CPoint a = source[range.first];
+    const CPoint b = source[range.last];
+    if (a.x != b.x || a.y != b.y) return a.x < b.x || (a.x == b.x && a.y < b.y);
+    if (range.first == range.last) return true;
+    int64_t doubleArea = 0;
+    for (int k = range.first; k < range.last; ++k) {
+        const CPoint p = source[k];
+        const CPoint q = source[k + 1];
+        doubleArea += int64_t{p.x} * q.y - int64_t{q.x} * p.y;
+    }
+    return doubleArea < 0;
+}
+
+}  // namespace
+
+RASTER_AUTO_TRACE_LINE* CRasterEngine::AllocateResultLines(RASTER_AUTO_TRACE_RESULT& result,
+                                                           int count) {
+    auto* lines = AllocateBlock<RASTER_AUTO_TRACE_LINE>(count);
+    if (!lines) return nullptr;
+    for (int i = 0; i < count; ++i) InitResultLine(lines[i]);
+    result.tr_Lines = lines;
+    return lines;
+}
+
+bool CRasterEngine::FillResultLines(RASTER_AUTO_TRACE_RESULT& result) {
+    if (!(IsFigureMode() ? FillFigureLines(result) : FillTracedLines(result))) return false;
+    if (m_Para.at_TraceKind == RE_TRACE_KIND_SEGMENT) return true;
     if (!IsEraseLinesRequested()) return MeasureResultWidths(result);
     if (!m_pCalcPara->at_MeasureErasedWidths) return true;
     // The widths are measured on the lines as they were before the erase.
@@ -383,6 +330,90 @@ bool CRasterEngine::FillResultLines(RASTER_AUTO_TRACE_RESULT& result) {
     const bool measured = MeasureResultWidths(result);
     if (!m_pCalcPara->at_RepaintErasedPixels && !ApplyErasedPixels(0)) return false;
     return measured;
+}
+
+// Each traced line becomes one result line.
+bool CRasterEngine::FillTracedLines(RASTER_AUTO_TRACE_RESULT& result) {
+    const bool connect = m_Para.at_TraceKind != RE_TRACE_KIND_SEGMENT;
+    const bool colour = m_Para.at_RecordLineColor != 0 && m_ImageRef.GetBitCount() >= 2;
+    result.tr_FigureMode = 0;
+    result.tr_FigureClosed = 1;
+    const int lineCount = m_TracedLines.GetCount();
+    if (lineCount == 0) return true;
+    RASTER_AUTO_TRACE_LINE* lines = AllocateResultLines(result, lineCount);
+    if (!lines) return false;
+    result.tr_LineCount = lineCount;
+    for (int i = 0; i < lineCount; ++i) {
+        const CTracePointList& source = m_TracedLines.GetAt(i);
+        RASTER_AUTO_TRACE_LINE& line = lines[i];
+        line.tl_Width = line.tl_MeanWidth = source.width;
+        line.tl_Main = source.main;
+        if (colour) {
+            if (!GetLineColour(*this, &line.tl_Color, source)) return false;
+            line.tl_HasColor = 1;
+        }
+        ConvertTraceEnd(*this, line.tl_Start, source.start, false);
+        ConvertTraceEnd(*this, line.tl_End, source.end, false);
+        CPointList points;
+        if (!AppendLinePoints(points, source, 0, source.GetSize() - 1, false, connect) ||
+            !SetLinePoints(line, points)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A figure's outline is assembled from pieces of the traced lines: joined, each traced line
+// gathers its pieces into one result line; otherwise each piece is a result line of its own.
+bool CRasterEngine::FillFigureLines(RASTER_AUTO_TRACE_RESULT& result) {
+    const int kind = m_Para.at_TraceKind;
+    const bool connect = kind != RE_TRACE_KIND_SEGMENT;
+    result.tr_FigureMode = 1;
+    CArrayEx<RASTER_LINE_RANGE> ranges;
+    int closed = 1;
+    if (!AssembleTraceLines(ranges, &closed)) return false;
+    result.tr_FigureClosed = closed;
+    const bool joined =
+        (kind == RE_TRACE_KIND_CLOSED_FIGURE && m_Para.at_TracePara.at_JoinClosedFigure) ||
+        (kind == RE_TRACE_KIND_OUTER_CONTOUR && m_Para.at_TracePara.at_JoinOuterContour);
+    const int lineCount = ranges.IsEmpty() ? 0
+                          : joined         ? m_TracedLines.GetCount()
+                                           : ranges.GetSize();
+    if (lineCount == 0) return true;
+    RASTER_AUTO_TRACE_LINE* lines = AllocateResultLines(result, lineCount);
+    if (!lines) return false;
+    result.tr_LineCount = 0;
+    int kept = 0;
+    for (int i = 0; i < lineCount; ++i) {
+        RASTER_AUTO_TRACE_LINE& line = lines[kept];
+        CPointList points;
+        const CTracePointList* source = nullptr;
+        if (joined) {
+            source = &m_TracedLines.GetAt(i);
+            for (const RASTER_LINE_RANGE& range : ranges) {
+                if (range.line == i &&
+                    !AppendLinePoints(points, *source, range.first, range.last, false, connect)) {
+                    return false;
+                }
+            }
+        } else {
+            const RASTER_LINE_RANGE& range = ranges[i];
+            source = &m_TracedLines.GetAt(range.line);
+            const bool backwards = RunsBackwards(*source, range);
+            line.tl_Reversed = backwards ? 1 : 0;
+            if (!AppendLinePoints(points, *source, range.first, range.last, backwards, connect)) {
+                return false;
+            }
+        }
+        if (points.GetSize() < 2) continue;
+        line.tl_Width = line.tl_MeanWidth = source->width;
+        line.tl_Main = source->main;
+        ConvertTraceEnd(*this, line.tl_Start, source->start, true);
+        ConvertTraceEnd(*this, line.tl_End, source->end, true);
+        if (!SetLinePoints(line, points)) return false;
+        result.tr_LineCount = ++kept;
+    }
+    return true;
 }
 
 bool CRasterEngine::MeasureResultWidths(RASTER_AUTO_TRACE_RESULT& result) {

@@ -126,10 +126,12 @@ bool CBitmapS::BuildCompressedRasters(RasterBuildMode mode, bool reverse, Raster
     const int keptBits = fullColor ? m_settings.originalKeptBits : kFullBits;
 
     // The pixels keep only their top bits while they are coded; should the build fail, they are
-    // put back in place so that the bitmap still shows its image.
+    // put back in place and the rasters made so far go, so that the bitmap still shows its image.
     const bool reducePixels = !rowSource && IsKeptBelowFull(keptBits);
     if (reducePixels) ShiftPixelRows(*this, kFullBits - keptBits, false);
     ScopeExit restorePixels([&] {
+        if (rowSource) return;
+        ReleaseRasters();
         if (reducePixels) ShiftPixelRows(*this, kFullBits - keptBits, true);
     });
 

@@ -302,78 +302,83 @@ bool LengthPrecedes(const CanonicalRecord& a, const CanonicalRecord& b) {
     return a.length < b.length || (a.length == b.length && a.symbol < b.symbol);
 }
 
-}  // namespace
-
-bool CHuffmanCodeBase::BuildTree(std::vector<int>& depths) {
-    const int n = m_symbolCount;
-    std::vector<TreeNode> nodes(static_cast<size_t>(2) * n + 2);
-    std::vector<TreeNode> scratch(n);
-    for (int s = 0; s < n; ++s) {
-        nodes[s].symbol = s;
-        nodes[s].count = m_counts[s];
-    }
-    ElementSort(std::span(nodes).first(n), std::span(scratch), CountPrecedes);
-
-    int used = 0;
-    for (int i = 0; i < n; ++i) {
-        if (nodes[i].count != 0) used = i + 1;
-    }
-    used = std::min(std::max(used, 2), n);
-    depths.assign(n, 0);
-    if (used < 2) {
-        // A one-symbol alphabet: the symbol, when it occurs, has the one-bit code.
-        if (used == 1 && nodes[0].count != 0) depths[nodes[0].symbol] = 1;
-        return true;
-    }
+// Merges the two waiting nodes of least count into a new one until one node is left; the waiting
+// nodes are a list in rising count, the first `used` nodes are its leaves. Returns the root.
+int MergeLeastCounts(std::vector<TreeNode>& nodes, int used) {
     for (int i = 0; i < used; ++i) {
         nodes[i].previous = i - 1;
         nodes[i].next = i + 1 < used ? i + 1 : -1;
     }
-
     int head = 0;
     int merged = used;
     int lastMerged = -1;
     for (;;) {
-        const int i = head;
-        const int j = nodes[i].next;
-        const uint64_t sum = nodes[i].count + nodes[j].count;
-        const int k = nodes[j].next;
-        TreeNode& m = nodes[merged];
-        m.count = sum;
-        m.childA = i;
-        m.childB = j;
-        nodes[i].parent = nodes[j].parent = merged;
-        if (k == -1) break;
+        const int first = head;
+        const int second = nodes[first].next;
+        const uint64_t sum = nodes[first].count + nodes[second].count;
+        const int rest = nodes[second].next;
+        TreeNode& parent = nodes[merged];
+        parent.count = sum;
+        parent.childA = first;
+        parent.childB = second;
+        nodes[first].parent = nodes[second].parent = merged;
+        if (rest == -1) return merged;
 
         // The merged node goes after every node of a count up to its own. Sums only grow, so
         // the search may start at the node merged before, when it is still waiting.
-        const bool resume = lastMerged != -1 && lastMerged != i && lastMerged != j;
-        int before = resume ? lastMerged : k;
+        const bool resume = lastMerged != -1 && lastMerged != first && lastMerged != second;
+        int before = resume ? lastMerged : rest;
         int last = -1;
         while (before != -1 && nodes[before].count <= sum) {
             last = before;
             before = nodes[before].next;
         }
-        nodes[k].previous = -1;
+        nodes[rest].previous = -1;
         if (last == -1) {
-            m.previous = -1;
-            m.next = k;
-            nodes[k].previous = merged;
+            parent.previous = -1;
+            parent.next = rest;
+            nodes[rest].previous = merged;
             head = merged;
         } else {
-            m.previous = last;
-            m.next = before;
+            parent.previous = last;
+            parent.next = before;
             nodes[last].next = merged;
             if (before != -1) nodes[before].previous = merged;
-            head = k;
+            head = rest;
         }
         lastMerged = merged;
         ++merged;
     }
+}
 
-    std::vector<int> nodeDepth(merged + 1, 0);
-    for (int m = merged; m >= used; --m) {
-        nodeDepth[nodes[m].childA] = nodeDepth[nodes[m].childB] = nodeDepth[m] + 1;
+}  // namespace
+
+bool CHuffmanCodeBase::BuildTree(std::vector<int>& depths) {
+    const int symbolCount = m_symbolCount;
+    std::vector<TreeNode> nodes(static_cast<size_t>(2) * symbolCount + 2);
+    std::vector<TreeNode> scratch(symbolCount);
+    for (int symbol = 0; symbol < symbolCount; ++symbol) {
+        nodes[symbol].symbol = symbol;
+        nodes[symbol].count = m_counts[symbol];
+    }
+    ElementSort(std::span(nodes).first(symbolCount), std::span(scratch), CountPrecedes);
+
+    int used = 0;
+    for (int i = 0; i < symbolCount; ++i) {
+        if (nodes[i].count != 0) used = i + 1;
+    }
+    used = std::min(std::max(used, 2), symbolCount);
+    depths.assign(symbolCount, 0);
+    if (used < 2) {
+        // A one-symbol alphabet: the symbol, when it occurs, has the one-bit code.
+        if (used == 1 && nodes[0].count != 0) depths[nodes[0].symbol] = 1;
+        return true;
+    }
+
+    const int root = MergeLeastCounts(nodes, used);
+    std::vector<int> nodeDepth(root + 1, 0);
+    for (int node = root; node >= used; --node) {
+        nodeDepth[nodes[node].childA] = nodeDepth[nodes[node].childB] = nodeDepth[node] + 1;
     }
     for (int i = 0; i < used; ++i) {
         if (nodes[i].count != 0) depths[nodes[i].symbol] = nodeDepth[i];

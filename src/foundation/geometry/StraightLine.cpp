@@ -247,30 +247,27 @@ void CStraightLine::IntersectCircle(CDPoint& first, CDPoint& second, const CDPoi
 
 void CStraightLine::IntersectCircleOrdered(CDPoint& first, CDPoint& second, const CDPoint& centre,
                                            double radius, const CDPoint& reference) const {
-    const double cx = centre.x;
-    const double cy = centre.y;
     const double r = radius;
     const double norm = a * a + b * b;
+    // Solves for the coordinate u along which the line is not steep, then finds the other one, v,
+    // on the line: p and q are the line's coefficients of u and v, cu and cv the centre's.
+    const auto solve = [&](double p, double q, double cu, double cv, double& u1, double& u2,
+                           double& v1, double& v2) {
+        const double k = q * cv + c;
+        const double half = cu * q * q - k * p;
+        double d = half * half - (cu * cu * q * q + k * k - q * q * r * r) * norm;
+        if (d <= 0) d = 0;
+        u1 = (half + std::sqrt(d)) / norm;
+        u2 = (half - std::sqrt(d)) / norm;
+        v1 = (-c - p * u1) / q;
+        v2 = (-c - p * u2) / q;
+    };
     CDPoint root1;
     CDPoint root2;
     if (!bSteep) {
-        const double k = b * cy + c;
-        const double half = cx * b * b - k * a;
-        double d = half * half - (cx * cx * b * b + k * k - b * b * r * r) * norm;
-        if (d <= 0) d = 0;
-        root1.x = (half + std::sqrt(d)) / norm;
-        root2.x = (half - std::sqrt(d)) / norm;
-        root1.y = (-c - a * root1.x) / b;
-        root2.y = (-c - a * root2.x) / b;
+        solve(a, b, centre.x, centre.y, root1.x, root2.x, root1.y, root2.y);
     } else {
-        const double k = a * cx + c;
-        const double half = cy * a * a - k * b;
-        double d = half * half - (cy * cy * a * a + k * k - a * a * r * r) * norm;
-        if (d <= 0) d = 0;
-        root1.y = (half + std::sqrt(d)) / norm;
-        root2.y = (half - std::sqrt(d)) / norm;
-        root1.x = (-c - b * root1.y) / a;
-        root2.x = (-c - b * root2.y) / a;
+        solve(b, a, centre.y, centre.x, root1.y, root2.y, root1.x, root2.x);
     }
     const bool secondNearer =
         GetPointDistance(root2, reference) <= GetPointDistance(root1, reference);

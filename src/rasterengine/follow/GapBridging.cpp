@@ -19,7 +19,6 @@ constexpr char kTextGapAtCrossings[] =
     "交点間で、線が切れていますが、線を延長して、もう一方の交点に接続しました。";
 constexpr char kTextGapJoined[] =
     "線が、切れていますが、線を延長して、もう一方のラインに接続しました。";
-constexpr char kTextGapOther[] = "線が、切れていますが、線を延長して、他のラインに接続しました。";
 constexpr char kTextBrokenBridged[] =
     "線が、切れています。線を延長しましたが、接続する線が、ありません。";
 constexpr char kTextBroken[] = "線が、切れています。";

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/ErrorTexts.h"
 #include "foundation/MemoryBlock.h"
 #include "foundation/Numeric.h"
+#include "rasterengine/EngineTexts.h"
 #include "rasterengine/HostImage.h"
 #include "rasterengine/RasterEngine.h"
 
@@ -13,8 +15,6 @@ namespace qmtrace {
 namespace {
 
 constexpr char kTextVersion[] = "ラスタースナップのパラメータのバージョンが、違います。";
-constexpr char kTextNoMemory[] = "メモリが、足りません。";
-constexpr char kTextNullArgument[] = "引数に、NULL が、指定されています。";
 constexpr int kSnapParaVersion = 1;
 constexpr int kTraceMethodWithMargin = 2;
 
@@ -44,7 +44,7 @@ bool CRasterSnap::Run(const CImageReference& image, int x, int y, const RASTER_S
         h += margin;
     }
     // A window beyond what one plane can address is refused as a lack of memory.
-    if (w < 1 || h < 1 || (w + 8) * (h + 8) > INT32_MAX) return ReportError(kTextNoMemory);
+    if (w < 1 || h < 1 || (w + 8) * (h + 8) > INT32_MAX) return ReportError(kTextOutOfMemory);
     if (!SetupWorkPlanes(static_cast<int>(w + 8), static_cast<int>(h + 8), 0)) return false;
     const int64_t halfW = w / 2 + 2;
     const int64_t halfH = h / 2 + 2;
@@ -54,7 +54,7 @@ bool CRasterSnap::Run(const CImageReference& image, int x, int y, const RASTER_S
 
 bool CRasterSnap::MakeSnapResult(RASTER_SNAP_RESULT** result) {
     auto* record = static_cast<RASTER_SNAP_RESULT*>(GuardedMalloc(sizeof(RASTER_SNAP_RESULT)));
-    if (!record) return ReportError(kTextNoMemory);
+    if (!record) return ReportError(kTextOutOfMemory);
     *record = {};
     record->sr_Valid = 1;
     record->sr_WindowSize = m_pPara ? m_pPara->rs_WindowSize : 0;
@@ -64,7 +64,7 @@ bool CRasterSnap::MakeSnapResult(RASTER_SNAP_RESULT** result) {
     void* bits = GuardedMalloc(std::max<size_t>(bytes, 1));
     if (!bits) {
         GuardedFree(record);
-        return ReportError(kTextNoMemory);
+        return ReportError(kTextOutOfMemory);
     }
     if (bytes > 0) std::memcpy(bits, record->sr_Bitmap.bmBits, bytes);
     record->sr_Bitmap.bmBits = bits;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/geometry/Polygon.h"
+#include "rasterengine/EngineTexts.h"
 #include "rasterengine/HostImage.h"
 
 namespace qmtrace {
@@ -10,7 +11,6 @@ namespace qmtrace {
 namespace {
 
 constexpr char kTextVersion[] = "閉図形トレースのパラメータのバージョンが、違います。";
-constexpr char kTextNullArgument[] = "引数に、NULL が、指定されています。";
 constexpr char kTextWrongPoint[] = "指定する点の位置が、間違っています（計算できません）。";
 constexpr char kTextOnePoint[] = "図形が、１点しかないため、辺（輪郭）をとることができません。";
 constexpr char kTextCannotTrace[] = "図形の辺をトレースすることが、できません。";
@@ -111,13 +111,14 @@ bool CTraceEdge::WalkEdge(int x, int y, int colour) {
     const CPoint first = {cx, y};
     if (!AddEdgePoint(first)) return false;
     CPoint current = first;
-    int d = start;
+    int direction = start;
     int firstDirection = -1;
     for (;;) {
-        d = (d + 6) % 8;
+        // Each search starts a quarter turn from the last step, on the side of the outside.
+        direction = (direction + 6) % 8;
         int next = -1;
-        for (int k = 0; k < 8; ++k) {
-            const int candidate = (d + k) % 8;
+        for (int turn = 0; turn < 8; ++turn) {
+            const int candidate = (direction + turn) % 8;
             if (IsFigure(current.x + kSteps[candidate].x, current.y + kSteps[candidate].y,
                          colour)) {
                 next = candidate;
@@ -132,8 +133,8 @@ bool CTraceEdge::WalkEdge(int x, int y, int colour) {
         } else if (current.x == first.x && current.y == first.y && next == firstDirection) {
             return true;
         }
-        d = next;
-        current = {current.x + kSteps[d].x, current.y + kSteps[d].y};
+        direction = next;
+        current = {current.x + kSteps[direction].x, current.y + kSteps[direction].y};
         if (!AddEdgePoint(current)) return false;
     }
 }

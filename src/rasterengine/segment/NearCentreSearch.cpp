@@ -1,13 +1,12 @@
 #include "rasterengine/segment/NearCentreSearch.h"
 
+#include "rasterengine/EngineTexts.h"
 #include "rasterengine/HostImage.h"
 
 namespace qmtrace {
 
 namespace {
 
-constexpr char kTextParaVersion[] = "自動トレースのパラメータのバージョンが、違います。";
-constexpr char kTextNullArgument[] = "引数に、NULL が、指定されています。";
 constexpr int kNearCentreParaVersion = 1;
 
 // The search's own words in a full trace block.

@@ -5,6 +5,7 @@
 #include <cfloat>
 
 #include "foundation/Numeric.h"
+#include "rasterengine/EngineTexts.h"
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/VectorTransfer.h"
 #include "rasterengine/segment/PointReserve.h"
@@ -14,7 +15,6 @@ namespace qmtrace {
 
 namespace {
 
-constexpr char kTextNoLineNearPoint[] = "指定された点のそばに、線分がありません。";
 constexpr char kTextNoLineNearDirectionPoint[] =
     "方向を指示する点（座標値）のそばに、線分がありません。";
 

@@ -5,6 +5,7 @@
 
 #include "foundation/Numeric.h"
 #include "foundation/geometry/DotWalker.h"
+#include "rasterengine/EngineTexts.h"
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/segment/NearCentreSearch.h"
 #include "rasterops/filters/Morphology.h"
@@ -13,8 +14,6 @@ namespace qmtrace {
 
 namespace {
 
-constexpr char kTextNoLineNearPoint[] = "指定された点のそばに、線分がありません。";
-constexpr char kTextNoLineNearby[] = "近くに、線分がありません。";
 constexpr char kTextCannotTraceCentre[] =
     "ラインの中心をトレースできません。線が、太い可能性があります。混在イメージのモードで、実行"
     "して下さい。";

@@ -8,6 +8,7 @@
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bits/BitRow.h"
+#include "foundation/ErrorTexts.h"
 #include "foundation/Numeric.h"
 #include "rasterengine/RasterEngine.h"
 #include "rasterops/filters/EndPointFilter.h"
@@ -91,7 +92,7 @@ bool CRasterEngine::PrepareWorkWindow(int x, int y, int halfWidth, int halfHeigh
     halfHeight = std::max(halfHeight, 0);
     // The sides of an absurd window would not fit an int; its memory could not be had anyway.
     if (halfWidth > INT_MAX / 4 || halfHeight > INT_MAX / 4) {
-        return ReportError("メモリが、足りません。");
+        return ReportError(kTextOutOfMemory);
     }
     if (!SetupWorkPlanes(2 * halfWidth + 1 + kSlackColumns, 2 * halfHeight + 1, 0)) return false;
     const int64_t x1 = int64_t{x} - halfWidth;

@@ -144,27 +144,27 @@ bool CColorErrorDiffuser::DiffuseRow(BYTE* firstSample, const BYTE* levelTable, 
     int carry = 0;
     BYTE* sample = firstSample;
     for (int x = 0; x < width; ++x, sample += m_bytesPerPixel) {
-        const int s = *sample + errorRow[x] + carry;
-        const int t = levelTable[std::clamp(s, 0, 255)];
-        *sample = static_cast<BYTE>(t);
-        const int e = s - t;
-        int r, b, br, bl;
-        if (e >= kShareLow && e < kShareLow + kShareEntries) {
-            const int i = e - kShareLow;
-            r = right[i];
-            b = below[i];
-            br = belowRight[i];
-            bl = belowLeft[i];
+        const int sum = *sample + errorRow[x] + carry;
+        const int level = levelTable[std::clamp(sum, 0, 255)];
+        *sample = static_cast<BYTE>(level);
+        const int error = sum - level;
+        int toRight, toBelow, toBelowRight, toBelowLeft;
+        if (error >= kShareLow && error < kShareLow + kShareEntries) {
+            const int i = error - kShareLow;
+            toRight = right[i];
+            toBelow = below[i];
+            toBelowRight = belowRight[i];
+            toBelowLeft = belowLeft[i];
         } else {
-            ComputeShares(e, &r, &b, &br, &bl);
+            ComputeShares(error, &toRight, &toBelow, &toBelowRight, &toBelowLeft);
         }
-        carry = r;
-        workRow[x + 1] = br;
+        carry = toRight;
+        workRow[x + 1] = toBelowRight;
         if (x == 0) {
-            workRow[0] += b + bl;
+            workRow[0] += toBelow + toBelowLeft;
         } else {
-            workRow[x] += b;
-            workRow[x - 1] += bl;
+            workRow[x] += toBelow;
+            workRow[x - 1] += toBelowLeft;
         }
     }
     std::memcpy(errorRow, workRow, static_cast<size_t>(std::min(m_errorRowBytes, 4 * width)));
@@ -194,9 +194,9 @@ bool CColorErrorDiffuser::DiffuseImage(int bitsRed, int bitsGreen, int bitsBlue)
     if (!rows.Alloc(6 * rowEntries, Fill::Zero)) return false;
     int* errors[3];
     int* work[3];
-    for (int k = 0; k < 3; ++k) {
-        errors[k] = rows.GetData() + 2 * k * rowEntries;
-        work[k] = errors[k] + rowEntries;
+    for (int channel = 0; channel < 3; ++channel) {
+        errors[channel] = rows.GetData() + 2 * channel * rowEntries;
+        work[channel] = errors[channel] + rowEntries;
     }
     if (!BuildShareTables(false, false, 1.0)) return false;
 
@@ -206,10 +206,10 @@ bool CColorErrorDiffuser::DiffuseImage(int bitsRed, int bitsGreen, int bitsBlue)
         BYTE* row = GetRowAddress(y);
         if (IsErrorPending()) return false;
         if (!row) continue;
-        for (int k = 0; k < 3; ++k) {
+        for (int channel = 0; channel < 3; ++channel) {
             // Only depths that have levels are reduced; 8 and anything else keep the channel.
-            if (channelBits[k] >= 1 && channelBits[k] <= 7)
-                DiffuseRow(row + k, tables[k], errors[k], work[k]);
+            if (channelBits[channel] >= 1 && channelBits[channel] <= 7)
+                DiffuseRow(row + channel, tables[channel], errors[channel], work[channel]);
         }
     }
     return true;

@@ -434,6 +434,23 @@ TEST(RasterFileTest, DamagedBytesFailCleanlyOrLoad) {
     }
 }
 
+// A build that fails part way leaves the bitmap as it was: uncompressed, with its own pixels.
+TEST(RasterFileTest, AFailedBuildLeavesThePixels) {
+    auto bitmap = MakeFullColorBitmap(20, 10, 24);
+    const auto pixels = PixelsOf(*bitmap);
+    Configure(*bitmap, CreatePara(kSteepA, 5, true));
+    bitmap->GetStorageSettings().extendedFullColorCodec = 999;
+    EXPECT_FALSE(bitmap->BuildCompressedRasters());
+    EXPECT_EQ(TakeError(), "定義されていない形式です。");
+    EXPECT_FALSE(bitmap->IsCompressed());
+    EXPECT_FALSE(bitmap->HasOriginalRaster());
+    EXPECT_EQ(bitmap->GetBitsPerPixel(), 24);
+    for (int y = 0; y < 10; ++y) {
+        const std::vector<BYTE> row = RowBytes(*bitmap, y, 60);
+        for (size_t i = 0; i < row.size(); ++i) ASSERT_EQ(row[i] >> 3, pixels[y][i] >> 3);
+    }
+}
+
 TEST(RasterFileTest, RefusesDepthsOtherThan8And24And32) {
     CBitmapS bitmap;
     ASSERT_TRUE(bitmap.Create(8, 8, 1, 16, 200, 200, true, false, false));
