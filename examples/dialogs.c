@@ -12,6 +12,12 @@
 #include "common/image_io.h"
 #include "qmtrace/qmtrace.h"
 
+/* Says why and ends the program. */
+static void Quit(const char* message) {
+    Fail(message);
+    exit(1);
+}
+
 static int EndsWith(const char* text, const char* end) {
     size_t length = strlen(text), endLength = strlen(end);
     return length >= endLength && strcmp(text + length - endLength, end) == 0;
@@ -26,16 +32,16 @@ static char* WriteRasterFromPng(const char* png, const char* result) {
     Image image;
     if (!ReadImage(png, &image, 1, 100000)) exit(1);
     char* raster = malloc(strlen(result) + 5);
-    if (!raster) Fail("out of memory");
+    if (!raster) Quit("out of memory");
     sprintf(raster, "%s.raw", result);
     FILE* out = fopen(raster, "wb");
-    if (!out) Fail("the raster file cannot be created");
+    if (!out) Quit("the raster file cannot be created");
     PutInt32(out, image.bytesPerLine);
     PutInt32(out, image.height);
     PutInt32(out, image.dpi);
     size_t bytes = (size_t)image.bytesPerLine * (size_t)image.height;
     if (fwrite(image.bits, 1, bytes, out) != bytes || fclose(out) != 0)
-        Fail("the raster file cannot be written");
+        Quit("the raster file cannot be written");
     FreeImage(&image);
     return raster;
 }
@@ -45,7 +51,7 @@ static char* FolderOf(const char* path) {
     const char* slash = strrchr(path, '/');
     size_t length = slash ? (size_t)(slash - path) + 1 : 0;
     char* folder = malloc(length + 1);
-    if (!folder) Fail("out of memory");
+    if (!folder) Quit("out of memory");
     memcpy(folder, path, length);
     folder[length] = '\0';
     return folder;

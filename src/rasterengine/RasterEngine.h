@@ -48,11 +48,20 @@ class CThinningFilter;
 
 // ---- Follow records -------------------------------------------------------------------------
 
-// How a follow of the skeleton ended: code 0 no neighbour, 1 a free end or closed, 2 unresolved,
-// 3 and more a junction (line exits + 1, or 3 when not examined), -1 a point limit or a stop
-// point. The area flag is 1 when it ended at a junction whose area was collected.
+// How a follow of the skeleton ended. A junction's code is its number of line exits + 1, and
+// kFollowJunction when the junction was not examined.
+enum : int32_t {
+    kFollowStopped = -1,    // a point limit or a stop point
+    kFollowLonePixel = 0,   // no neighbour
+    kFollowFreeEnd = 1,     // a free end, or closed
+    kFollowUnresolved = 2,  // the pixel before is no neighbour any more
+    kFollowJunction = 3,
+};
+
+// The stop code and, set when the follow ended at a junction whose area was collected, the area
+// flag.
 struct RASTER_FOLLOW_RESULT {
-    int32_t code = -1;
+    int32_t code = kFollowStopped;
     int32_t areaFlag = 0;
 };
 
@@ -69,13 +78,16 @@ struct RASTER_SPUR_RULE {
     const int32_t* lengths = nullptr;
 };
 
+// A junction that is not examined reads as one with two line exits: the follow stops there.
+constexpr int32_t kJunctionNotExamined = 2;
+
 // What `ResolveJunction` is given and gives back.
 struct RASTER_JUNCTION_RECORD {
     CPoint current = {0, 0};
     CPoint previous = {0, 0};
     CPixelPairArray* pairs = nullptr;  // receives the spurs found
     int32_t width = 0;
-    int32_t result = 2;  // out: the number of line exits; 2 when not examined
+    int32_t result = kJunctionNotExamined;  // out: the number of line exits
     CPoint centroid = {0, 0};
     CPoint exit = {0, 0};
     CPoint areaPixel = {0, 0};
@@ -573,7 +585,6 @@ public:
     CRasterEngine* GetParentEngine() const { return m_pParentEngine; }
     // The first engine of the chain: the owner of the point-stop state.
     CRasterEngine* GetChainHead();
-    const CImageReference& GetImage() const { return m_ImageRef; }
 
     // ---- State, by group (read and written by the stages) ------------------------------------
 

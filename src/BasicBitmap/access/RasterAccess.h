@@ -150,7 +150,6 @@ private:
     bool TestWorkBitmapPixel(int index, int x, int y);
     const BYTE* GetRecordRow(int y) const;
     const BYTE* GetRasterMonoRow(int y);
-    BYTE* GetBitmapRow(int y) const;
     bool CopyImageRow(BYTE* dst, int y, int x1, int x2, RowUse use);
     int CollectPlaneNeighbors(const BYTE* plane, POINT out[8], int x, int y) const;
     bool FindAlong(int* outX, int* outY, int x, int y, int dx, int dy, bool mustMove,

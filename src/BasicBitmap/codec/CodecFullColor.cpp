@@ -46,7 +46,7 @@ constexpr uint32_t PackBytes(int d0, int d1, int d2) {
 }  // namespace
 
 int CChannelHuffmanCoder::GetSymbolCount() const {
-    return m_owner->GetChannelSymbolCount();
+    return GetOwner()->GetChannelSymbolCount();
 }
 
 bool CChannelHuffmanCoder::BuildShortDecodeTable() {
@@ -57,24 +57,24 @@ bool CChannelHuffmanCoder::BuildLongDecodeTables() {
     return BuildMultiLevelTables(15, 12, 15, 4, 12, 0, nullptr);
 }
 
-bool CChannelHuffmanCoder::WriteBytes(const void* data, uint32_t count) {
+bool CFullColorSubCoder::WriteBytes(const void* data, uint32_t count) {
     return m_owner->WriteBytes(data, count);
 }
 
-bool CChannelHuffmanCoder::ReadBytes(void* data, uint32_t count) {
+bool CFullColorSubCoder::ReadBytes(void* data, uint32_t count) {
     return m_owner->ReadBytes(data, count);
 }
 
-bool CChannelHuffmanCoder::GetStreamPosition(uint32_t* position) {
+bool CFullColorSubCoder::GetStreamPosition(uint32_t* position) {
     return m_owner->GetStreamPosition(position);
 }
 
 int CColorCubeHuffmanCoder::GetSymbolCount() const {
-    return CubeSizeOfLevel(m_owner->GetCodecParam1()) + kExtraSymbols;
+    return CubeSizeOfLevel(GetOwner()->GetCodecParam1()) + kExtraSymbols;
 }
 
 bool CColorCubeHuffmanCoder::UsesWideTables() const {
-    const int options = m_owner->GetCodecParam4();
+    const int options = GetOwner()->GetCodecParam4();
     return (options & 8) == 0 && (options & 2) != 0;
 }
 
@@ -83,48 +83,37 @@ bool CColorCubeHuffmanCoder::BuildShortDecodeTable() {
 }
 
 bool CColorCubeHuffmanCoder::BuildLongDecodeTables() {
-    const int level = m_owner->GetCodecParam1();
+    const int level = GetOwner()->GetCodecParam1();
     if (!IsFullColorLevel(level)) return ReportError(kTextBadFormat);
     const int firstLevel = FirstLevelBitsOfLevel(level);
     return UsesWideTables() ? BuildMultiLevelTables(15, 16, 22, 8, firstLevel, 0, nullptr)
                             : BuildMultiLevelTables(15, 11, 17, 8, firstLevel, 0, nullptr);
 }
 
-bool CColorCubeHuffmanCoder::WriteBytes(const void* data, uint32_t count) {
-    return m_owner->WriteBytes(data, count);
-}
-
-bool CColorCubeHuffmanCoder::ReadBytes(void* data, uint32_t count) {
-    return m_owner->ReadBytes(data, count);
-}
-
-bool CColorCubeHuffmanCoder::GetStreamPosition(uint32_t* position) {
-    return m_owner->GetStreamPosition(position);
-}
-
-uint32_t DecodeChannelSymbol(const CHuffmanCodeBase& coder, CBitReader& reader) {
+uint32_t DecodeChannelSymbolPastShortTable(const CHuffmanCodeBase& coder, CBitReader& reader) {
     const int size = coder.GetShortTableSize();
     if (size == 0) return CHuffmanCodeBase::kNoLongCode;
-    const int bits = std::countr_zero(static_cast<unsigned>(size));
-    const uint32_t index = reader.Peek(bits);
+    const uint32_t index = reader.Peek(std::countr_zero(static_cast<unsigned>(size)));
     if (const uint16_t* narrow = coder.GetShortTableNarrow()) {
         const uint16_t entry = narrow[index];
-        if (entry != 0xFFFF) {
-            const uint32_t symbol = entry & 0xFFF;
-            const int length = (entry >> 12) + 1;
+        if (entry == 0) {
             // An entry of 0 is also where no code begins: it stands for symbol 0 only when symbol
             // 0 has the one-bit code.
             const BYTE* lengths = coder.GetCodeLengths();
-            if (entry == 0 && (!lengths || lengths[0] != 1)) return CHuffmanCodeBase::kNoLongCode;
-            reader.Skip(length);
-            return symbol;
+            if (!lengths || lengths[0] != 1) return CHuffmanCodeBase::kNoLongCode;
+            reader.Skip(1);
+            return 0;
+        }
+        if (entry != 0xFFFF) {
+            reader.Skip((entry >> 12) + 1);
+            return entry & 0xFFFu;
         }
     } else if (const BYTE* wide = coder.GetShortTableWide()) {
         const BYTE length = wide[index];
         if (length == 0) return CHuffmanCodeBase::kNoLongCode;
         if (length != 0xFF) {
             uint16_t symbol = 0;
-            std::memcpy(&symbol, wide + size + 2 * index, 2);
+            std::memcpy(&symbol, wide + size + 2 * static_cast<size_t>(index), 2);
             reader.Skip(length);
             return symbol;
         }

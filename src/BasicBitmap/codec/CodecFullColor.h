@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "BasicBitmap/codec/CodecFullColorBase.h"
 #include "BasicBitmap/codec/RasterCodec.h"
@@ -49,17 +51,12 @@ constexpr int FirstLevelBitsOfLevel(int level) {
     return level <= 6 ? 14 : level <= 9 ? 15 : 16;
 }
 
-// The coder of one channel's escape magnitudes. Its saved tables go into the owner's stream.
-class CChannelHuffmanCoder : public CHuffmanCodeBase {
+// A sub-coder of a full-colour codec: its saved tables go into the owner's stream.
+class CFullColorSubCoder : public CHuffmanCodeBase {
 public:
-    static constexpr int kShortTableBits = 11;
-
     void SetOwner(CCodecFullColor* owner) { m_owner = owner; }
     CCodecFullColor* GetOwner() const { return m_owner; }
 
-    int GetSymbolCount() const override;
-    bool BuildShortDecodeTable() override;
-    bool BuildLongDecodeTables() override;
     bool WriteBytes(const void* data, uint32_t count) override;
     bool ReadBytes(void* data, uint32_t count) override;
     bool GetStreamPosition(uint32_t* position) override;
@@ -68,33 +65,57 @@ private:
     CCodecFullColor* m_owner = nullptr;
 };
 
-// The coder of the colour-cube symbols that the automatic codecs keep beside their own: the cube
-// of the owner's level and eleven symbols after it. Its tables follow the owner's option word.
-class CColorCubeHuffmanCoder : public CHuffmanCodeBase {
+// The coder of one channel's escape magnitudes.
+class CChannelHuffmanCoder : public CFullColorSubCoder {
 public:
-    static constexpr int kExtraSymbols = 11;
-
-    void SetOwner(CCodecFullColor* owner) { m_owner = owner; }
-    CCodecFullColor* GetOwner() const { return m_owner; }
+    static constexpr int kShortTableBits = 11;
 
     int GetSymbolCount() const override;
     bool BuildShortDecodeTable() override;
     bool BuildLongDecodeTables() override;
-    bool WriteBytes(const void* data, uint32_t count) override;
-    bool ReadBytes(void* data, uint32_t count) override;
-    bool GetStreamPosition(uint32_t* position) override;
+};
+
+// The coder of the colour-cube symbols that the automatic codecs keep beside their own: the cube
+// of the owner's level and eleven symbols after it. Its tables follow the owner's option word.
+class CColorCubeHuffmanCoder : public CFullColorSubCoder {
+public:
+    static constexpr int kExtraSymbols = 11;
+
+    int GetSymbolCount() const override;
+    bool BuildShortDecodeTable() override;
+    bool BuildLongDecodeTables() override;
 
     // Whether the owner's option word asks for the wide tables (the 2 bit set, the 8 bit clear).
     bool UsesWideTables() const;
-
-private:
-    CCodecFullColor* m_owner = nullptr;
 };
 
 // One symbol of a coder with a short table (the channel coders and the cube coders): the short
 // table, then the prefix table and the long lists. kNoLongCode when no code matches, or the coder
 // has no code; the caller checks the reader for an overrun.
-uint32_t DecodeChannelSymbol(const CHuffmanCodeBase& coder, CBitReader& reader);
+// The short table resolves most symbols in one lookup, so that step is inline and the rest is not.
+uint32_t DecodeChannelSymbolPastShortTable(const CHuffmanCodeBase& coder, CBitReader& reader);
+inline uint32_t DecodeChannelSymbol(const CHuffmanCodeBase& coder, CBitReader& reader) {
+    const int size = coder.GetShortTableSize();
+    if (size == 0) return CHuffmanCodeBase::kNoLongCode;
+    const uint32_t index = reader.Peek(std::countr_zero(static_cast<unsigned>(size)));
+    if (const uint16_t* narrow = coder.GetShortTableNarrow()) {
+        const uint16_t entry = narrow[index];
+        // 0xFFFF is a longer code; 0 is symbol 0 with a one-bit code or no code at all.
+        if (entry != 0xFFFF && entry != 0) {
+            reader.Skip((entry >> 12) + 1);
+            return entry & 0xFFFu;
+        }
+    } else if (const BYTE* wide = coder.GetShortTableWide()) {
+        const BYTE length = wide[index];
+        if (length != 0 && length != 0xFF) {
+            uint16_t symbol = 0;
+            std::memcpy(&symbol, wide + size + 2 * static_cast<size_t>(index), 2);
+            reader.Skip(length);
+            return symbol;
+        }
+    }
+    return DecodeChannelSymbolPastShortTable(coder, reader);
+}
 
 // The reader state and the destination of a residual row decoder. Cells are written `stride`
 // bytes apart from `current` up to `end`; bytes 0, 1, 2 hold the residuals of channels 0, 1, 2
@@ -228,9 +249,6 @@ public:
     uint32_t DecodeOwnSymbol(CBitReader& reader) const;
 
 protected:
-    // The version byte that every layer of a saved block starts with.
-    bool SaveBlockVersion();
-    bool LoadBlockVersion();
     // The saved block: mode word, level, the own code and the sub-coders' codes.
     bool SaveVersion1();
     bool LoadVersion1();
@@ -255,6 +273,8 @@ private:
     void EncodeZeroRun(int length, BitCursor& out, bool oneDimensional);
     void EncodeTriple1D(int d0, int d1, int d2, BitCursor& out);
     void EncodeTriple2D(int r0, int r1, int r2, BitCursor& out);
+    template <bool OneDimensional>
+    void EncodeTriple(int r0, int r1, int r2, BitCursor& out);
     void WriteRawPixel(const BYTE* pixel, BitCursor& out);
     bool BuildFastDecodeTable();
     uint32_t FastEntry(uint32_t prefix, BYTE* control) const;

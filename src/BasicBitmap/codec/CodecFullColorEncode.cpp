@@ -28,14 +28,6 @@ inline int Magnitude2D(int r) {
     return r >= 0 ? r : -r - 1;
 }
 
-// The bytes per pixel of the coded image, 0 when it is no 24- or 32-bit image.
-int SourceBytesPerPixel(const CHuffmanCoder& codec) {
-    const CBitmapS* image = codec.GetSourceImage();
-    if (!image) return 0;
-    const int bits = image->GetBitsPerPixel();
-    return bits == 24 || bits == 32 ? bits / 8 : 0;
-}
-
 }  // namespace
 
 void CCodecFullColor::PutRunLength(int length, BitCursor& out) {
@@ -67,20 +59,10 @@ void CCodecFullColor::EncodeZeroRun(int length, BitCursor& out, bool oneDimensio
     }
 }
 
-void CCodecFullColor::EncodeTriple1D(int d0, int d1, int d2, BitCursor& out) {
-    const int n = m_level;
-    if (std::abs(d0) <= n && std::abs(d1) <= n && std::abs(d2) <= n) {
-        PutSymbol(CubeSymbol(d0, d1, d2), out);
-        return;
-    }
-    const int signs = (d0 < 0 ? 1 : 0) | (d1 < 0 ? 2 : 0) | (d2 < 0 ? 4 : 0);
-    PutSymbol(GetCubeSize() + signs, out);
-    m_channelCoders[0].PutSymbol(std::abs(d0), out);
-    m_channelCoders[1].PutSymbol(std::abs(d1), out);
-    m_channelCoders[2].PutSymbol(std::abs(d2), out);
-}
-
-void CCodecFullColor::EncodeTriple2D(int r0, int r1, int r2, BitCursor& out) {
+// A triple within the cube is one cube symbol; any other is an escape with the three signs and
+// the magnitudes: |d| in one dimension, r or -r - 1 in two.
+template <bool OneDimensional>
+void CCodecFullColor::EncodeTriple(int r0, int r1, int r2, BitCursor& out) {
     const int n = m_level;
     if (std::abs(r0) <= n && std::abs(r1) <= n && std::abs(r2) <= n) {
         PutSymbol(CubeSymbol(r0, r1, r2), out);
@@ -88,9 +70,18 @@ void CCodecFullColor::EncodeTriple2D(int r0, int r1, int r2, BitCursor& out) {
     }
     const int signs = (r0 < 0 ? 1 : 0) | (r1 < 0 ? 2 : 0) | (r2 < 0 ? 4 : 0);
     PutSymbol(GetCubeSize() + signs, out);
-    m_channelCoders[0].PutSymbol(Magnitude2D(r0), out);
-    m_channelCoders[1].PutSymbol(Magnitude2D(r1), out);
-    m_channelCoders[2].PutSymbol(Magnitude2D(r2), out);
+    auto magnitude = [](int r) { return OneDimensional ? std::abs(r) : Magnitude2D(r); };
+    m_channelCoders[0].PutSymbol(magnitude(r0), out);
+    m_channelCoders[1].PutSymbol(magnitude(r1), out);
+    m_channelCoders[2].PutSymbol(magnitude(r2), out);
+}
+
+void CCodecFullColor::EncodeTriple1D(int d0, int d1, int d2, BitCursor& out) {
+    EncodeTriple<true>(d0, d1, d2, out);
+}
+
+void CCodecFullColor::EncodeTriple2D(int r0, int r1, int r2, BitCursor& out) {
+    EncodeTriple<false>(r0, r1, r2, out);
 }
 
 void CCodecFullColor::WriteRawPixel(const BYTE* pixel, BitCursor& out) {
@@ -109,7 +100,7 @@ bool CCodecFullColor::OpenRowOutput(CRowOutput& output, int64_t expectedBytes) {
 // neighbour or one triple: exact differences in one dimension, residual bytes in two.
 template <bool OneDimensional>
 bool CCodecFullColor::EncodeDifferenceRow(const BYTE* row, int width) {
-    const int p = SourceBytesPerPixel(*this);
+    const int p = GetSourceBytesPerPixel();
     if (p == 0) return ReportError(kTextBadBitmapFormat);
     if (width < 1) return true;
     CRowOutput output;
@@ -159,7 +150,7 @@ bool CCodecFullColor::EncodeFirstRow2D(const BYTE* row, int width) {
 }
 
 bool CCodecFullColor::EncodeNextRow2D(const BYTE* previousRow, const BYTE* row, int width) {
-    const int p = SourceBytesPerPixel(*this);
+    const int p = GetSourceBytesPerPixel();
     if (p == 0) return ReportError(kTextBadBitmapFormat);
     if (width < 1) return true;
     CRowOutput output;

@@ -7,7 +7,6 @@
 namespace qmtrace {
 namespace {
 
-constexpr BYTE kBlockVersion = 1;
 // The code-length records take the shorter of the plain and the run-length form.
 constexpr int kShorterTable = 0;
 
@@ -62,16 +61,6 @@ bool CCodecFullColor::LoadVersion1() {
     SetMode(CoderMode::Coding);
     for (int i = 0; i < GetSubCoderCount(); ++i) m_coders[i]->SetMode(CoderMode::Coding);
     return BuildDecodeTables() && PrepareDecode();
-}
-
-bool CCodecFullColor::SaveBlockVersion() {
-    return WriteBytes(&kBlockVersion, 1);
-}
-
-bool CCodecFullColor::LoadBlockVersion() {
-    BYTE version = 0;
-    if (!ReadBytes(&version, 1)) return false;
-    return version == kBlockVersion || ReportError(kTextBadVersion);
 }
 
 bool CCodecFullColor1D::Save() {

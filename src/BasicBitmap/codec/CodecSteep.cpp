@@ -32,22 +32,6 @@ int PixelBytes(int bitsPerPixel) {
     return bitsPerPixel == 24 ? 3 : bitsPerPixel == 32 ? 4 : 0;
 }
 
-int SourceBits(const CRasterCodec& codec) {
-    const CBitmapS* image = codec.GetSourceImage();
-    return image ? image->GetBitsPerPixel() : 0;
-}
-
-bool WriteVersionOf(CRasterCodec& codec) {
-    const BYTE version = 1;
-    return codec.WriteBytes(&version, 1);
-}
-
-bool ReadVersionOf(CRasterCodec& codec) {
-    BYTE version = 0;
-    if (!codec.ReadBytes(&version, 1)) return false;
-    return version == 1 || ReportError(kTextBadVersion);
-}
-
 }  // namespace
 
 bool IsSteepCodecType(int type) {
@@ -186,7 +170,7 @@ CODED_ROW_RECORD* CCodecSteepA::GetRowRecord(int y, bool bottomUp) {
 
 bool CCodecSteepA::Save() {
     if (!IsValid()) return ReportError(kTextOutOfMemory);
-    if (!WriteVersionOf(*this)) return false;
+    if (!SaveBlockVersion()) return false;
     for (auto& plane : m_planes) {
         if (!plane->Save()) return false;
     }
@@ -195,7 +179,7 @@ bool CCodecSteepA::Save() {
 
 bool CCodecSteepA::Load() {
     if (!IsValid()) return ReportError(kTextOutOfMemory);
-    if (!ReadVersionOf(*this)) return false;
+    if (!LoadBlockVersion()) return false;
     for (auto& plane : m_planes) {
         if (!plane->Load()) return false;
     }
@@ -206,7 +190,7 @@ bool CCodecSteepA::Load() {
 bool CCodecSteepA::EncodeRow(int y, int lastRow, const BYTE* previousRow, const BYTE* row,
                              int width) {
     if (!IsValid()) return ReportError(kTextOutOfMemory);
-    const int stride = PixelBytes(SourceBits(*this));
+    const int stride = GetSourceBytesPerPixel();
     if (stride == 0) return ReportError(kTextBadBitmapFormat);
     if (!m_planeRow.Reserve(int64_t{width} + 8)) return false;
     BYTE* planeRow = m_planeRow.GetData();
@@ -266,12 +250,12 @@ bool CCodecSteepB::Begin(int pass) {
 
 bool CCodecSteepB::Save() {
     if (!IsValid()) return ReportError(kTextOutOfMemory);
-    return WriteVersionOf(*this) && m_codec->Save();
+    return SaveBlockVersion() && m_codec->Save();
 }
 
 bool CCodecSteepB::Load() {
     if (!IsValid()) return ReportError(kTextOutOfMemory);
-    if (!ReadVersionOf(*this) || !m_codec->Load()) return false;
+    if (!LoadBlockVersion() || !m_codec->Load()) return false;
     SetMode(CoderMode::Coding);
     return true;
 }
@@ -279,7 +263,7 @@ bool CCodecSteepB::Load() {
 bool CCodecSteepB::EncodeRow(int y, int lastRow, const BYTE* previousRow, const BYTE* row,
                              int width) {
     if (!IsValid()) return ReportError(kTextOutOfMemory);
-    const int stride = PixelBytes(SourceBits(*this));
+    const int stride = GetSourceBytesPerPixel();
     if (stride == 0) return ReportError(kTextBadBitmapFormat);
     const int colourBytes = 3 * width;
     if (stride == 3) return m_codec->EncodeRow(y, lastRow, previousRow, row, colourBytes);

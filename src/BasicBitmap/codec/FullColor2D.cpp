@@ -199,11 +199,6 @@ bool CCodecFullColorAuto::OnRowDecoded(int, const BYTE*, BYTE* row, const CODED_
     return true;
 }
 
-int CCodecFullColorAuto::GetSourceBytesPerPixel() const {
-    const CBitmapS* image = GetSourceImage();
-    return image ? image->GetBitsPerPixel() / 8 : 0;
-}
-
 bool CCodecFullColorAuto::SampleModeCosts(int y, int lastRow, const BYTE* previousRow,
                                           const BYTE* row, int width) {
     if (y % SamplingStep(lastRow) != 0 || !previousRow) return true;
@@ -325,12 +320,7 @@ bool CCodecFullColorAuto::EncodeModeRow(int y, int lastRow, const BYTE* previous
         // Room for 8 bytes a pixel before the row; the residual coder grows it beyond.
         if (!output.Begin(*GetBitBuffer(), int64_t{4} * width)) return false;
     }
-    RESIDUAL_ROW_INFO info;
-    info.width = width;
-    info.row = row;
-    info.previousRow = previousRow;
-    info.y = y;
-    info.lastRow = lastRow;
+    RESIDUAL_ROW_INFO info = ResidualRowRequest(y, lastRow, previousRow, row, width);
     if (!PrepareResidualRow(info)) return false;
 
     int first = 0;

@@ -125,9 +125,6 @@ public:
     BYTE* GetForwardPairTable(int channel) { return m_forwardPairTables[channel].GetData(); }
     BYTE* GetInversePairTable(int channel) { return m_inversePairTables[channel].GetData(); }
 
-    // The bytes of a source pixel: 3 or 4 from the image being coded.
-    int GetSourceBytesPerPixel() const;
-
 private:
     int32_t m_familyMask = kDefaultFamilyMask;
     int32_t m_defaultMode = kDefaultMode;

@@ -68,12 +68,7 @@ bool CCodecFullColorAutoC::GatherPairCounts(int y, int lastRow, const BYTE* prev
                                             const BYTE* row, int width) {
     if (m_pairCounts[0].IsEmpty()) return ReportError(kTextWrongMode);
     if (!EnsureResidualBuffer()) return false;
-    RESIDUAL_ROW_INFO info;
-    info.width = width;
-    info.row = row;
-    info.previousRow = previousRow;
-    info.y = y;
-    info.lastRow = lastRow;
+    RESIDUAL_ROW_INFO info = ResidualRowRequest(y, lastRow, previousRow, row, width);
     if (!PrepareResidualRow(info)) return false;
     const BYTE* cells = info.residuals;
     for (int c = 0; c < kFullColorChannels; ++c) {

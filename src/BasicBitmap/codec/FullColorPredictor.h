@@ -92,6 +92,18 @@ struct RESIDUAL_ROW_INFO {
     int32_t stride = 0;          // out: bytes from one cell to the next (4)
 };
 
+// The request for the residual cells of one row.
+inline RESIDUAL_ROW_INFO ResidualRowRequest(int y, int lastRow, const BYTE* previousRow,
+                                            const BYTE* row, int width) {
+    RESIDUAL_ROW_INFO info;
+    info.width = width;
+    info.row = row;
+    info.previousRow = previousRow;
+    info.y = y;
+    info.lastRow = lastRow;
+    return info;
+}
+
 // What a residual row coder codes, and where its bits go: in the coding pass `output` holds the
 // row's bit buffer with its position and growth rule (the coder makes room before each cell or
 // run and leaves the position there); while counting it is null.

@@ -111,7 +111,7 @@ private:
 }  // namespace
 
 bool CRasterEngine::ResolveJunction(RASTER_JUNCTION_RECORD& record, int depth) {
-    record.result = 2;
+    record.result = kJunctionNotExamined;
     if (IsErrorPending()) return false;
     const int spurLength = GetSpurLength(m_Para, depth);
     if (spurLength == 0) return true;
@@ -151,12 +151,12 @@ bool CRasterEngine::ResolveJunction(RASTER_JUNCTION_RECORD& record, int depth) {
             }
             int code = probed.code;
             if (GetChainHead()->IsPointStop() && !probe.IsEmpty() && IsStopPoint(probe.Last())) {
-                code = -1;
+                code = kFollowStopped;
             }
-            if (code == 0) return ReportCannotTraceCentre();
-            if (code == 1) {
+            if (code == kFollowLonePixel) return ReportCannotTraceCentre();
+            if (code == kFollowFreeEnd) {
                 if (!record.pairs->Add({areaPixel, exit})) return false;
-            } else if (code == -1 || code >= 3) {
+            } else if (code == kFollowStopped || code >= kFollowJunction) {
                 ++lineExits;
                 lastExit = {areaPixel, exit};
             }

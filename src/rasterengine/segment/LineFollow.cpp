@@ -125,7 +125,7 @@ bool CRasterEngine::FollowSkeleton(CTracePointList& line, int* closed, CPoint di
 
     enum class Stop { None, Done, Junction, Closed };
     Stop stop = Stop::None;
-    int code = -1;
+    int code = kFollowStopped;
     while (stop == Stop::None) {
         // The window moves with the line.
         if (counter != interval) {
@@ -162,13 +162,13 @@ bool CRasterEngine::FollowSkeleton(CTracePointList& line, int* closed, CPoint di
         if (neighbourCount == 0) {
             if (para.at_AreaEndIsError) return ReportError(kTextAreaAtEnd);
             SetEndOpen(line.end, current);
-            code = 0;
+            code = kFollowLonePixel;
             stop = Stop::Done;
             break;
         }
         if (neighbourCount == 1) {
             SetEndOpen(line.end, current);
-            code = 1;
+            code = kFollowFreeEnd;
             stop = Stop::Done;
             break;
         }
@@ -182,7 +182,7 @@ bool CRasterEngine::FollowSkeleton(CTracePointList& line, int* closed, CPoint di
             if (!ResolveJunction(junction, depth)) return false;
             if (junction.result == 0) {
                 SetEndOpen(line.end, current);
-                code = 1;
+                code = kFollowFreeEnd;
                 stop = Stop::Done;
                 break;
             }
@@ -193,7 +193,7 @@ bool CRasterEngine::FollowSkeleton(CTracePointList& line, int* closed, CPoint di
             }
             // One line exit: the other exits are spurs, and the line goes on through the area.
             if (pointStop && IsNearStopTarget(junction.centroid)) {
-                code = 3;
+                code = kFollowJunction;
                 stop = Stop::Junction;
                 break;
             }
@@ -222,7 +222,7 @@ bool CRasterEngine::FollowSkeleton(CTracePointList& line, int* closed, CPoint di
             }
             if (!nextKnown) {
                 SetEndOpen(line.end, current);
-                code = 1;
+                code = kFollowFreeEnd;
                 stop = Stop::Done;
                 break;
             }
@@ -231,7 +231,7 @@ bool CRasterEngine::FollowSkeleton(CTracePointList& line, int* closed, CPoint di
         if (pointStop && IsStopPoint(current)) {
             if (!MarkStopPointReached(current)) return false;
             SetEndOpen(line.end, current);
-            code = -1;
+            code = kFollowStopped;
             stop = Stop::Done;
             break;
         }
@@ -243,7 +243,7 @@ bool CRasterEngine::FollowSkeleton(CTracePointList& line, int* closed, CPoint di
                 next = neighbours[0];
             } else {
                 SetEndUnresolved(line.end, current);
-                code = 2;
+                code = kFollowUnresolved;
                 stop = Stop::Done;
                 break;
             }
@@ -254,7 +254,7 @@ bool CRasterEngine::FollowSkeleton(CTracePointList& line, int* closed, CPoint di
 
         if (pointLimit != -1 && line.GetSize() >= pointLimit) {
             SetEndOpen(line.end, current);
-            code = -1;
+            code = kFollowStopped;
             stop = Stop::Done;
             break;
         }
@@ -266,7 +266,7 @@ bool CRasterEngine::FollowSkeleton(CTracePointList& line, int* closed, CPoint di
         if (visit == CVisitedPixels::Visit::Failed) return false;
         if (visit == CVisitedPixels::Visit::Again) {
             SetEndOpen(line.end, current);
-            code = 1;
+            code = kFollowFreeEnd;
             stop = Stop::Done;
         }
     }
@@ -290,7 +290,7 @@ bool CRasterEngine::FollowSkeleton(CTracePointList& line, int* closed, CPoint di
         } else {
             SetEndOpen(line.end, current);
         }
-        code = 1;
+        code = kFollowFreeEnd;
     }
     line.FreeExtra();
     result.code = code;

@@ -172,7 +172,8 @@ public:
         return m_pDstBitmap->GetRowAddress(y);
     }
 
-    // Fills the colour words of both palettes; call once the palettes are built.
+    // Fills the colour words of both palettes and the source palette's pixel bytes; call once the
+    // palettes are built.
     void PrepareColorWords();
     // The colour words (red low) of the source and destination palette entries, 256 each; an
     // index beyond a table's entries is black.
