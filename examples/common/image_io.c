@@ -30,6 +30,41 @@ static int ResolutionOf(png_structp png, png_infop info) {
     return (int)(x * 0.0254 + 0.5);
 }
 
+/* Whether the rows arrive packed (1-bit grey), else as 8-bit grey on white. */
+static int SetUpRows(png_structp png, png_infop info) {
+    const int depth = png_get_bit_depth(png, info);
+    const int colour = png_get_color_type(png, info);
+    if (depth == 1 && colour == PNG_COLOR_TYPE_GRAY) {
+        png_set_invert_mono(png); /* in grey, 0 is black */
+        return 1;
+    }
+    png_set_expand(png);
+    png_set_strip_16(png);
+    if (colour & PNG_COLOR_MASK_COLOR) png_set_rgb_to_gray_fixed(png, 1, -1, -1);
+    if (colour & PNG_COLOR_MASK_ALPHA || png_get_valid(png, info, PNG_INFO_tRNS)) {
+        png_color_16 white = {0, 255, 255, 255, 255};
+        png_set_background(png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0); /* 8-bit white */
+    }
+    return 0;
+}
+
+/* Reads the rows into the cleared bits of `image`; `row` holds one grey row. */
+static void ReadRows(png_structp png, Image* image, int packed, png_bytep row) {
+    const int width = image->width;
+    const BYTE padding = (BYTE)(width % 8 ? 0xFF << (8 - width % 8) : 0xFF);
+    for (int y = 0; y < image->height; ++y) {
+        BYTE* out = image->bits + (size_t)y * image->bytesPerLine;
+        if (packed) {
+            png_read_row(png, out, NULL);
+            out[image->bytesPerLine - 1] &= padding; /* padding bits stay white */
+            continue;
+        }
+        png_read_row(png, row, NULL);
+        for (int x = 0; x < width; ++x)
+            if (row[x] < 128) out[x / 8] |= (BYTE)(0x80 >> (x % 8));
+    }
+}
+
 int ReadImage(const char* path, Image* image, int minSide, int maxSide) {
     FILE* file = fopen(path, "rb");
     if (!file) {
@@ -44,7 +79,8 @@ int ReadImage(const char* path, Image* image, int minSide, int maxSide) {
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : NULL;
-    png_bytep row = NULL;
+    /* Both change after setjmp and are read after a longjmp: they must live in memory. */
+    png_bytep volatile row = NULL;
     const char* volatile failure = "the PNG file is damaged or cannot be read";
     image->bits = NULL;
     if (!info || setjmp(png_jmpbuf(png))) {
@@ -62,8 +98,6 @@ int ReadImage(const char* path, Image* image, int minSide, int maxSide) {
 
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    const int depth = png_get_bit_depth(png, info);
-    const int colour = png_get_color_type(png, info);
     if (width < (png_uint_32)minSide || height < (png_uint_32)minSide ||
         width > (png_uint_32)maxSide || height > (png_uint_32)maxSide) {
         png_destroy_read_struct(&png, &info, NULL);
@@ -80,18 +114,7 @@ int ReadImage(const char* path, Image* image, int minSide, int maxSide) {
         Fail("interlaced PNG files are not supported");
         return 0;
     }
-    const int packed = depth == 1 && colour == PNG_COLOR_TYPE_GRAY;
-    if (packed) {
-        png_set_invert_mono(png); /* in grey, 0 is black */
-    } else {
-        png_set_expand(png);
-        png_set_strip_16(png);
-        if (colour & PNG_COLOR_MASK_COLOR) png_set_rgb_to_gray_fixed(png, 1, -1, -1);
-        if (colour & PNG_COLOR_MASK_ALPHA || png_get_valid(png, info, PNG_INFO_tRNS)) {
-            png_color_16 white = {0, 255, 255, 255, 255};
-            png_set_background(png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0); /* 8-bit white */
-        }
-    }
+    const int packed = SetUpRows(png, info);
     png_read_update_info(png, info);
 
     image->width = (int)width;
@@ -104,18 +127,7 @@ int ReadImage(const char* path, Image* image, int minSide, int maxSide) {
         failure = "not enough memory for the image";
         png_error(png, NULL);
     }
-    const BYTE padding = (BYTE)(width % 8 ? 0xFF << (8 - width % 8) : 0xFF);
-    for (png_uint_32 y = 0; y < height; ++y) {
-        BYTE* out = image->bits + (size_t)y * image->bytesPerLine;
-        if (packed) {
-            png_read_row(png, out, NULL);
-            out[image->bytesPerLine - 1] &= padding; /* padding bits stay white */
-            continue;
-        }
-        png_read_row(png, row, NULL);
-        for (png_uint_32 x = 0; x < width; ++x)
-            if (row[x] < 128) out[x / 8] |= (BYTE)(0x80 >> (x % 8));
-    }
+    ReadRows(png, image, packed, row);
     png_read_end(png, NULL);
     png_destroy_read_struct(&png, &info, NULL);
     free(row);

@@ -410,6 +410,9 @@ public:
                             int depth);
     bool FollowJunctionExits(int stopIndex, CPoint point, const CPointList& excluded, int depth);
     void SortStartCandidates();
+    // Sets this engine up to trace from a start candidate round stop `index` of `records`: it
+    // stops at the stops and targets prepared there and counts the stop it starts at as reached.
+    bool StartAtStopPoint(const CPointStopState& records, int index);
     bool TraceFromCandidate(int candidate, const CImageReference& image,
                             const RASTER_OPTIONAL_POINT& startSide,
                             const RASTER_OPTIONAL_POINT& direction,
@@ -421,7 +424,7 @@ public:
     bool AddReachedPoint(const PointStopEntry& entry);
     void FreeStopLists();
     void FreeStopOutput();
-    // The point-stop state of the chain: the head's own, or the one it borrowed.
+    // The point-stop state of the chain, kept by its first engine.
     CPointStopState* GetStopState();
     const CPointStopState* GetStopState() const;
     bool IsPointStopErasing();
@@ -482,6 +485,9 @@ public:
     void PrepareGapBridging(int32_t (&control)[4]) const;
     bool ExtendBrokenLine(const int32_t (&step)[4], const CPointList& path, int stepIndex,
                           int stepCount, const int32_t (&control)[4], CTraceContext& context);
+    // At the first step of a closed figure's end: whether the last gap connection lands on the
+    // branch the figure started on, and the direction then goes back across that gap.
+    bool CloseThroughConnection(CTraceContext& context);
     bool BridgeClosedFigureGap(const int32_t (&step)[4], const CPointList& path, int stepIndex,
                                int stepCount, CTraceContext& context);
     void MarkLineBroken(CTraceDirection& direction, CTraceContext& context);
@@ -670,8 +676,8 @@ public:
     int32_t m_nReportedCandidates = 0;
     CArrayEx<RASTER_POINT_STOP_CANDIDATE>* m_pCandidates = nullptr;
     std::unique_ptr<CPointStopState> m_pStopState;
-    // A child trace of the point-stop output: the lists of the engine that started it.
-    CPointStopState* m_pParentStopState = nullptr;
+    // The index in ps_PointInfo of the stop point the start candidates were found round, -1 none.
+    int32_t m_nStartStopPoint = -1;
 
     // The snaps of trace points made in this chain (kept by its first engine).
     std::unique_ptr<CArrayEx<SnapCacheEntry>> m_pSnapCache;

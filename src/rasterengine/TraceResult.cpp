@@ -322,7 +322,8 @@ RASTER_AUTO_TRACE_LINE* CRasterEngine::AllocateResultLines(RASTER_AUTO_TRACE_RES
 
 bool CRasterEngine::FillResultLines(RASTER_AUTO_TRACE_RESULT& result) {
     if (!(IsFigureMode() ? FillFigureLines(result) : FillTracedLines(result))) return false;
-    if (m_Para.at_TraceKind == RE_TRACE_KIND_SEGMENT) return true;
+    // Without a block of lines there was no line to hand out, and nothing to measure.
+    if (!result.tr_Lines || m_Para.at_TraceKind == RE_TRACE_KIND_SEGMENT) return true;
     if (!IsEraseLinesRequested()) return MeasureResultWidths(result);
     if (!m_pCalcPara->at_MeasureErasedWidths) return true;
     // The widths are measured on the lines as they were before the erase.

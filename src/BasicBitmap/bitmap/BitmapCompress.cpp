@@ -206,17 +206,22 @@ bool CBitmapS::ChooseAmongCandidates(int keptBits, int bits) {
         if (first && (mask & kQuickChoiceBit) && clearlyBetter) break;
         first = false;
     }
-    // A failed candidate leaves the best raster so far in place of the original.
-    const bool failed = IsErrorPending();
+    // A candidate that fails costs only the saving it might have made: the best raster so far
+    // codes the whole image and is kept. A cancellation, or a failure before any raster was
+    // made, still ends the build.
+    if (IsErrorPending()) {
+        if (IsErrorCancel() || (!best && !m_originalRaster)) return false;
+        ResetError();
+    }
     if (best) {
         const bool outright = (mask & (kQuickChoiceBit | kCodec201Bit)) == 0;
-        if (outright || bestSize < sizeToBeat || failed) {
+        if (outright || bestSize < sizeToBeat) {
             ReleaseOriginalRaster();
             m_originalRaster = best.release();
             m_ownsOriginal = true;
         }
     }
-    return !failed;
+    return true;
 }
 
 bool CBitmapS::BuildOriginalRaster(int keptBits, int sourceBits, CCompressRasterColor** out,

@@ -83,8 +83,10 @@ bool CBitmapS::CopyRow(CBitmapS& src, int srcY, int dstY) {
     if (GetWidth() != src.GetWidth()) return ReportError("幅が異なるため、コピーできません。");
     // Reduced rows are shorter than the width that both bitmaps report.
     if (src.ServesReducedRows()) return ReportError(kTextNoOriginalRaster);
+    // A 32-bit target takes 32-bit rows, so that a copy keeps the fourth bytes.
+    const int wantedBits = GetBitsPerPixel() == 32 ? 32 : 24;
     int srcBits = 0;
-    const BYTE* row = src.GetRowAs(srcY, 24, &srcBits);
+    const BYTE* row = src.GetRowAs(srcY, wantedBits, &srcBits);
     if (IsErrorPending()) return false;
     if (!row) return ReportError(kTextUnsupportedBitmapType);
     if (IsCompressed()) return ReportError("圧縮されているイメージは、コピーできません。");
@@ -119,8 +121,9 @@ bool CBitmapS::CreateFromBitmapRows(CBitmapS& src, int y1, int y2) {
         case 12:
         case 16:
         case 20:
-        case 24:
-        case 32: bits = 24; break;
+        case 24: bits = 24; break;
+        // A working copy of a 32-bit bitmap keeps the fourth bytes, which it gives back.
+        case 32: bits = 32; break;
         default: return ReportError("対応していないビットカウントです。");
     }
     if (y1 > y2 || y2 >= src.GetHeight()) return ReportError(kTextAreaOutsideBitmap);

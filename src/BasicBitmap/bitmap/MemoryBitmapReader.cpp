@@ -53,6 +53,13 @@ bool CMemoryBitmapReader::SeekRow(int row) {
 
 bool CMemoryBitmapReader::GetPaletteEntry(int index, BYTE* red, BYTE* green, BYTE* blue) {
     BYTE blueGreenRed[4] = {};  // the entry comes with its fourth byte
+    // The loader asks for a full table; entries the source lacks are black, as in a file
+    // whose palette is short.
+    if (!m_source.EnsureRasterData()) return false;
+    if (index >= 0 && index >= m_source.GetPaletteCount()) {
+        *blue = *green = *red = 0;
+        return true;
+    }
     if (!m_source.GetPaletteEntry(blueGreenRed, index)) return false;
     *blue = blueGreenRed[0];
     *green = blueGreenRed[1];

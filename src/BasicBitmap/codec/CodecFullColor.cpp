@@ -90,37 +90,11 @@ bool CColorCubeHuffmanCoder::BuildLongDecodeTables() {
                             : BuildMultiLevelTables(15, 11, 17, 8, firstLevel, 0, nullptr);
 }
 
-uint32_t DecodeChannelSymbolPastShortTable(const CHuffmanCodeBase& coder, CBitReader& reader) {
-    const int size = coder.GetShortTableSize();
-    if (size == 0) return CHuffmanCodeBase::kNoLongCode;
-    const uint32_t index = reader.Peek(std::countr_zero(static_cast<unsigned>(size)));
-    if (const uint16_t* narrow = coder.GetShortTableNarrow()) {
-        const uint16_t entry = narrow[index];
-        if (entry == 0) {
-            // An entry of 0 is also where no code begins: it stands for symbol 0 only when symbol
-            // 0 has the one-bit code.
-            const BYTE* lengths = coder.GetCodeLengths();
-            if (!lengths || lengths[0] != 1) return CHuffmanCodeBase::kNoLongCode;
-            reader.Skip(1);
-            return 0;
-        }
-        if (entry != 0xFFFF) {
-            reader.Skip((entry >> 12) + 1);
-            return entry & 0xFFFu;
-        }
-    } else if (const BYTE* wide = coder.GetShortTableWide()) {
-        const BYTE length = wide[index];
-        if (length == 0) return CHuffmanCodeBase::kNoLongCode;
-        if (length != 0xFF) {
-            uint16_t symbol = 0;
-            std::memcpy(&symbol, wide + size + 2 * static_cast<size_t>(index), 2);
-            reader.Skip(length);
-            return symbol;
-        }
-    } else {
-        return CHuffmanCodeBase::kNoLongCode;
-    }
-    return coder.DecodeEscapedSymbol(reader);
+uint32_t DecodeZeroShortEntry(const CHuffmanCodeBase& coder, CBitReader& reader) {
+    const BYTE* lengths = coder.GetCodeLengths();
+    if (!lengths || lengths[0] != 1) return CHuffmanCodeBase::kNoLongCode;
+    reader.Skip(1);
+    return 0;
 }
 
 CCodecFullColor::CCodecFullColor() {

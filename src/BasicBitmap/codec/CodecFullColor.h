@@ -92,29 +92,34 @@ public:
 // One symbol of a coder with a short table (the channel coders and the cube coders): the short
 // table, then the prefix table and the long lists. kNoLongCode when no code matches, or the coder
 // has no code; the caller checks the reader for an overrun.
-// The short table resolves most symbols in one lookup, so that step is inline and the rest is not.
-uint32_t DecodeChannelSymbolPastShortTable(const CHuffmanCodeBase& coder, CBitReader& reader);
-inline uint32_t DecodeChannelSymbol(const CHuffmanCodeBase& coder, CBitReader& reader) {
+// An entry of 0 in a narrow short table: symbol 0 with a one-bit code, or no code at all.
+uint32_t DecodeZeroShortEntry(const CHuffmanCodeBase& coder, CBitReader& reader);
+// Every decode loop of the residual rows runs through this, so it is inlined into each of them.
+[[gnu::always_inline]] inline uint32_t DecodeChannelSymbol(const CHuffmanCodeBase& coder,
+                                                           CBitReader& reader) {
     const int size = coder.GetShortTableSize();
     if (size == 0) return CHuffmanCodeBase::kNoLongCode;
     const uint32_t index = reader.Peek(std::countr_zero(static_cast<unsigned>(size)));
     if (const uint16_t* narrow = coder.GetShortTableNarrow()) {
         const uint16_t entry = narrow[index];
-        // 0xFFFF is a longer code; 0 is symbol 0 with a one-bit code or no code at all.
-        if (entry != 0xFFFF && entry != 0) {
+        if (entry == 0) return DecodeZeroShortEntry(coder, reader);
+        if (entry != 0xFFFF) {
             reader.Skip((entry >> 12) + 1);
             return entry & 0xFFFu;
         }
     } else if (const BYTE* wide = coder.GetShortTableWide()) {
         const BYTE length = wide[index];
-        if (length != 0 && length != 0xFF) {
+        if (length == 0) return CHuffmanCodeBase::kNoLongCode;
+        if (length != 0xFF) {
             uint16_t symbol = 0;
             std::memcpy(&symbol, wide + size + 2 * static_cast<size_t>(index), 2);
             reader.Skip(length);
             return symbol;
         }
+    } else {
+        return CHuffmanCodeBase::kNoLongCode;
     }
-    return DecodeChannelSymbolPastShortTable(coder, reader);
+    return coder.DecodeEscapedSymbol(reader);
 }
 
 // The reader state and the destination of a residual row decoder. Cells are written `stride`

@@ -269,10 +269,14 @@ bool CCodecFullColor::PrepareDecode() {
 
 // Decodes items until the sink is full. Each item is checked against the pixels left.
 template <class Sink>
-bool CCodecFullColor::DecodeSymbols(CBitReader& reader, Sink& result) {
-    // The loop works on a copy, which the compiler keeps in registers.
+bool CCodecFullColor::DecodeSymbols(CBitReader& shared, Sink& result) {
+    // The loop works on copies of the reader and the sink, which the compiler keeps in registers.
+    CBitReader reader = shared;
     Sink sink = result;
-    const ScopeExit handBack([&] { result = sink; });
+    const ScopeExit handBack([&] {
+        shared = reader;
+        result = sink;
+    });
     const BYTE* controls = m_fastDecodeTable.GetData();
     if (!controls) return ReportError(kTextBadFormat);
     const auto* payloads = reinterpret_cast<const uint32_t*>(controls + kFastDecodeEntries);

@@ -6,6 +6,7 @@
 #include "BasicBitmap/codec/Codec256.h"
 #include "BasicBitmap/codec/CodecTexts.h"
 #include "foundation/ErrorRecord.h"
+#include "foundation/ScopeExit.h"
 
 namespace qmtrace {
 
@@ -526,8 +527,11 @@ bool CCodecFullColorAutoB::PutTokens(BitCursor& out, CRowOutput* output) {
 
 // ---- Decoding a residual row ----
 
-bool CCodecFullColorAutoB::ReadLength(const CHuffmanCodeBase& coder, CBitReader& reader, bool wide,
+bool CCodecFullColorAutoB::ReadLength(const CHuffmanCodeBase& coder, CBitReader& shared, bool wide,
                                       int limit, int* length) {
+    // The loop works on a copy of the reader, which the compiler keeps in registers.
+    CBitReader reader = shared;
+    const ScopeExit handBack([&] { shared = reader; });
     const uint32_t step = wide ? kWideLengthStep : kNarrowLengthStep;
     const uint32_t largest = wide ? kWideLengthLargest : kNarrowLengthLargest;
     int64_t sum = 0;
@@ -563,8 +567,11 @@ const CHuffmanCodeBase& CCodecFullColorAutoB::LiteralDecoderAfter(int channel, B
     return main;
 }
 
-bool CCodecFullColorAutoB::GetLiteralChannel(int channel, CBitReader& reader, uint32_t* cells,
+bool CCodecFullColorAutoB::GetLiteralChannel(int channel, CBitReader& shared, uint32_t* cells,
                                              int count) {
+    // The loop works on a copy of the reader, which the compiler keeps in registers.
+    CBitReader reader = shared;
+    const ScopeExit handBack([&] { shared = reader; });
     const CHuffmanCodeBase& main = GetChannelCoder(channel);
     const CHuffmanCodeBase* context = &main;
     BYTE* bytes = reinterpret_cast<BYTE*>(cells) + channel;
@@ -598,7 +605,10 @@ bool CCodecFullColorAutoB::GetLiteralChannel(int channel, CBitReader& reader, ui
     return true;
 }
 
-bool CCodecFullColorAutoB::GetTokens(CBitReader& reader, uint32_t* cells, int count) {
+bool CCodecFullColorAutoB::GetTokens(CBitReader& shared, uint32_t* cells, int count) {
+    // The loop works on a copy of the reader, which the compiler keeps in registers.
+    CBitReader reader = shared;
+    const ScopeExit handBack([&] { shared = reader; });
     const uint32_t* inverse = GetInverseTable2D();
     if (!inverse || !m_tokenSet) return ReportError(kTextBadFormat);
     const uint32_t cube = static_cast<uint32_t>(GetCubeSize());

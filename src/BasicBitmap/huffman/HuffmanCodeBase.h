@@ -206,9 +206,27 @@ public:
     bool HasPrefixTable() const { return m_prefixIndexBits > 0; }
     int GetPrefixLength() const { return m_prefixLength; }
     int GetPrefixIndexBits() const { return m_prefixIndexBits; }
-    bool LookUpPrefix(uint32_t index, int* remaining, int* symbol) const;
-    // One decode step through the prefix table and the long lists.
-    uint32_t DecodeEscapedSymbol(CBitReader& reader) const;
+    bool LookUpPrefix(uint32_t index, int* remaining, int* symbol) const {
+        const uint32_t entry = m_prefixWide ? m_prefixTable32[index] : m_prefixTable16[index];
+        if (entry == 0) return false;
+        *remaining = static_cast<int>(m_prefixWide ? entry >> 24 : entry >> 11);
+        *symbol = static_cast<int>(m_prefixWide ? entry & 0xFFFFFF : entry & 0x7FF);
+        return true;
+    }
+    // One decode step through the prefix table and the long lists. Decoders take it for every
+    // code their first table misses, so the prefix step is inline.
+    uint32_t DecodeEscapedSymbol(CBitReader& reader) const {
+        if (HasPrefixTable()) {
+            reader.Skip(m_prefixLength);
+            int remaining = 0;
+            int symbol = 0;
+            if (LookUpPrefix(reader.Peek(m_prefixIndexBits), &remaining, &symbol)) {
+                reader.Skip(remaining);
+                return static_cast<uint32_t>(symbol);
+            }
+        }
+        return DecodeLongSymbol(reader);
+    }
 
     int GetSymbolCountField() const { return m_symbolCount; }
     const uint64_t* GetCounts() const { return m_counts; }

@@ -184,14 +184,6 @@ bool CHuffmanCodeBase::BuildMultiLevelTables(int readerBits, int shortestLength,
     });
 }
 
-bool CHuffmanCodeBase::LookUpPrefix(uint32_t index, int* remaining, int* symbol) const {
-    const uint32_t entry = m_prefixWide ? m_prefixTable32[index] : m_prefixTable16[index];
-    if (entry == 0) return false;
-    *remaining = static_cast<int>(m_prefixWide ? entry >> 24 : entry >> 11);
-    *symbol = static_cast<int>(m_prefixWide ? entry & 0xFFFFFF : entry & 0x7FF);
-    return true;
-}
-
 namespace {
 
 bool SkipLong(CBitReader& reader, int count) {
@@ -236,19 +228,6 @@ uint32_t CHuffmanCodeBase::DecodeLongSymbol(CBitReader& reader) const {
         return static_cast<uint32_t>(code.symbol);
     }
     return kNoLongCode;
-}
-
-uint32_t CHuffmanCodeBase::DecodeEscapedSymbol(CBitReader& reader) const {
-    if (HasPrefixTable()) {
-        reader.Skip(m_prefixLength);
-        int remaining = 0;
-        int symbol = 0;
-        if (LookUpPrefix(reader.Peek(m_prefixIndexBits), &remaining, &symbol)) {
-            reader.Skip(remaining);
-            return static_cast<uint32_t>(symbol);
-        }
-    }
-    return DecodeLongSymbol(reader);
 }
 
 }  // namespace qmtrace

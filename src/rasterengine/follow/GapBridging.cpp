@@ -323,12 +323,38 @@ void CRasterEngine::MarkLineBroken(CTraceDirection& direction, CTraceContext& co
     SetBrokenLineNotice(direction, end, m_Para.at_TracePara.at_GapBridging != 0);
 }
 
+bool CRasterEngine::CloseThroughConnection(CTraceContext& context) {
+    const CPointList& branch = context.pendingStartBranch;
+    const int count = context.connections.GetSize();
+    if (branch.IsEmpty() || count == 0) return false;
+    GapConnection& connection = context.connections[count - 1];
+    // A short branch cannot tell a landing on it from one beside it: the connection is only
+    // spent.
+    if (!connection.used && branch.GetSize() < 4) {
+        connection.used = 1;
+        return false;
+    }
+    connection.used = 1;
+    const int from = branch.GetSize() >= 3 ? 1 : 0;
+    if (std::find(branch.begin() + from, branch.end(), connection.landing) == branch.end()) {
+        return false;
+    }
+    CTraceDirection& direction = *context.current;
+    direction.found = connection.before;
+    direction.start = connection.end;
+    direction.foundFlag = 1;
+    direction.words2[kMarkClosedThroughGap] = 1;
+    context.connections.RemoveAt(count - 1);
+    return true;
+}
+
 bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPointList& path,
                                           int stepIndex, int stepCount, CTraceContext& context) {
     CTraceDirection& direction = *context.current;
     if (path.IsEmpty()) return true;
     context.start = path.Last();
     context.next = path.GetSize() >= 2 ? path[path.GetSize() - 2] : path.Last();
+    if (stepIndex == 0 && CloseThroughConnection(context)) return true;
 
     if (!IsBetweenIntersections(direction)) {
         const int lastStep = stepCount - 1;

@@ -45,6 +45,9 @@ struct GapSnapFilter {
 
 // Keeps a candidate that lies ahead of the extension and is neither its start nor its point.
 int AcceptGapCandidate(int x, int y, int /*kind*/, intptr_t data) {
+    // The snap's filter word is pointer-sized so that it can carry the filter's own record: it
+    // holds the address set below.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     const auto& filter = *reinterpret_cast<const GapSnapFilter*>(data);
     const CPoint candidate = {x, y};
     if (candidate == filter.start || candidate == filter.extension) return 0;

@@ -22,9 +22,10 @@ struct GapConnection {
 };
 
 // Marks of a trace direction, kept in its spare words.
-inline constexpr int kMarkBroken = 0;      // words2[0]: the line ends without continuation
-inline constexpr int kMarkNotBetween = 0;  // connection[0]: landed, not between intersections
-inline constexpr int kMarkRejoined = 1;    // connection[1]: the landing rejoined the own line
+inline constexpr int kMarkBroken = 0;            // words2[0]: the line ends without continuation
+inline constexpr int kMarkClosedThroughGap = 1;  // words2[1]: the figure closes across a gap
+inline constexpr int kMarkNotBetween = 0;        // connection[0]: landed, not between intersections
+inline constexpr int kMarkRejoined = 1;          // connection[1]: the landing rejoined the own line
 
 struct CTraceContext {
     CTraceDirection directions[2];
@@ -39,6 +40,9 @@ struct CTraceContext {
     // The first segment as traced, before its ends were trimmed: a continuation onto it closes
     // the result.
     CPointList firstSegment;
+    // Closed figures: the branch the figure started on. A gap connection that lands on it
+    // brings the figure back to its start across that gap.
+    CPointList pendingStartBranch;
     bool reverseRequest = false;
     // A stop target of the point stop that ends the first segment's end 0 or 1; -1 none.
     CPoint stopTarget = {0, 0};

@@ -15,19 +15,18 @@ bool RemoveTracePoints(CTracePointList& line, int first, int count) {
     line.RemoveAt(first, count);
     CTraceLineList* segments = line.segments;
     if (!segments) return true;
-    for (RASTER_TRACE_LINE& segment : *segments) {
-        if (segment.firstIndex >= first) {
-            segment.firstIndex -= count;
-            segment.lastIndex -= count;
-        }
-    }
-    // A record that now starts before the line keeps its part that is left; one wholly removed
-    // goes.
+    // Records after the removed place move down with their points. One that started in the
+    // removed part keeps what is left of it from that place on, and one wholly removed goes:
+    // measured from the removed place, not from the line's start, so that a record in a removed
+    // tail is not moved onto the points before it.
     for (int i = segments->GetSize() - 1; i >= 0; --i) {
         RASTER_TRACE_LINE& segment = (*segments)[i];
-        if (segment.firstIndex >= 0) continue;
-        if (segment.lastIndex >= 0) {
-            segment.firstIndex = 0;
+        if (segment.firstIndex < first) continue;
+        segment.firstIndex -= count;
+        segment.lastIndex -= count;
+        if (segment.firstIndex >= first) continue;
+        if (segment.lastIndex >= first) {
+            segment.firstIndex = first;
         } else {
             segments->RemoveAt(i);
         }

@@ -378,6 +378,22 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
     context.current = &direction;
     const int kind = m_Para.at_TraceKind;
     const bool figure = IsClosedFigureKind(kind);
+    // The connection the direction made across a gap at its first end stays pending: a figure
+    // that comes round to where it landed closes across that gap.
+    context.connections.RemoveAll();
+    if (direction.gapConnectionCount == 1) {
+        const int32_t(&w)[7] = direction.lastGapConnection.words;
+        if (!context.connections.Add(GapConnection{{w[0], w[1]}, {w[2], w[3]}, {w[4], w[5]}, w[6]}))
+            return false;
+    }
+    // A figure whose start cannot be left this way is grown from its other end; one that
+    // stopped here at a stop point or a limit ends here.
+    const CTraceDirection& other = context.directions[1 - directionIndex];
+    if (figure && !direction.foundFlag && other.foundFlag && !m_bStopped &&
+        direction.branches.junction.endKind < 2) {
+        context.reverseRequest = true;
+        return true;
+    }
     if (!m_pVisits) {
         m_pVisits = NewRec12ArrayEx();
         if (!m_pVisits) return false;
@@ -534,6 +550,14 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
             direction.foundFlag = 0;
         }
         if (!AppendNotices(child)) return false;
+        // The new segment ran back onto where the figure's first gap landed: the figure closes
+        // across that gap, without the stretch it just went round again.
+        if (direction.words2[kMarkClosedThroughGap]) {
+            direction.words2[kMarkClosedThroughGap] = 0;
+            if (!RemoveLastTracePoints(result, result.GetSize() - first)) return false;
+            *closed = true;
+            return true;
+        }
         const int last = result.GetSize() - 1;
         if (last < first) continue;
         // The segment's near end is its first point, past any joint across the junction.
@@ -715,6 +739,7 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
     if (kind == RE_TRACE_KIND_CLOSED_FIGURE) {
         context.turnSide = GetSideOfLine(*result, m_DesignatedPoint2);
     }
+    if (figure && !closed && !context.pendingStartBranch.Append(context.firstSegment)) return false;
     m_bFigureClosed = true;
     if (!closed) {
         CPoint point = context.directions[1].found;

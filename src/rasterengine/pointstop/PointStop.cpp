@@ -287,17 +287,8 @@ bool CRasterEngine::PointStopAtStart(bool* reached, CRasterEngine* /*tracing*/, 
     CPointStopState& state = *m_pStopState;
     state.stops.RemoveAll();
     state.targets.RemoveAll();
-    if (m_pParentStopState) {
-        for (const PointStopEntry& entry : m_pParentStopState->stops) {
-            if (!state.stops.Add(entry)) return false;
-        }
-        for (const PointStopEntry& entry : m_pParentStopState->targets) {
-            if (!state.targets.Add(entry)) return false;
-        }
-    } else {
-        for (int i = 0; i < para.ps_PointCount; ++i) {
-            if (!PrepareStopPoint(para.ps_PointInfo[i], i)) return false;
-        }
+    for (int i = 0; i < para.ps_PointCount; ++i) {
+        if (!PrepareStopPoint(para.ps_PointInfo[i], i)) return false;
     }
     state.prepared = true;
     state.reached.RemoveAll();
@@ -305,6 +296,7 @@ bool CRasterEngine::PointStopAtStart(bool* reached, CRasterEngine* /*tracing*/, 
     if (block && block->at_SkipStartSearch) return true;
     const int s = FindStopPointAt({x, y});
     if (s < 0) return true;
+    m_nStartStopPoint = s;
 
     delete m_pCandidates;
     m_pCandidates = new (std::nothrow) CArrayEx<RASTER_POINT_STOP_CANDIDATE>();
@@ -447,13 +439,35 @@ void CRasterEngine::SortStartCandidates() {
 
 // ---- The output -----------------------------------------------------------------------------
 
+bool CRasterEngine::StartAtStopPoint(const CPointStopState& records, int index) {
+    if (!m_pStopState) {
+        m_pStopState = NewObject<CPointStopState>();
+        if (!m_pStopState) return false;
+    }
+    CPointStopState& state = *m_pStopState;
+    state.stops.RemoveAll();
+    state.targets.RemoveAll();
+    state.reached.RemoveAll();
+    if (!state.stops.Append(records.stops) || !state.targets.Append(records.targets)) return false;
+    // The lists are the finder's: they are not prepared again when the trace starts.
+    state.prepared = true;
+    m_nStartStopPoint = index;
+    // The candidate's line leaves the stop it starts at: that stop is reached already.
+    for (const CPointStopEntryArray* entries : {&state.stops, &state.targets}) {
+        const int found = CPointStopState::FindByIndex(*entries, index);
+        if (found >= 0) return AddReachedPoint((*entries)[found]);
+    }
+    return true;
+}
+
 bool CRasterEngine::TraceFromCandidate(int candidate, const CImageReference& image,
                                        const RASTER_OPTIONAL_POINT& startSide,
                                        const RASTER_OPTIONAL_POINT& direction,
                                        const RASTER_AUTO_TRACE_CALC_PARA& block) {
     const RASTER_POINT_STOP_CANDIDATE& start = (*m_pCandidates)[candidate];
     CRasterEngine child;
-    child.m_pParentStopState = GetStopState();
+    const CPointStopState* records = GetStopState();
+    if (records && !child.StartAtStopPoint(*records, m_nStartStopPoint)) return false;
     child.m_nProgressStep = m_nProgressStep;
     child.m_bNoTimer = true;
     RASTER_AUTO_TRACE_CALC_PARA copy = block;

@@ -1,6 +1,7 @@
 // The state of the point stop: the stop points that end a trace, the stop targets at junctions,
 // the stop points the current trace has reached, and the start candidates round a stop point.
-// It belongs to the first engine of a chain; the child traces of the output borrow it.
+// It belongs to the first engine of a chain; each candidate trace of the output starts from a
+// copy of its lists.
 #pragma once
 
 #include <cstdint>

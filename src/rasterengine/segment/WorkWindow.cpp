@@ -31,6 +31,18 @@ int AddMixedModeMargin(int half, int frameWidth) {
     return SaturateToInt(int64_t{half} + frameWidth / 2 + 2);
 }
 
+// Clears a band `band` pixels wide along the edges of a window `windowWidth` pixels wide, and
+// the slack columns right of it, in a plane of `width` columns.
+void ClearWindowEdges(BYTE* plane, int width, int height, int rowBytes, int windowWidth, int band) {
+    for (int py = 0; py < height; ++py) {
+        BYTE* row = plane + ptrdiff_t{py} * rowBytes;
+        const bool wholeRow = py < band || py >= height - band;
+        for (int px = 0; px < width; ++px) {
+            if (wholeRow || px < band || px >= windowWidth - band) ClearBit(row, px);
+        }
+    }
+}
+
 }  // namespace
 
 void CRasterEngine::GetWindowHalfSize(int width, int* half, int* effectiveWidth) const {
@@ -108,7 +120,6 @@ bool CRasterEngine::PrepareWorkWindow(int x, int y, int halfWidth, int halfHeigh
     const int height = GetPlaneHeight();
     const int rowBytes = GetPlaneRowBytes();
     const size_t planeBytes = static_cast<size_t>(height) * rowBytes;
-    const auto row = [rowBytes](BYTE* bits, int y) { return bits + ptrdiff_t{y} * rowBytes; };
 
     if (m_Para.at_MixedImageMode) {
         // The removal works on its own copy of the plane in the scratch plane.
@@ -116,14 +127,7 @@ bool CRasterEngine::PrepareWorkWindow(int x, int y, int halfWidth, int halfHeigh
         // The removal cannot tell an area cut by the window's edge from a line: a band along the
         // edges goes.
         const int band = std::max(m_Para.at_AreaFrameWidth / 2 + 1, 0);
-        for (int py = 0; py < height; ++py) {
-            const bool wholeRow = py < band || py >= height - band;
-            for (int px = 0; px < width; ++px) {
-                if (wholeRow || px < band || px >= 2 * halfWidth + 1 - band) {
-                    ClearBit(row(plane, py), px);
-                }
-            }
-        }
+        ClearWindowEdges(plane, width, height, rowBytes, 2 * halfWidth + 1, band);
     }
     std::memset(scratch, 0, planeBytes);
 

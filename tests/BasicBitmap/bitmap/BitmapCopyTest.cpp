@@ -106,18 +106,30 @@ TEST(BitmapCopy, RowCopiesCheckWidthsAndClearWhatTheSourceLacks) {
     for (int i = grey.GetRowBytes(); i < colour.GetRowBytes(); ++i) EXPECT_EQ(row[i], 0) << i;
 }
 
-TEST(BitmapCopy, RowsOfABitmapMakeAnEightOrTwentyFourBitCopy) {
+TEST(BitmapCopy, RowsOfABitmapMakeACopyThatKeepsWhatTheRowsHold) {
     CBitmapS wide;
     MakePatterned(wide, 5, 6, 32);
     CBitmapS part;
     ASSERT_TRUE(part.CreateFromBitmapRows(wide, 2, 4)) << TakeError();
-    ASSERT_EQ(part.GetBitsPerPixel(), 24);
+    // The fourth bytes come along, so that a working copy can be given back whole.
+    ASSERT_EQ(part.GetBitsPerPixel(), 32);
     ASSERT_EQ(part.GetHeight(), 3);
     for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 5; ++x) {
-            EXPECT_EQ(0, std::memcmp(part.GetRowAddress(y) + 3 * x,
-                                     wide.GetRowAddress(y + 2) + 4 * x, 3));
-        }
+        EXPECT_EQ(0, std::memcmp(part.GetRowAddress(y), wide.GetRowAddress(y + 2), 4 * 5)) << y;
+    }
+    CBitmapS packed;
+    MakePatterned(packed, 5, 2, 16);
+    ASSERT_TRUE(part.CreateFromBitmapRows(packed, -1, -1)) << TakeError();
+    EXPECT_EQ(part.GetBitsPerPixel(), 24);
+    CBitmapS full;
+    MakePatterned(full, 5, 2, 24);
+    CBitmapS widened;
+    ASSERT_TRUE(widened.Create(5, 2, 1, 32, 400, 400, true, true, false));
+    ASSERT_TRUE(widened.CopyRow(full, 1, 0)) << TakeError();
+    for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(0,
+                  std::memcmp(widened.GetRowAddress(0) + 4 * x, full.GetRowAddress(1) + 3 * x, 3))
+            << x;
     }
     CBitmapS sixteen;
     ASSERT_TRUE(sixteen.Create(8, 2, 1, 4, 400, 400, true, true, false));

@@ -1,6 +1,7 @@
 // A bitmap's compressed rasters: built from its pixels or while an image is read, chosen among
 // candidate codecs, saved in the bitmap's own file and loaded again; damaged files.
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "foundation/ByteOrder.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 
 namespace qmtrace {
 namespace {
@@ -595,6 +597,43 @@ TEST(RasterFileTest, DiffusionMarksTheOriginalRaster) {
     InitRasterInfoPair(pair);
     ASSERT_TRUE(copy.GetInfo(pair, false)) << TakeError();
     EXPECT_NE(std::string(GetRasterInfoText(pair)).find("あり"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// A failure while the candidates are coded either fails the build with the pixels still in
+// place, or is absorbed because a raster that codes the whole image already exists.
+TEST(RasterFileTest, AFailedCandidateKeepsTheBestCodingSoFar) {
+    const auto expected = PixelsOf(*MakeFullColorBitmap(40, 30, 24));
+    const RASTER_BITMAP_CREATE_PARA para = CreatePara(kSteepA | kSteepB, 8, false);
+    int absorbed = 0;
+    for (int64_t number = 0;; ++number) {
+        auto bitmap = MakeFullColorBitmap(40, 30, 24);
+        Configure(*bitmap, para);
+        bool built = false;
+        bool happened = false;
+        {
+            const FailingAllocation failure(number);
+            built = bitmap->BuildCompressedRasters();
+            happened = failure.Happened();
+        }
+        if (!happened) break;
+        if (built) {
+            ASSERT_FALSE(IsErrorPending()) << number;
+            ASSERT_TRUE(bitmap->HasOriginalRaster()) << number;
+            ExpectTopBits(*bitmap, expected, 8, 3);
+            ++absorbed;
+        } else {
+            EXPECT_FALSE(TakeError().empty()) << number;
+            EXPECT_FALSE(bitmap->HasOriginalRaster()) << number;
+            ASSERT_EQ(PixelsOf(*bitmap), expected) << number;
+        }
+    }
+    EXPECT_GT(absorbed, 0);
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST(BitmapFromRaster, TakesColourRowsOrTheOneBitRows) {
     ASSERT_TRUE(colour.CreateColor(4, 5, 32, nullptr, 0, nullptr, true));
     CBitmapS rows;
     ASSERT_TRUE(rows.CreateFromRaster(colour, 1, 2)) << TakeError();
-    EXPECT_EQ(rows.GetBitsPerPixel(), 24);
+    EXPECT_EQ(rows.GetBitsPerPixel(), 32);
     EXPECT_EQ(rows.GetHeight(), 2);
 
     CCompressRasterMono mono;
@@ -228,6 +228,60 @@ TEST(BitmapFromRaster, TakesColourRowsOrTheOneBitRows) {
     ASSERT_EQ(band.GetHeight(), 2);
     EXPECT_EQ(band.GetRowAddress(0)[0], 0x10);
     EXPECT_EQ(band.GetRowAddress(1)[0], 0);
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// A working copy of a colour raster, changed and given back, as an edit or a transform
+// into a separate copy does.
+TEST(BitmapFromRaster, AWorkingCopyGivenBackKeepsTheFourthBytes) {
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.CreateColor(3, 2, 32, nullptr, 0, nullptr, true)) << TakeError();
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) raster.GetBitmap()->GetRowAddress(y)[4 * x + 3] = 0x5A;
+    }
+    CBitmapS work;
+    ASSERT_TRUE(work.CreateFromRaster(raster, -1, -1)) << TakeError();
+    BYTE* changed = work.GetRowAddress(1) + 4;
+    changed[0] = 0x11;
+    changed[3] = 0xFF;
+    ASSERT_TRUE(raster.CopyFromWholeBitmap(&work, nullptr)) << TakeError();
+    ASSERT_EQ(raster.GetBitCount(), 32);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const BYTE* pixel = raster.GetBitmap()->GetRowAddress(y) + 4 * x;
+            const bool edited = y == 1 && x == 1;
+            EXPECT_EQ(pixel[3], edited ? 0xFF : 0x5A) << x << "," << y;
+            EXPECT_EQ(pixel[0], edited ? 0x11 : 0xFF) << x << "," << y;
+        }
+    }
+}
+
+TEST(BitmapFromRaster, AWorkingCopyGivesBackIntoARasterWithAShortPalette) {
+    CCompressRasterMono raster;
+    const std::vector<COLORREF> palette = {MakeColor(0, 0, 0), MakeColor(255, 0, 0),
+                                           MakeColor(0, 0, 255), kWhite};
+    ASSERT_TRUE(raster.Create(5, 2, 8, nullptr, 4, palette.data())) << TakeError();
+    CBitmapS work;
+    ASSERT_TRUE(work.CreateFromRaster(raster, -1, -1)) << TakeError();
+    ASSERT_EQ(work.GetPaletteCount(), 4);
+    work.GetRowAddress(0)[2] = 1;
+    work.GetRowAddress(1)[4] = 2;
+    ASSERT_TRUE(raster.CopyFromWholeBitmap(&work, nullptr)) << TakeError();
+    ASSERT_EQ(raster.GetBitCount(), 8);
+    const BYTE* rows[2] = {raster.GetBitmap()->GetRowAddress(0),
+                           raster.GetBitmap()->GetRowAddress(1)};
+    EXPECT_EQ(rows[0][2], 1);
+    EXPECT_EQ(rows[1][4], 2);
+    EXPECT_EQ(rows[0][0], 3);  // the background, white
+    const CColorEntry* colors = raster.GetBitmap()->GetPaletteColors();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(MakeColor(colors[i].red, colors[i].green, colors[i].blue), palette[i]) << i;
+    }
 }
 
 }  // namespace

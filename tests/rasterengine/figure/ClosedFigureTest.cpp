@@ -49,6 +49,21 @@ TEST(ClosedFigure, ARingAroundThePointIsOneClosedLine) {
     EXPECT_NEAR(trace.Area(), 3.14159 * 60 * 60, 600.0);
 }
 
+// A ring broken by a short gap is closed across it by both kinds, wherever on the ring the
+// trace starts.
+TEST(ClosedFigure, ARingBrokenByAShortGapClosesAcrossIt) {
+    Picture picture(200, 200);
+    picture.DrawArc(100, 100, 60, 4.5, 355.5, 4);
+    for (const int kind : {RE_TRACE_KIND_CLOSED_FIGURE, RE_TRACE_KIND_OUTER_CONTOUR}) {
+        Traced trace(picture, kind);
+        ASSERT_TRUE(trace.Run(kind == RE_TRACE_KIND_CLOSED_FIGURE ? 100 : 40, 100)) << kind;
+        EXPECT_NEAR(trace.Area(), 3.14159 * 60 * 60, 900.0) << kind;
+        for (const CPoint& p : trace.Points()) {
+            EXPECT_NEAR(std::hypot(p.x - 100.0, p.y - 100.0), 60.0, 3.0) << kind;
+        }
+    }
+}
+
 TEST(ClosedFigure, AFigureSmallerThanTheSizeLimitIsPassedOnTheWayDown) {
     Picture picture(200, 200);
     picture.DrawCircle(100, 100, 80, 4).DrawCircle(100, 60, 8, 3);

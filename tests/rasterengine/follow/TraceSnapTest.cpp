@@ -48,8 +48,11 @@ TEST(RemoveTracePoints, SegmentRecordsFollowTheirPoints) {
         int size;
     };
     const Case cases[] = {
-        // The last three points: the last record is left empty at [4, 6] - 3.
-        {7, 3, {{0, 3}, {4, 6}, {4, 6}}, 7},
+        // The last three points: the last record goes with them, and is not moved onto the
+        // points of the one before it.
+        {7, 3, {{0, 3}, {4, 6}}, 7},
+        // A record that started in the removed part keeps what is left of it from there on.
+        {5, 3, {{0, 3}, {4, 6}, {5, 6}}, 7},
         // Points inside the first record: the records after it move down.
         {1, 2, {{0, 3}, {2, 4}, {5, 7}}, 8},
         // From the start: the first record keeps what is left of it.

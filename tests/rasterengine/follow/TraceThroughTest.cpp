@@ -234,6 +234,54 @@ TEST(StepThroughIntersection, APrecisionOutsideOneToFiveFailsForKindOne) {
     }
 }
 
+// A closed figure that comes round to where a gap connection landed goes back across that gap,
+// but only when the landing lies on the branch the figure started on, past its first point, and
+// a connection seen the first time on a branch of under four points is only spent.
+TEST(CloseThroughConnection, ALandingOnTheStartBranchClosesAcrossTheGap) {
+    struct Case {
+        int branchPoints;
+        int used;
+        int landingIndex;
+        bool closes;
+    };
+    const Case cases[] = {
+        {6, 0, 3, true}, {6, 1, 5, true},  {6, 0, 0, false}, {3, 0, 1, false},
+        {3, 1, 1, true}, {3, 1, 0, false}, {2, 1, 0, true},  {6, 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        CRasterEngine engine;
+        CTraceContext context;
+        InitTraceDirection(context.directions[1]);
+        context.current = &context.directions[1];
+        for (int i = 0; i < c.branchPoints; ++i) context.pendingStartBranch.Add(CPoint{10 + i, 20});
+        const CPoint landing =
+            c.landingIndex >= 0 ? context.pendingStartBranch[c.landingIndex] : CPoint{50, 50};
+        ASSERT_TRUE(context.connections.Add(GapConnection{{40, 30}, {39, 30}, landing, c.used}));
+        EXPECT_EQ(engine.CloseThroughConnection(context), c.closes)
+            << c.branchPoints << " " << c.used << " " << c.landingIndex;
+        const CTraceDirection& direction = context.directions[1];
+        if (c.closes) {
+            EXPECT_TRUE(context.connections.IsEmpty());
+            EXPECT_EQ(direction.found, (CPoint{39, 30}));
+            EXPECT_EQ(direction.start, (CPoint{40, 30}));
+            EXPECT_EQ(direction.foundFlag, 1);
+            EXPECT_EQ(direction.words2[kMarkClosedThroughGap], 1);
+        } else {
+            ASSERT_EQ(context.connections.GetSize(), 1);
+            EXPECT_EQ(context.connections[0].used, 1);
+            EXPECT_EQ(direction.foundFlag, 0);
+        }
+    }
+    // Without a start branch, or without a connection, nothing is looked at.
+    CRasterEngine engine;
+    CTraceContext context;
+    InitTraceDirection(context.directions[1]);
+    context.current = &context.directions[1];
+    ASSERT_TRUE(context.connections.Add(GapConnection{{1, 1}, {0, 1}, {5, 5}, 0}));
+    EXPECT_FALSE(engine.CloseThroughConnection(context));
+    EXPECT_EQ(context.connections[0].used, 0);
+}
+
 // ---- Every loop ends ---------------------------------------------------------------------------
 
 TEST(TraceEnds, NoiseAndHalftoneEndEveryKind) {

@@ -8,6 +8,7 @@
 
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/TracedPicture.h"
+#include "rasterengine/pointstop/PointStop.h"
 #include "support/Picture.h"
 #include "support/TempFolder.h"
 
@@ -106,6 +107,34 @@ TEST(PointStop, EveryCandidateIsTracedAndReported) {
     EXPECT_GT(inner.ir_Candidates[1].sc_StartX, 60);
     EXPECT_EQ(stop.trace.result->tr_RecordCount, 2);
     EXPECT_EQ(inner.ir_ThirdIndex, 1);
+}
+
+// A candidate's trace stops at the stops and targets prepared by the engine that found the
+// candidates, and the stop it starts at counts as reached from the start.
+TEST(PointStop, ACandidateTraceStartsWithTheFindersStopsAndItsStartReached) {
+    CPointStopState records;
+    for (int i = 0; i < 3; ++i) {
+        PointStopEntry entry;
+        entry.index = i;
+        entry.position = CPoint{10 * i, 5};
+        ASSERT_TRUE(i < 2 ? records.stops.Add(entry) : records.targets.Add(entry));
+    }
+    for (const int start : {1, 2, -1}) {
+        CRasterEngine child;
+        ASSERT_TRUE(child.StartAtStopPoint(records, start)) << start;
+        const CPointStopState* state = child.GetStopState();
+        ASSERT_NE(state, nullptr);
+        EXPECT_TRUE(state->prepared);
+        ASSERT_EQ(state->stops.GetSize(), 2);
+        ASSERT_EQ(state->targets.GetSize(), 1);
+        EXPECT_EQ(state->stops[1].position, (CPoint{10, 5}));
+        if (start < 0) {
+            EXPECT_TRUE(state->reached.IsEmpty());
+        } else {
+            ASSERT_EQ(state->reached.GetSize(), 1) << start;
+            EXPECT_EQ(state->reached[0].index, start);
+        }
+    }
 }
 
 TEST(PointStop, TheCandidatesAloneAreReported) {
