@@ -1,5 +1,6 @@
 // A bitmap's compressed rasters: built from its pixels or while an image is read, chosen among
 // candidate codecs, saved in the bitmap's own file and loaded again; damaged files.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -46,6 +47,7 @@ void Configure(CBitmapS& bitmap, const RASTER_BITMAP_CREATE_PARA& para, int exte
 // The pixels of an uncompressed bitmap, row by row.
 std::vector<std::vector<BYTE>> PixelsOf(CBitmapS& bitmap) {
     std::vector<std::vector<BYTE>> rows;
+    rows.reserve(static_cast<size_t>(std::max(bitmap.GetHeight(), 0)));
     const int bytes = bitmap.GetWidth() * bitmap.GetBitsPerPixel() / 8;
     for (int y = 0; y < bitmap.GetHeight(); ++y) rows.push_back(RowBytes(bitmap, y, bytes));
     return rows;

@@ -25,6 +25,7 @@ COLORREF PixelAt(CCompressRasterMono& raster, int x, int y) {
 // 16 grey entries, then pure red at 16.
 std::vector<COLORREF> SmallPalette() {
     std::vector<COLORREF> palette;
+    palette.reserve(17);
     for (int i = 0; i < 16; ++i) palette.push_back(MakeColor(i * 17, i * 17, i * 17));
     palette.push_back(MakeColor(255, 0, 0));
     return palette;
