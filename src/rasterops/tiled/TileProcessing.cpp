@@ -100,16 +100,28 @@ struct TileBand {
         }
     }
 
-    // Writes the band into its rows of the raster.
-    bool WriteTo(CCompressRasterMono& raster) const {
-        CCompressRasterMono band;
-        if (!band.CompressFromBits(width, rows, rowBytes, bits.data(), false, false, -1, -1, -1,
-                                   -1)) {
+    // Compresses the band and lets its bits go: a band that must wait for the others before it
+    // may be written then holds about what the raster itself would.
+    bool Compress() {
+        if (compressed) return true;
+        compressed = NewObject<CCompressRasterMono>();
+        if (!compressed || !compressed->CompressFromBits(width, rows, rowBytes, bits.data(), false,
+                                                         false, -1, -1, -1, -1)) {
+            compressed.reset();
             return false;
         }
-        CRasterRectSource request(0, 0, width - 1, rows - 1);
-        return raster.CopyRowsTransformed(&request, left, top, 0, &band);
+        std::vector<BYTE>().swap(bits);
+        return true;
     }
+
+    // Writes the band into its rows of the raster.
+    bool WriteTo(CCompressRasterMono& raster) {
+        if (!Compress()) return false;
+        CRasterRectSource request(0, 0, width - 1, rows - 1);
+        return raster.CopyRowsTransformed(&request, left, top, 0, compressed.get());
+    }
+
+    std::unique_ptr<CCompressRasterMono> compressed;
 };
 
 struct TileSettings {
@@ -261,19 +273,29 @@ bool ProcessGatheredTile(CCompressRasterMono* raster, const TileSettings& settin
 
 // The tiles of a command whose callbacks change only their bitmaps. Unless `direct`, every tile
 // reads its neighbours' unchanged pixels: each row of tiles reads rows expanded before any result
-// is written, and a row of results is written once no later row of tiles reads the rows it
-// covers. With `direct` every tile reads the results of the tiles before it, as if each went
-// back at once: within a row of tiles through the expanded rows, and each row of results goes
-// back before the next row of tiles is expanded.
+// is written, a row of results is compressed once no later row of tiles reads the rows it
+// covers, and the rows of results go back only when every tile has succeeded. With `direct` every
+// tile reads the results of the tiles before it, as if each went back at once: within a row of
+// tiles through the expanded rows, and each row of results goes back before the next row of tiles
+// is expanded.
 bool ProcessGatheredTiles(CCompressRasterMono* raster, const TileSettings& settings,
                           const CBandSplitter& columns, const CBandSplitter& rows, bool direct) {
     const int tileCount = columns.GetBandCount() * rows.GetBandCount();
     const CCompressRasterMono defaults;  // the resolution of the tile bitmaps
-    std::vector<TileBand> pending;       // a few rows of tiles at most, oldest first
+    std::vector<TileBand> pending;       // rows of results not yet written, oldest first
     const auto writeBandsAbove = [&](int row) {
         while (!pending.empty() && pending.front().top + pending.front().rows - 1 < row) {
             if (!pending.front().WriteTo(*raster)) return false;
             pending.erase(pending.begin());
+        }
+        return true;
+    };
+    // Without `direct` a failing tile leaves the raster as it was, so the bands that no later
+    // row of tiles reads wait, compressed, until every tile is done.
+    const auto settleBandsAbove = [&](int row) {
+        if (direct) return writeBandsAbove(row);
+        for (TileBand& band : pending) {
+            if (band.top + band.rows - 1 < row && !band.Compress()) return false;
         }
         return true;
     };
@@ -284,7 +306,7 @@ bool ProcessGatheredTiles(CCompressRasterMono* raster, const TileSettings& setti
             ExtendedRect(*raster, {settings.work.left, top, settings.work.right, bottom}, settings);
         CBandSource source;
         if (!source.Load(*raster, reach.top, reach.bottom)) return false;
-        if (!writeBandsAbove(reach.top)) return false;
+        if (!settleBandsAbove(reach.top)) return false;
         TileBand* band = Guarded([&] { return &pending.emplace_back(); });
         if (!band || !band->Start(settings.work.left, settings.work.right, top, bottom)) {
             return false;

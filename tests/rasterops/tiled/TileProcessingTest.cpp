@@ -16,7 +16,8 @@ struct BitmapSize {
 struct Recorder {
     std::vector<RASTER_TILE_INFO> tiles;  // the bitmap pointers are not kept
     std::vector<BitmapSize> bitmapSizes;
-    int failAt = -1;  // the index of the tile whose callback fails
+    int failAt = -1;        // the index of the tile whose callback fails
+    bool failLast = false;  // the last tile's callback fails
     bool invert = false;
 };
 
@@ -26,7 +27,10 @@ bool RecordTile(CCompressRasterMono* /*raster*/, const RASTER_TILE_INFO& tile, v
     recorder.tiles.push_back(tile);
     recorder.tiles.back().bitmap = nullptr;
     recorder.bitmapSizes.push_back({tile.bitmap->bmWidth, tile.bitmap->bmHeight});
-    if (tile.nTileIndex == recorder.failAt) return ReportError("tile failed");
+    if (tile.nTileIndex == recorder.failAt ||
+        (recorder.failLast && tile.nTileIndex == tile.nTileCount - 1)) {
+        return ReportError("tile failed");
+    }
     if (!recorder.invert) return true;
     BYTE* bits = static_cast<BYTE*>(tile.bitmap->bmBits);
     for (int y = tile.inBitmap.top; y <= tile.inBitmap.bottom; ++y) {
@@ -107,6 +111,15 @@ TEST_F(TileProcessingTest, AFailingTileLeavesTheRasterAloneUnlessCopiedDirectly)
     EXPECT_FALSE(Run(recorder, 0, 0, 99, 69, 30, 30, false));
     EXPECT_EQ(TakeError(), "tile failed");
     EXPECT_EQ(recorder.tiles.size(), 3u);
+    EXPECT_EQ(ReadRaster(raster), picture);
+
+    // Rows of tiles far above the failing one, which no later tile reads, stay unwritten too.
+    Recorder late;
+    late.invert = true;
+    late.failLast = true;
+    EXPECT_FALSE(Run(late, 0, 0, 99, 69, 30, 8, false));
+    EXPECT_EQ(TakeError(), "tile failed");
+    EXPECT_GT(late.tiles.back().tile.top, late.tiles.front().tile.bottom + 5);
     EXPECT_EQ(ReadRaster(raster), picture);
 
     Recorder direct;
