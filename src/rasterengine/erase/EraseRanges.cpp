@@ -5,6 +5,7 @@
 #include "rasterengine/erase/EraseRanges.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -117,18 +118,28 @@ bool CRasterEngine::FillEraseRange(RASTER_TRACE_ERASE_RANGE& range, const TraceE
 
 // ---- The line polygons ------------------------------------------------------------------------
 
+namespace {
+
+// The side points of two ends in outline order A1, A2, B1, B2, so that the sides of the band run
+// A2 - B1 and A1 - B2: of the two orders of end B, the one that does not cross itself has the
+// larger area.
+std::array<CDPoint, 4> BandOutline(const TraceEndEraseInfo& endA, const TraceEndEraseInfo& endB) {
+    const CDPoint a1 = ToDouble(endA.sideA);
+    const CDPoint a2 = ToDouble(endA.sideB);
+    const CDPoint b1 = ToDouble(endB.sideA);
+    const CDPoint b2 = ToDouble(endB.sideB);
+    const CDPoint straight[4] = {a1, a2, b1, b2};
+    const CDPoint swapped[4] = {a1, a2, b2, b1};
+    if (PolygonArea(swapped) > PolygonArea(straight)) return {a1, a2, b2, b1};
+    return {a1, a2, b1, b2};
+}
+
+}  // namespace
+
 // Fails, with the error cleared, on a degenerate edge.
 bool CRasterEngine::GetBandQuadrilateral(CPoint (&corners)[4], const TraceEndEraseInfo& endA,
                                          const TraceEndEraseInfo& endB) {
-    const CDPoint a1 = ToDouble(endA.sideA);
-    const CDPoint a2 = ToDouble(endA.sideB);
-    CDPoint b1 = ToDouble(endB.sideA);
-    CDPoint b2 = ToDouble(endB.sideB);
-    // The order that does not cross itself has the larger area: A1, A2, B?, B?.
-    const CDPoint straight[4] = {a1, a2, b1, b2};
-    const CDPoint swapped[4] = {a1, a2, b2, b1};
-    if (PolygonArea(swapped) > PolygonArea(straight)) std::swap(b1, b2);
-    // Now A1, A2, B1, B2 is the outline: the sides run A2 - B1 and A1 - B2.
+    const auto [a1, a2, b1, b2] = BandOutline(endA, endB);
     CStraightLine sideFromA1;
     CStraightLine sideFromA2;
     CStraightLine endAtA;
@@ -190,14 +201,8 @@ bool CRasterEngine::BuildArcLinePolygon(RASTER_TRACE_LINE_POLYGON& polygon,
     if (!IsEraseLinesRequested() || !endA.valid || !endB.valid) return true;
     CPoint corners[4];
     if (!GetBandQuadrilateral(corners, endA, endB)) return true;
-    // The quadrilateral tells which side point of end B lies on A1's side.
-    const CDPoint a1 = ToDouble(endA.sideA);
-    const CDPoint a2 = ToDouble(endA.sideB);
-    CDPoint b1 = ToDouble(endB.sideA);
-    CDPoint b2 = ToDouble(endB.sideB);
-    const CDPoint straight[4] = {a1, a2, b1, b2};
-    const CDPoint swapped[4] = {a1, a2, b2, b1};
-    if (PolygonArea(swapped) > PolygonArea(straight)) std::swap(b1, b2);
+    // The outline tells which side point of end B lies on A1's side.
+    const auto [a1, a2, b1, b2] = BandOutline(endA, endB);
     CPolygonArc sideFromA1;
     CPolygonArc sideFromA2;
     if (!GetSideArc(sideFromA1, a1, b2, element) || !GetSideArc(sideFromA2, b1, a2, element)) {

@@ -37,6 +37,14 @@ protected:
 
     Picture Image() const { return Picture::FromPacked(m_packed); }
 
+    // Prepares the erase of the upper end of a stem traced up column 50 from row 88 to `top`.
+    bool PrepareStemEnd(TraceEndEraseInfo& end, int top, bool simpleClose = false) {
+        CPointList path;
+        for (int y = 88; y >= top; --y) EXPECT_TRUE(path.Add({50, y}));
+        return engine->PrepareEndEraseAt(end, path, path.GetSize(), path.GetSize() - 1, false,
+                                         nullptr, simpleClose);
+    }
+
     RASTER_AUTO_TRACE_CALC_PARA m_para;
     std::unique_ptr<CRasterEngine> engine;
 
@@ -54,19 +62,10 @@ Picture TJunction() {
     return picture;
 }
 
-CPointList StemPath(int top) {
-    CPointList path;
-    for (int y = 88; y >= top; --y) EXPECT_TRUE(path.Add({50, y}));
-    return path;
-}
-
 TEST_F(EndEraseTest, CutsAStemOffAtTheEdgeOfTheBarItMeets) {
     Attach(TJunction());
-    const CPointList path = StemPath(47);
     TraceEndEraseInfo end;
-    ASSERT_TRUE(engine->PrepareEndEraseAt(end, path, path.GetSize(), path.GetSize() - 1, false,
-                                          nullptr, false))
-        << TakeError();
+    ASSERT_TRUE(PrepareStemEnd(end, 47)) << TakeError();
     ASSERT_EQ(end.valid, 1);
     EXPECT_EQ(end.freeEnd, 0);
     ASSERT_GE(end.firstPixel, 0);
@@ -87,11 +86,8 @@ TEST_F(EndEraseTest, CutsAStemOffAtTheEdgeOfTheBarItMeets) {
 
 TEST_F(EndEraseTest, ASimpleCloseIsOneSegmentBetweenTheSidePoints) {
     Attach(TJunction());
-    const CPointList path = StemPath(47);
     TraceEndEraseInfo end;
-    ASSERT_TRUE(engine->PrepareEndEraseAt(end, path, path.GetSize(), path.GetSize() - 1, false,
-                                          nullptr, true))
-        << TakeError();
+    ASSERT_TRUE(PrepareStemEnd(end, 47, true)) << TakeError();
     ASSERT_EQ(end.valid, 1);
     ASSERT_EQ(g_JunctionSegments.size(), 1u);
     EXPECT_EQ(g_JunctionSegments[0].a, end.sideA);
@@ -136,11 +132,8 @@ TEST_F(EndEraseTest, ClosesACornerAlongTheEdgeOfTheBar) {
     Picture corner(100, 100);
     corner.FillRect(48, 36, 90, 44).FillRect(48, 45, 52, 90);
     Attach(corner);
-    const CPointList path = StemPath(47);
     TraceEndEraseInfo end;
-    ASSERT_TRUE(engine->PrepareEndEraseAt(end, path, path.GetSize(), path.GetSize() - 1, false,
-                                          nullptr, false))
-        << TakeError();
+    ASSERT_TRUE(PrepareStemEnd(end, 47)) << TakeError();
     ASSERT_EQ(end.valid, 1);
     EXPECT_EQ(end.endAtPath, 1);
     ASSERT_EQ(g_JunctionSegments.size(), 1u);
@@ -173,11 +166,8 @@ TEST_F(EndEraseTest, ClosesAlongTheRoundEdgeItRunsInto) {
     Picture disc(100, 100);
     disc.FillDisc(50, -5, 45).FillRect(48, 38, 52, 95);
     Attach(disc);
-    const CPointList path = StemPath(42);
     TraceEndEraseInfo end;
-    ASSERT_TRUE(engine->PrepareEndEraseAt(end, path, path.GetSize(), path.GetSize() - 1, false,
-                                          nullptr, false))
-        << TakeError();
+    ASSERT_TRUE(PrepareStemEnd(end, 42)) << TakeError();
     ASSERT_EQ(end.valid, 1);
     EXPECT_EQ(end.endAtPath, 1);
     ASSERT_EQ(g_JunctionSegments.size(), 2u);
