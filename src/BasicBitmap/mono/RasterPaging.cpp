@@ -96,8 +96,9 @@ bool CCompressRasterMono::LockDataFile(bool ok) {
                     dropRows = false;
                 }
             }
-        } else if (!ok && !m_workFileWritten) {
-            // Nothing was ever saved: dropping the rows would lose the raster.
+        } else if (!ok && !m_dataInWorkFile) {
+            // The file does not hold the content (it was never saved, or its last save failed):
+            // dropping the rows would lose the raster.
             dropRows = false;
         }
         if (dropRows) {

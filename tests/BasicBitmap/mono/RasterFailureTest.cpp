@@ -143,6 +143,32 @@ TEST(RasterFailures, AFailedPageOutKeepsTheRowsUntilASaveSucceeds) {
     SetWorkFolder("");
 }
 
+TEST(RasterFailures, AFailedOperationAfterAFailedSaveKeepsTheRows) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    const Picture picture = Picture::Random(80, 10, 0.4, 5);
+    CCompressRasterMono raster;
+    FillRaster(raster, picture);
+    ASSERT_TRUE(raster.SetLockDataFile(true));
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    ASSERT_TRUE(raster.WriteRowSpan(2, 0, 79, 1));
+    // A folder in place of the work file makes the save at the close fail.
+    std::filesystem::remove(raster.GetName());
+    std::filesystem::create_directory(raster.GetName());
+    EXPECT_FALSE(raster.Close(true, false));
+    ResetError();
+    // An operation that fails closes without saving; the rows in memory are the only content.
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    EXPECT_FALSE(raster.CloseOnError(false));
+    EXPECT_TRUE(raster.HasRowTable());
+    std::filesystem::remove(raster.GetName());
+    Picture expected = picture;
+    expected.FillRect(0, 2, 79, 2);
+    EXPECT_EQ(ReadBack(raster), expected);
+    EXPECT_FALSE(raster.HasRowTable()) << "the next save succeeds and pages the rows out";
+    SetWorkFolder("");
+}
+
 TEST(RasterFailures, AFailedPhaseOfANeverSavedPagedRasterKeepsItsRows) {
     TempFolder folder;
     SetWorkFolder(folder.Path());
