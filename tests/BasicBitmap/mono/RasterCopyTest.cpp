@@ -260,6 +260,26 @@ TEST(RasterPagingBand, AnUnchangedRasterIsNotWrittenAgain) {
     SetWorkFolder("");
 }
 
+TEST(RasterPagingBand, RowsCopyFromAndIntoPagedRasters) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    const Picture picture = Picture::Random(40, 8, 0.4, 8);
+    CCompressRasterMono source;
+    FillRaster(source, picture);
+    ASSERT_TRUE(source.SetLockDataFile(true));
+    ASSERT_FALSE(source.HasRowTable());
+    CCompressRasterMono copy;
+    ASSERT_TRUE(copy.CopyRaster(&source, true));
+    EXPECT_EQ(ReadBack(copy), picture);
+    CCompressRasterMono target;
+    ASSERT_TRUE(target.Create(40, 8));
+    ASSERT_TRUE(target.SetLockDataFile(true));
+    ASSERT_TRUE(target.CopyRows(0, &source, 0, 7));
+    EXPECT_FALSE(target.HasRowTable());
+    EXPECT_EQ(ReadBack(target), picture);
+    SetWorkFolder("");
+}
+
 TEST(RasterPagingBand, AFailedPageInKeepsTheWorkFile) {
     TempFolder folder;
     SetWorkFolder(folder.Path());
