@@ -274,6 +274,24 @@ TEST(CompressRaster, BorrowedRowsNeedAnOpenRasterAndAFreeSlot) {
     EXPECT_EQ(ReadBack(raster).CountInk(), 10);
 }
 
+TEST(CompressRaster, ABandBorrowedOverTheEditRowKeepsBothEdits) {
+    Picture picture = Picture::Random(40, 6, 0.4, 3);
+    CCompressRasterMono raster;
+    Fill(raster, picture);
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    BYTE* row = nullptr;
+    ASSERT_TRUE(raster.GetWritableRow(&row, 2, nullptr));
+    SetRowBits(row, 0, 9);
+    int slot = -1;
+    ASSERT_TRUE(raster.BorrowRows(&slot, 1, 3, false));
+    ASSERT_TRUE(raster.GetWritableRow(&row, 2, nullptr));
+    SetRowBits(row, 20, 29);
+    ASSERT_TRUE(raster.ReturnRows(false, false));
+    ASSERT_TRUE(raster.Close(true, false));
+    picture.FillRect(0, 2, 9, 2).FillRect(20, 2, 29, 2);
+    EXPECT_EQ(ReadBack(raster), picture);
+}
+
 // ---- Saved form --------------------------------------------------------------------------
 
 Bytes SaveToBytes(CCompressRasterMono& raster, const TempFolder& folder) {
