@@ -112,8 +112,9 @@ bool CCompressRasterMono::BuildHeader(int32_t header[6]) {
 
 bool CCompressRasterMono::Save(StreamMode mode, CFileS* file, bool loadAll) {
     if (IsColorRaster()) return RefuseColor();
-    // An open raster already has its rows, and reloading them would drop its edits.
-    const bool unlock = loadAll && !IsOpen();
+    // An open raster already has its rows, and reloading them would drop its edits. A paged
+    // raster's rows are read back even when not asked for: a form needs them all.
+    const bool unlock = (loadAll || !HasRowTable()) && !IsOpen();
     if (unlock && !UnlockData(true, -1, -1, false, true)) {
         LockData(false);
         return false;

@@ -243,6 +243,22 @@ TEST(RasterPagingBand, SavingAnOpenPagedRasterKeepsItsEdits) {
     SetWorkFolder("");
 }
 
+TEST(RasterPagingBand, APagedRasterSavesItsRowsUnasked) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    const Picture picture = Picture::Random(40, 6, 0.4, 4);
+    CCompressRasterMono raster;
+    FillRaster(raster, picture);
+    ASSERT_TRUE(raster.SetLockDataFile(true));
+    const std::string path = folder.File("saved.bin");
+    ASSERT_TRUE(raster.SaveToFile(path.c_str(), false));
+    EXPECT_FALSE(raster.HasRowTable());
+    CCompressRasterMono loaded;
+    ASSERT_TRUE(loaded.LoadFile(path.c_str(), nullptr));
+    EXPECT_EQ(ReadBack(loaded), picture);
+    SetWorkFolder("");
+}
+
 TEST(RasterPagingBand, AnUnchangedRasterIsNotWrittenAgain) {
     TempFolder folder;
     SetWorkFolder(folder.Path());
