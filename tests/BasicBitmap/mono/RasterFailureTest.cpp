@@ -123,6 +123,51 @@ TEST(RasterFailures, SavingAndLoadingFailCleanlyAtEveryAllocation) {
     EXPECT_EQ(ReadBack(loaded), picture);
 }
 
+TEST(RasterFailures, ACloseOnErrorKeepsTheCancellationAndTheEditedRow) {
+    const Picture picture = Picture::Random(50, 5, 0.4, 8);
+    CCompressRasterMono raster;
+    FillRaster(raster, picture);
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    BYTE* row = nullptr;
+    ASSERT_TRUE(raster.GetWritableRow(&row, 2, nullptr));
+    SetRowBits(row, 0, 49);
+    ReportCancel();
+    const std::string message = CurrentError().GetMessage();
+    EXPECT_FALSE(raster.CloseOnError(false));
+    EXPECT_TRUE(IsErrorCancel());
+    EXPECT_EQ(CurrentError().GetMessage(), message);
+    ResetError();
+    EXPECT_EQ(raster.GetOpenCount(), 0);
+    Picture expected = picture;
+    expected.FillRect(0, 2, 49, 2);
+    EXPECT_EQ(ReadBack(raster), expected) << "a close on error rolls nothing back";
+}
+
+TEST(RasterFailures, AFailedCopyLeavesTheRasterBlank) {
+    const Picture picture = Picture::Random(70, 8, 0.4, 9);
+    CCompressRasterMono source;
+    FillRaster(source, picture);
+    CCompressRasterMono copy;
+    const int64_t runs = ForEachFailingAllocation(
+        [&] {
+            copy.Reset(true);
+            return Observe(copy.CopyRaster(&source, true), copy);
+        },
+        [&](const Outcome& outcome) {
+            if (outcome.ok) {
+                EXPECT_EQ(ReadBack(copy), picture);
+                return;
+            }
+            ExpectCleanFailure(outcome);
+            if (copy.HasContent()) {
+                EXPECT_EQ(ReadBack(copy), Picture(copy.GetWidth(), copy.GetHeight()));
+            }
+        });
+    EXPECT_GT(runs, 3);
+    EXPECT_EQ(ReadBack(copy), picture);
+    EXPECT_EQ(ReadBack(source), picture);
+}
+
 TEST(RasterFailures, AFailedPageOutKeepsTheRowsUntilASaveSucceeds) {
     TempFolder folder;
     SetWorkFolder(folder.Path());
