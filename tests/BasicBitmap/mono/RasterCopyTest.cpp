@@ -300,8 +300,10 @@ TEST(RasterPagingBand, AFailedPageInKeepsTheWorkFile) {
     TempFolder folder;
     SetWorkFolder(folder.Path());
     CCompressRasterMono raster;
-    FillRaster(raster, Picture::Random(30, 6, 0.4, 6));
+    const Picture picture = Picture::Random(30, 6, 0.4, 6);
+    FillRaster(raster, picture);
     ASSERT_TRUE(raster.SetLockDataFile(true));
+    const std::vector<BYTE> form = ReadFileBytes(raster.GetName());
     WriteFileBytes(raster.GetName(), std::vector<BYTE>{0x01, 0x00, 0x07});
     EXPECT_FALSE(raster.Open(0, -1, -1));
     EXPECT_TRUE(IsErrorPending());
@@ -309,6 +311,17 @@ TEST(RasterPagingBand, AFailedPageInKeepsTheWorkFile) {
     EXPECT_EQ(raster.GetOpenCount(), 0);
     EXPECT_FALSE(raster.HasContent());
     EXPECT_EQ(folder.CountFiles(), 1);
+    // Every later use reads the file again, and fails while it cannot be read.
+    EXPECT_FALSE(raster.SetPixel(1, 1, 1, true));
+    EXPECT_TRUE(IsErrorPending());
+    ResetError();
+    PackedPicture out = Picture(30, 6).Pack();
+    BITMAP bitmap = out.Bitmap();
+    EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
+    EXPECT_TRUE(IsErrorPending());
+    ResetError();
+    WriteFileBytes(raster.GetName(), form);
+    EXPECT_EQ(ReadBack(raster), picture);
     SetWorkFolder("");
 }
 
