@@ -1,10 +1,13 @@
 #include <random>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
+#include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bits/BitRow.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
+#include "BasicBitmap/mono/RasterBitmap.h"
 #include "BasicBitmap/mono/RasterRectSource.h"
 #include "support/Errors.h"
 #include "support/Picture.h"
@@ -187,6 +190,41 @@ TEST(Transform, FourQuarterTurnsAndATurnBackAreTheIdentity) {
     ASSERT_TRUE(raster.Transform(kRotate90, 0));
     ASSERT_TRUE(raster.Transform(kRotate270, 0));
     EXPECT_EQ(ReadBack(raster), picture);
+}
+
+// A colour raster turns as a monochrome one does, through the direct rotation (option 1) or the
+// transform engine (option 0), and stays a colour raster of its depth.
+TEST(Transform, TurnsAColourRaster) {
+    for (const int option : {0, 1}) {
+        for (const auto& [flags, width, height] :
+             {std::tuple{kRotate90, 2, 3}, {kRotate270, 2, 3}, {kTurn180, 3, 2}}) {
+            CCompressRasterMono raster;
+            ASSERT_TRUE(raster.CreateColor(3, 2, 24, nullptr, 0, nullptr, true)) << TakeError();
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    BYTE* pixel = raster.GetBitmap()->GetRowAddress(y) + 3 * x;
+                    pixel[0] = static_cast<BYTE>(x + 16 * y);
+                    pixel[1] = 0x40;
+                    pixel[2] = 0x80;
+                }
+            }
+            ASSERT_TRUE(raster.Transform(flags, option)) << TakeError();
+            CBitmapS* turned = raster.GetBitmap();
+            ASSERT_NE(turned, nullptr);
+            ASSERT_EQ(turned->GetBitsPerPixel(), 24);
+            ASSERT_EQ(turned->GetWidth(), width);
+            ASSERT_EQ(turned->GetHeight(), height);
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    const int tx = flags == kRotate90 ? y : flags == kRotate270 ? 1 - y : 2 - x;
+                    const int ty = flags == kRotate90 ? 2 - x : flags == kRotate270 ? x : 1 - y;
+                    const BYTE* pixel = turned->GetRowAddress(ty) + 3 * tx;
+                    EXPECT_EQ(pixel[0], x + 16 * y) << flags << " option " << option;
+                    EXPECT_EQ(pixel[2], 0x80);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
