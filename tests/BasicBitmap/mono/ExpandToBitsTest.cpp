@@ -64,6 +64,23 @@ TEST_P(ExpandMethods, ReductionKeepsAThinVerticalLine) {
     EXPECT_EQ(reduced.CountInk(), 20);
 }
 
+// Two source rows drawn into 43: destination row 22 lies halfway, where the line through the
+// rectangles' edges is worked out as slope and intercept and comes out just below one half, so
+// the row shows the first source row, as its neighbours above do.
+TEST_P(ExpandMethods, HalfwayRowsFollowTheLineThroughTheEdges) {
+    Picture picture(8, 2);
+    picture.FillRect(0, 1, 7, 1);
+    CCompressRasterMono raster;
+    FillRaster(raster, picture);
+    raster.SetExpansionMethod(GetParam());
+    PackedPicture out = Picture(8, 44).Pack();
+    ASSERT_TRUE(raster.ExpandToBits(0, 1, 7, 43, 8, 44, out.bytesPerRow, out.bits.data(), 0, 0, 7,
+                                    1, false, true, 0, nullptr, false))
+        << TakeError();
+    const Picture drawn = Picture::FromPacked(out);
+    for (int y = 1; y <= 43; ++y) EXPECT_EQ(drawn.At(3, y), y >= 23) << y;
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, ExpandMethods, testing::Values(1, 2));
 
 TEST(ExpandToBits, IntegerEnlargementReplicatesPixels) {
