@@ -113,6 +113,36 @@ TEST(TransformedCopy, EveryModeEqualsThePixelModel) {
     EXPECT_EQ(cases, 288);
 }
 
+// A clipped copy inside one raster from a rectangle that reaches past the raster's edges reads
+// a snapshot of the part inside; the rest of the rectangle reads as background.
+TEST(TransformedCopy, AClippedSelfCopyFromPastTheEdgesReadsASnapshot) {
+    std::mt19937 random(9);
+    const Rect rects[] = {{-3, -2, 8, 6}, {14, 9, 25, 19}};
+    for (const Rect& rect : rects) {
+        for (const int mode : {0, int{kCopyOr}, int{kCopyAnd}}) {
+            for (const int shape :
+                 {0, int{kMirrorX}, int{kTurn180}, int{kRotate90}, int{kRotate270}}) {
+                for (const int extra : {0, int{kCopyInvert}, int{kMoveLeavingForeground}}) {
+                    const int flags = mode | shape | extra | kCopyClip;
+                    const Picture picture = Picture::Random(23, 17, 0.4, random());
+                    CCompressRasterMono raster;
+                    FillRaster(raster, picture);
+                    const int x = rect.x1 + 2;
+                    const int y = rect.y1 + 1;
+                    CRasterRectSource request(rect.x1, rect.y1, rect.x2, rect.y2);
+                    ASSERT_TRUE(raster.CopyRowsTransformed(&request, x, y, flags, nullptr))
+                        << TakeError();
+                    Picture model = picture;
+                    Picture unused(1, 1);
+                    ModelCopy(unused, model, true, rect, x, y, flags);
+                    EXPECT_EQ(ReadBack(raster), model)
+                        << "flags " << flags << " from " << rect.x1 << "," << rect.y1;
+                }
+            }
+        }
+    }
+}
+
 // Copies between rasters edit the destination rows as runs; the rows must come out as the code
 // that compressing the same pixels gives, runs that touch across the copied span merged.
 TEST(TransformedCopy, RowsEditedAsRunsKeepTheCodeOfTheirPixels) {
