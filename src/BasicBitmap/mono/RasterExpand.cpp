@@ -247,7 +247,7 @@ bool CCompressRasterMono::ExpandByRunMapping(int x1, int y1, int x2, int y2, int
         hi = std::min(hi, m_height - 1);
         if (hi < 0) continue;
         lo = std::max(lo, 0);
-        if (yMode == 1) lo = hi = (lo + hi) / 2;
+        if (yMode == 1) lo = hi = GetMidRow(lo, hi);
         BYTE* dest = DestRow(bits, rowBytes, y);
         for (int r = lo; r <= hi; r += step) {
             if (r != lastRow) {
@@ -293,7 +293,7 @@ bool CCompressRasterMono::ExpandByOrStretch(int x1, int y1, int x2, int y2, int 
         hi = std::clamp(hi, sy1, sy2);
         if (lo != previousLo || hi != previousHi) {
             ClearWorkRow(sx1, sx2, false);
-            const int first = yMode == 1 ? (lo + hi) / 2 : lo;
+            const int first = yMode == 1 ? GetMidRow(lo, hi) : lo;
             const int last = yMode == 1 ? first : hi;
             for (int r = first; r <= last; ++r) {
                 if (r < 0 || r >= m_height) continue;
