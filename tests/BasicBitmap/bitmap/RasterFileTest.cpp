@@ -296,6 +296,64 @@ TEST(RasterFileTest, TheReportDescribesBothRasters) {
     }
 }
 
+TEST(RasterFileTest, WithoutAnOriginalTheReportDescribesTheImageFromTheBitmap) {
+    auto bitmap = MakeFullColorBitmap(40, 24, 32);
+    Configure(*bitmap, CreatePara(kSteepB, 6, true));
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    bitmap->ReleaseOriginalRaster();
+    ASSERT_TRUE(bitmap->HasExtendedRaster());
+    RASTER_BITMAP_INFO pair[2];
+    InitRasterInfoPair(pair);
+    ASSERT_TRUE(bitmap->GetInfo(pair, false)) << TakeError();
+    EXPECT_EQ(pair[0].present, 0);
+    EXPECT_EQ(pair[0].width, 40);
+    EXPECT_EQ(pair[0].bits, 24);
+    EXPECT_EQ(pair[0].imageBytes, 40 * 24 * 3);
+    EXPECT_EQ(pair[0].typeCode, 104);
+    EXPECT_STREQ(pair[0].longTypeName, "ﾌﾙｶﾗｰ(24 ビット)");
+    EXPECT_EQ(pair[1].present, 1);
+    EXPECT_EQ(pair[1].width, 10);
+}
+
+// A creation record read back from a compressed bitmap carries the blocks its rasters were built
+// with and where they keep their data.
+TEST(RasterFileTest, TheCreationRecordComesBackFromTheRasters) {
+    auto bitmap = MakeFullColorBitmap(16, 16, 24);
+    Configure(*bitmap, CreatePara(kSteepA, 6, true));
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    RASTER_BITMAP_CREATE_PARA back;
+    ASSERT_TRUE(bitmap->GetCreatePara(&back, false)) << TakeError();
+    BYTE saved[RASTER_CODEC_PARA::kSavedSize];
+    BYTE kept[RASTER_CODEC_PARA::kSavedSize];
+    WriteCodecPara(back.original, saved);
+    WriteCodecPara(bitmap->GetOriginalRaster()->settings, kept);
+    EXPECT_EQ(std::vector<BYTE>(saved, saved + 43), std::vector<BYTE>(kept, kept + 43));
+    EXPECT_EQ(back.original.keptBits, 6);
+    EXPECT_EQ(back.original.fullColorMask, kSteepA);
+    WriteCodecPara(back.extended, saved);
+    WriteCodecPara(bitmap->GetExtendedRaster()->settings, kept);
+    EXPECT_EQ(std::vector<BYTE>(saved, saved + 43), std::vector<BYTE>(kept, kept + 43));
+    EXPECT_EQ(back.buildExtended, 1);
+    EXPECT_EQ(back.originalStorage.kind, RasterStorageKind::Memory);
+    EXPECT_EQ(back.originalStorage.fileName, nullptr);
+    EXPECT_EQ(back.buildWhileReading, 0);
+
+    ASSERT_TRUE(bitmap->GetCreatePara(&back, true)) << TakeError();
+    EXPECT_EQ(back.buildWhileReading, 1);
+
+    // Applied again, the record makes a bitmap compress the same way.
+    auto copy = MakeFullColorBitmap(16, 16, 24);
+    UINT flags = 0;
+    ASSERT_TRUE(copy->SetCreatePara(&flags, &back, -1)) << TakeError();
+    EXPECT_TRUE(copy->GetStorageSettings().compress);
+    EXPECT_EQ(copy->GetStorageSettings().originalFullColorCodec, 301);
+    EXPECT_EQ(copy->GetStorageSettings().originalKeptBits, 6);
+
+    bitmap->ReleaseOriginalRaster();
+    EXPECT_FALSE(bitmap->GetCreatePara(&back, false));
+    EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
+}
+
 TEST(RasterFileTest, SavingTheExtendedRasterBuildsItOnlyForTheSave) {
     auto bitmap = MakeFullColorBitmap(16, 16, 24);
     Configure(*bitmap, CreatePara(kSteepA, 8, false));

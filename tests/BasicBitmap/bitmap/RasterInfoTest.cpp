@@ -34,6 +34,19 @@ TEST(RasterInfo, DescribesAnUncompressedBitmap) {
     pair[0].imageRatio = pair[0].rasterRatio = kInfoKeep;
     ASSERT_TRUE(bitmap.GetInfo(pair, false));
     EXPECT_EQ(pair[0].codedBytes, kInfoKeep);
+
+    // One field preset alone is kept; the others are still measured.
+    InitRasterInfoPair(pair);
+    pair[0].codedBytes = kInfoKeep;
+    ASSERT_TRUE(bitmap.GetInfo(pair, false));
+    EXPECT_EQ(pair[0].codedBytes, kInfoKeep);
+    EXPECT_DOUBLE_EQ(pair[0].imageRatio, 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(pair[0].rasterRatio, 2.0 / 3.0);
+    InitRasterInfoPair(pair);
+    pair[0].rasterRatio = kInfoKeep;
+    ASSERT_TRUE(bitmap.GetInfo(pair, false));
+    EXPECT_EQ(pair[0].codedBytes, 1000 * 2000 * 2);
+    EXPECT_EQ(pair[0].rasterRatio, kInfoKeep);
 }
 
 TEST(RasterInfo, ReportsAFullColourBitmapWithoutASizeLine) {
