@@ -17,6 +17,7 @@
 #include "foundation/ByteOrder.h"
 #include "support/Errors.h"
 #include "support/FailingAllocation.h"
+#include "support/TempFolder.h"
 
 namespace qmtrace {
 namespace {
@@ -171,6 +172,30 @@ TEST(RasterFileTest, PaletteImageLoadsPixelExactWithItsPalette) {
     EXPECT_EQ(pair[1].present, 1);
     EXPECT_EQ(pair[1].reductionFactor, 4);
     EXPECT_EQ(pair[1].width, 11);
+}
+
+// A palette image loaded with its original raster kept in the file gets its colours only when a
+// palette operation first needs them.
+TEST(RasterFileTest, APaletteKeptInTheFileArrivesWithTheFirstPaletteOperation) {
+    auto bitmap = MakePaletteBitmap(12, 6, Pattern::Stripes);
+    for (int i = 0; i < 256; ++i) bitmap->SetPaletteEntry(i, BYTE(i), BYTE(255 - i), BYTE(i / 2));
+    Configure(*bitmap, CreatePara(0, 8, false));
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    const RASTER_SAVE_PARA onlyOriginal = {1, 0, nullptr};
+    const std::vector<BYTE> saved = SaveOf(*bitmap, &onlyOriginal);
+    const TempFolder folder;
+    const std::string path = folder.File("p.zrk");
+    WriteFileBytes(path, saved);
+    RASTER_BITMAP_CREATE_PARA para = CreatePara(0, 8, false);
+    para.originalStorage = {RasterStorageKind::File, path.c_str(), 0};
+    auto loaded = Reload(saved, &para);
+    ASSERT_NE(loaded, nullptr) << TakeError();
+    ASSERT_TRUE(loaded->GetOriginalRaster()->HasDeferredData());
+    EXPECT_EQ(loaded->GetPaletteCount(), 0);
+    loaded->SetPaletteEntry(5, 1, 2, 3);
+    ASSERT_EQ(loaded->GetPaletteCount(), 256);
+    EXPECT_EQ(loaded->GetPaletteColors()[5], (CColorEntry{1, 2, 3, 0}));
+    EXPECT_EQ(loaded->GetPaletteColors()[7], (CColorEntry{7, 248, 3, 0}));
 }
 
 TEST(RasterFileTest, ExtendedRasterIsTheReducedImage) {
