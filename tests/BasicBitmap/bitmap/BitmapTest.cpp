@@ -191,6 +191,17 @@ TEST(BitmapTransfer, LeavesExactlyOneOwner) {
     EXPECT_TRUE(taker.IsBottomUp());
     EXPECT_EQ(taker.GetPixelFormat(), PixelFormat::Mono);
     EXPECT_EQ(taker.GetRowAddress(2)[0], 0xAB);
+
+    // A source that gives up may go first: what the taker holds stays valid.
+    auto giver = std::make_unique<CBitmapS>();
+    ASSERT_TRUE(giver->Create(10, 3, 1, 8, 400, 400, true, true, false));
+    giver->GetPixels()[1] = 0xCD;
+    giver->SetPaletteEntry(4, 1, 2, 3);
+    CBitmapS heir;
+    ASSERT_TRUE(heir.TakeOver(*giver, false, true));
+    giver.reset();
+    EXPECT_EQ(heir.GetRowAddress(0)[1], 0xCD);
+    EXPECT_EQ(heir.GetPaletteColors()[4], (CColorEntry{1, 2, 3, 0}));
 }
 
 TEST(BitmapRectangles, ClipStrictlyOrLoosely) {
