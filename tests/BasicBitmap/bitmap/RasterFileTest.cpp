@@ -196,6 +196,17 @@ TEST(RasterFileTest, APaletteKeptInTheFileArrivesWithTheFirstPaletteOperation) {
     ASSERT_EQ(loaded->GetPaletteCount(), 256);
     EXPECT_EQ(loaded->GetPaletteColors()[5], (CColorEntry{1, 2, 3, 0}));
     EXPECT_EQ(loaded->GetPaletteColors()[7], (CColorEntry{7, 248, 3, 0}));
+
+    // A bitmap that held another image's colours gets the saved ones all the same.
+    CMemoryStreamBitmap reused;
+    ASSERT_TRUE(reused.Create(4, 4, 1, 8, 200, 200, true, true, false));
+    reused.stream = saved;
+    Configure(reused, para);
+    reused.GetStorageSettings().buildExtended = false;
+    ASSERT_TRUE(reused.LoadSaved()) << TakeError();
+    BYTE entry[4] = {};
+    ASSERT_TRUE(reused.GetPaletteEntry(entry, 7)) << TakeError();
+    EXPECT_EQ(std::vector<BYTE>(entry, entry + 3), (std::vector<BYTE>{3, 248, 7}));
 }
 
 TEST(RasterFileTest, ExtendedRasterIsTheReducedImage) {
