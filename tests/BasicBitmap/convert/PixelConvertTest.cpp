@@ -4,6 +4,7 @@
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bitmap/CreatePara.h"
+#include "BasicBitmap/colorraster/ColorRasterFixtures.h"
 #include "BasicBitmap/convert/PixelConvert.h"
 #include "support/Errors.h"
 
@@ -215,6 +216,53 @@ TEST(PixelConvert, NeutralToneChangesNothingAndADarkerMidToneDarkens) {
     ASSERT_TRUE(Copy(dst, src, para));
     EXPECT_NE(dst.pixels[0], 100);
     EXPECT_EQ(dst.pixels[0], dst.pixels[2]);
+}
+
+// A view far smaller than the source rectangle is drawn from the reduced raster, the rectangle
+// mapped onto it; the source's selection is put back afterwards.
+TEST(PixelConvert, AShrunkenViewReadsTheExtendedRaster) {
+    auto bitmap = MakeFullColorBitmap(40, 40, 24);
+    RASTER_BITMAP_CREATE_PARA create;
+    GetDefaultCreatePara(&create);
+    create.original.fullColorMask = 0x200000;  // codec 301
+    create.original.keptBits = 8;
+    create.extended.keptBits = 8;
+    create.buildExtended = 1;
+    UINT flags = 0;
+    ASSERT_TRUE(bitmap->SetCreatePara(&flags, &create, -1)) << TakeError();
+    bitmap->GetStorageSettings().extendedFullColorCodec = 310;
+    bitmap->GetStorageSettings().extendedKeptBits = 8;
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    ASSERT_TRUE(bitmap->HasExtendedRaster());
+
+    // The extended raster's pixels nearest to five even steps over its 10 x 10.
+    constexpr int kNearest[] = {0, 2, 5, 7, 9};
+    std::vector<BYTE> expected;
+    bitmap->SelectRaster(RasterSelector::Extended);
+    ASSERT_EQ(bitmap->GetRasterWidth(), 10);
+    for (const int y : kNearest) {
+        int bits = 0;
+        const BYTE* row = bitmap->GetRowAs(y, 24, &bits);
+        ASSERT_NE(row, nullptr) << TakeError();
+        for (const int x : kNearest) expected.insert(expected.end(), row + 3 * x, row + 3 * x + 3);
+    }
+    bitmap->SelectRaster(RasterSelector::Original);
+
+    CImageReference src;
+    src.SetWholeBitmap(bitmap.get(), false);
+    Image dst(5, 5, 24);
+    auto para = DefaultPara();
+    CPixelConvert convert;
+    ASSERT_TRUE(convert.CopyRect(dst.reference, 0, 0, 4, 4, src, 0, 0, 39, 39, &para, true))
+        << TakeError();
+    EXPECT_TRUE(convert.IsReadingReducedRaster());
+    EXPECT_EQ(dst.pixels.size(), expected.size());
+    EXPECT_EQ(dst.pixels, expected);
+    EXPECT_EQ(bitmap->GetRasterWidth(), 40);
+
+    // Without the option the original raster is read.
+    ASSERT_TRUE(convert.CopyRect(dst.reference, 0, 0, 4, 4, src, 0, 0, 39, 39, &para, false));
+    EXPECT_FALSE(convert.IsReadingReducedRaster());
 }
 
 TEST(AreaReduce, BoxRangesAndSamplingSteps) {
