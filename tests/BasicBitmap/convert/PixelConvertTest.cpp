@@ -218,6 +218,76 @@ TEST(PixelConvert, NeutralToneChangesNothingAndADarkerMidToneDarkens) {
     EXPECT_EQ(dst.pixels[0], dst.pixels[2]);
 }
 
+TEST(PixelConvert, FourBitRowsKeepTheOtherNibble) {
+    Image src(2, 1, 4);
+    src.pixels = {0x9A};
+    Image dst(4, 1, 4, 0x55);
+    CPixelConvert convert;
+    auto para = DefaultPara();
+    // Columns 1..3 from source columns 0, 1, 1; column 0 keeps its nibble.
+    ASSERT_TRUE(convert.CopyRect(dst.reference, 1, 0, 3, 0, src.reference, 0, 0, 1, 0, &para,
+                                 false));
+    EXPECT_EQ(dst.pixels, (std::vector<BYTE>{0x59, 0xAA}));
+}
+
+// Exclusion of palette colours goes by the colour table; a column window decides by position
+// alone, and a row outside the table or marked -1 has an empty window.
+TEST(PixelConvert, PaletteExclusionAndColumnWindows) {
+    CBitmapS bitmap;
+    ASSERT_TRUE(bitmap.Create(4, 3, 1, 8, 400, 400, true, true, false));
+    bitmap.SetPaletteEntry(1, 250, 240, 235);  // inside the default box
+    bitmap.SetPaletteEntry(2, 10, 20, 30);
+    for (int y = 0; y < 3; ++y) {
+        BYTE* row = bitmap.GetRowAddress(y);
+        for (int x = 0; x < 4; ++x) row[x] = static_cast<BYTE>(1 + x % 2);
+    }
+    CImageReference src;
+    src.SetWholeBitmap(&bitmap, false);
+    Image dst(4, 3, 32, 7);
+    CPixelConvert convert;
+    auto para = DefaultPara();
+    para.backgroundExclusion = 1;
+    ASSERT_TRUE(convert.CopyRect(dst.reference, 0, 0, 3, 2, src, 0, 0, 3, 2, &para, false));
+    EXPECT_EQ(dst.Bytes(0, 0), (std::vector<BYTE>{0, 0, 0, 0}));
+    EXPECT_EQ(dst.Bytes(1, 0), (std::vector<BYTE>{30, 20, 10, 255}));
+
+    const int32_t pairs[] = {0, 1, -1, 5};
+    const CColumnWindowTable windows = {2, pairs};
+    para.columnWindow = 1;
+    para.originalColumnWindows = &windows;
+    ASSERT_TRUE(convert.CopyRect(dst.reference, 0, 0, 3, 2, src, 0, 0, 3, 2, &para, false));
+    EXPECT_EQ(dst.Bytes(0, 0), (std::vector<BYTE>{235, 240, 250, 255}));
+    EXPECT_EQ(dst.Bytes(1, 0), (std::vector<BYTE>{30, 20, 10, 255}));
+    EXPECT_EQ(dst.Bytes(2, 0), (std::vector<BYTE>{0, 0, 0, 0}));
+    for (int y = 1; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.Bytes(x, y), std::vector<BYTE>(4, 0)) << x << y;
+    }
+}
+
+// A 32-bit source whose samples are kept in 5 bits is widened: 31 gives 255, 16 gives 132.
+TEST(PixelConvert, SamplesKeptInFewerBitsAreWidened) {
+    auto bitmap = MakeFullColorBitmap(2, 1, 24);
+    const BYTE top[] = {0xF8, 0x80, 0x00, 0x80, 0xF8, 0x00};
+    std::copy(std::begin(top), std::end(top), bitmap->GetRowAddress(0));
+    RASTER_BITMAP_CREATE_PARA create;
+    GetDefaultCreatePara(&create);
+    create.original.fullColorMask = 0x200000;  // codec 301
+    create.original.keptBits = 5;
+    create.buildExtended = 0;
+    UINT flags = 0;
+    ASSERT_TRUE(bitmap->SetCreatePara(&flags, &create, -1)) << TakeError();
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    ASSERT_EQ(bitmap->GetBitsPerPixel(), 32);
+    CImageReference src;
+    src.SetWholeBitmap(bitmap.get(), false);
+    Image dst(2, 1, 24);
+    CPixelConvert convert;
+    auto para = DefaultPara();
+    ASSERT_TRUE(convert.CopyRect(dst.reference, 0, 0, 1, 0, src, 0, 0, 1, 0, &para, false))
+        << TakeError();
+    EXPECT_EQ(dst.pixels, (std::vector<BYTE>{255, 132, 0, 132, 255, 0}));
+}
+
 // A view far smaller than the source rectangle is drawn from the reduced raster, the rectangle
 // mapped onto it; the source's selection is put back afterwards.
 TEST(PixelConvert, AShrunkenViewReadsTheExtendedRaster) {
@@ -345,6 +415,23 @@ TEST(AreaReduce, DarkestExclusionOutputBitsAndFlip) {
     para.outputChannelBits = 5;
     ASSERT_TRUE(Copy(dst, src, para));
     EXPECT_EQ(dst.Bytes(0, 1), (std::vector<BYTE>{31, 31, 31, 31}));
+}
+
+// Inside a column window every sample counts, whatever its colour; outside it none does.
+TEST(AreaReduce, ColumnWindowsPickTheSamples) {
+    Image src(4, 2, 24, 255);
+    std::fill_n(src.Pixel(0, 0), 3, 40);
+    std::fill_n(src.Pixel(3, 1), 3, 80);
+    Image dst(2, 1, 24);
+    auto para = DefaultPara();
+    para.mode = 2;
+    para.backgroundExclusion = 1;
+    para.columnWindow = 1;
+    const int32_t pairs[] = {0, 0, 3, 3};
+    const CColumnWindowTable windows = {2, pairs};
+    para.originalColumnWindows = &windows;
+    ASSERT_TRUE(Copy(dst, src, para));
+    EXPECT_EQ(dst.pixels, (std::vector<BYTE>{40, 40, 40, 80, 80, 80}));
 }
 
 TEST(AreaReduce, PackedSourcesAndRefusedDepths) {
