@@ -6,6 +6,7 @@
 #include "BasicBitmap/bitmap/CreatePara.h"
 #include "BasicBitmap/colorraster/ColorRasterFixtures.h"
 #include "BasicBitmap/convert/PixelConvert.h"
+#include "BasicBitmap/convert/RowConvert.h"
 #include "support/Errors.h"
 
 namespace qmtrace {
@@ -225,8 +226,8 @@ TEST(PixelConvert, FourBitRowsKeepTheOtherNibble) {
     CPixelConvert convert;
     auto para = DefaultPara();
     // Columns 1..3 from source columns 0, 1, 1; column 0 keeps its nibble.
-    ASSERT_TRUE(convert.CopyRect(dst.reference, 1, 0, 3, 0, src.reference, 0, 0, 1, 0, &para,
-                                 false));
+    ASSERT_TRUE(
+        convert.CopyRect(dst.reference, 1, 0, 3, 0, src.reference, 0, 0, 1, 0, &para, false));
     EXPECT_EQ(dst.pixels, (std::vector<BYTE>{0x59, 0xAA}));
 }
 
@@ -333,6 +334,42 @@ TEST(PixelConvert, AShrunkenViewReadsTheExtendedRaster) {
     // Without the option the original raster is read.
     ASSERT_TRUE(convert.CopyRect(dst.reference, 0, 0, 4, 4, src, 0, 0, 39, 39, &para, false));
     EXPECT_FALSE(convert.IsReadingReducedRaster());
+}
+
+// The copy engine, its reduction and the row conversion read the packed depths alike: a packed
+// row unpacked by the row conversion, copied 1:1, and reduced 2:1 from a copy whose pixels
+// are doubled in both directions.
+TEST(PixelConvert, PackedDepthsReadAsTheRowConversionUnpacksThem) {
+    constexpr int kWidth = 7;
+    std::vector<BYTE> colours(3 * kWidth);
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<BYTE>(i * 89 + 23);
+    for (const int bits : {12, 16, 20}) {
+        Image packed(kWidth, 1, bits);
+        ConvertRowPixels(packed.Row(0), 1, bits, kWidth, packed.rowBytes, colours.data(), 1, 24,
+                         kWidth, 3 * kWidth, 8, nullptr);
+        std::vector<BYTE> unpacked(3 * kWidth);
+        ConvertRowPixels(unpacked.data(), 1, 24, kWidth, 3 * kWidth, packed.Row(0), 1, bits, kWidth,
+                         packed.rowBytes, 8, nullptr);
+
+        Image copied(kWidth, 1, 24);
+        auto para = DefaultPara();
+        ASSERT_TRUE(Copy(copied, packed, para)) << bits;
+        EXPECT_EQ(copied.pixels, unpacked) << bits;
+
+        Image doubled(2 * kWidth, 2, bits);
+        std::vector<BYTE> wide(6 * kWidth);
+        for (int x = 0; x < 2 * kWidth; ++x) {
+            std::copy_n(colours.begin() + 3 * (x / 2), 3, wide.begin() + 3 * x);
+        }
+        for (int y = 0; y < 2; ++y) {
+            ConvertRowPixels(doubled.Row(y), 1, bits, 2 * kWidth, doubled.rowBytes, wide.data(), 1,
+                             24, 2 * kWidth, 6 * kWidth, 8, nullptr);
+        }
+        Image reduced(kWidth, 1, 24);
+        para.mode = 2;
+        ASSERT_TRUE(Copy(reduced, doubled, para)) << bits;
+        EXPECT_EQ(reduced.pixels, unpacked) << bits;
+    }
 }
 
 TEST(AreaReduce, BoxRangesAndSamplingSteps) {
