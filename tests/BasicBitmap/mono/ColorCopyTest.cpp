@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
 #include "support/Errors.h"
+#include "support/TempFolder.h"
 
 namespace qmtrace {
 namespace {
@@ -146,6 +148,54 @@ TEST(ColorCopy, RectanglesMoveBetweenRastersAndCallersImages) {
         for (int x = 0; x < 6; ++x) {
             EXPECT_EQ(out[static_cast<size_t>(y * rowBytes + 3 * x)], x + 16 * y) << x << y;
         }
+    }
+}
+
+// Full colour into a smaller caller's image is averaged over each source block, not sampled.
+TEST(ColorCopy, FullColourIntoACallersImageAveragesTheSourceArea) {
+    CCompressRasterMono raster;
+    MakeNumbered(raster, 4, 2, 24);
+    std::vector<BYTE> pixels(8, 0);
+    const BITMAP record = {0, 2, 1, 8, 1, 24, pixels.data()};
+    ASSERT_TRUE(raster.CopyToBitmapBits(&record, false, false, -1, -1, -1, -1, -1, -1, -1, -1))
+        << TakeError();
+    // Blocks {0, 1, 16, 17} and {2, 3, 18, 19}: truncated means 8 and 10.
+    EXPECT_EQ(pixels[0], 8);
+    EXPECT_EQ(pixels[3], 10);
+    EXPECT_EQ(pixels[1], 0x40);
+    EXPECT_EQ(pixels[5], 0x80);
+}
+
+// A raster loaded with only its reduced raster still gives a caller's image of its full size.
+TEST(ColorCopy, ARasterWithOnlyItsReducedRasterCopiesIntoACallersImage) {
+    RASTER_BITMAP_CREATE_PARA para;
+    GetDefaultCreatePara(&para);
+    para.original.fullColorMask = 0x1000000;  // codec 310
+    para.buildExtended = 1;
+    CCompressRasterMono source;
+    ASSERT_TRUE(source.CreateColor(160, 90, 24, &para, 0, nullptr, true)) << TakeError();
+    for (int y = 0; y < 90; ++y) {
+        ASSERT_TRUE(source.WriteRowSpan(y, 0, 79, static_cast<int>(0x80000000u | 0x204080u)))
+            << TakeError();
+    }
+    TempFolder folder;
+    const std::string path = folder.File("reduced.raster");
+    const RASTER_SAVE_PARA onlyExtended = {0, 1, nullptr};
+    ASSERT_TRUE(source.SaveFile(path.c_str(), &onlyExtended)) << TakeError();
+
+    para.rastersToLoad = RasterLoadSelection::ExtendedOnly;
+    CCompressRasterMono loaded;
+    ASSERT_TRUE(loaded.LoadFile(path.c_str(), &para)) << TakeError();
+    ASSERT_FALSE(loaded.GetBitmap()->HasOriginalRaster());
+    std::vector<BYTE> pixels(static_cast<size_t>(480 * 90), 0);
+    const BITMAP record = {0, 160, 90, 480, 1, 24, pixels.data()};
+    ASSERT_TRUE(loaded.CopyToBitmapBits(&record, false, false, -1, -1, -1, -1, -1, -1, -1, -1))
+        << TakeError();
+    for (const int y : {0, 45, 89}) {
+        const BYTE* left = &pixels[static_cast<size_t>(480 * y + 3 * 10)];
+        const BYTE* right = &pixels[static_cast<size_t>(480 * y + 3 * 150)];
+        EXPECT_EQ(MakeColor(left[2], left[1], left[0]), 0x204080u) << y;
+        EXPECT_EQ(MakeColor(right[2], right[1], right[0]), 0xFFFFFFu) << y;
     }
 }
 
