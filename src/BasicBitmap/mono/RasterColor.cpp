@@ -107,6 +107,12 @@ bool CCompressRasterMono::CopyColorBitmap(CBitmapS* source, const RASTER_BITMAP_
     } else {
         GetDefaultCreatePara(&settings);
     }
+    // A member that keeps its rasters in file storage keeps them there after the copy, as a
+    // record given for the copy would ask. Only the kinds are read: the names belong to the
+    // rasters being replaced.
+    RASTER_BITMAP_CREATE_PARA storageAsked = settings;
+    storageAsked.originalStorage.fileName = nullptr;
+    storageAsked.extendedStorage.fileName = nullptr;
     std::unique_ptr<CRasterBitmapS> copy = NewRasterBitmap();
     if (!copy) return false;
     // The copy is made in memory; moving it to file storage is a step of its own.
@@ -122,7 +128,7 @@ bool CCompressRasterMono::CopyColorBitmap(CBitmapS* source, const RASTER_BITMAP_
     m_width = m_bitmap->GetWidth();
     m_height = m_bitmap->GetHeight();
     SetResolution(m_bitmap->GetResolutionX(), m_bitmap->GetResolutionY());
-    return MoveColorToStorage(para);
+    return MoveColorToStorage(&storageAsked);
 }
 
 // The copy is made in memory; a record that asks for file storage has it moved there by way of

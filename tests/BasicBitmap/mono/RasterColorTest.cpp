@@ -5,9 +5,11 @@
 
 #include "BasicBitmap/bitmap/BitmapFill.h"
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/colorraster/CompressRasterColor.h"
 #include "BasicBitmap/mono/ColorToMonoPara.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
+#include "foundation/io/WorkFile.h"
 #include "support/Errors.h"
 #include "support/TempFolder.h"
 
@@ -212,6 +214,31 @@ TEST(ColorRaster, AnUncompressedBitmapIsEditedInPlace) {
 
 namespace qmtrace {
 namespace {
+
+// An edit of a raster whose compressed rows live in file storage is written back there.
+TEST(ColorRaster, ACommittedEditKeepsTheFileStorage) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    RASTER_BITMAP_CREATE_PARA para;
+    GetDefaultCreatePara(&para);
+    para.original.fullColorMask = 0x1000000;  // codec 310
+    para.buildExtended = 0;
+    para.originalStorage.kind = RasterStorageKind::File;
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.CreateColor(160, 90, 24, &para, 0, nullptr, true)) << TakeError();
+    ASSERT_TRUE(raster.GetBitmap()->GetOriginalRaster()->IsFileBacked());
+
+    ASSERT_TRUE(raster.WriteRowSpan(2, 3, 15, static_cast<int>(0x80000000u | 0x204080u)))
+        << TakeError();
+    CBitmapS* bitmap = raster.GetBitmap();
+    ASSERT_TRUE(bitmap->IsCompressed());
+    EXPECT_TRUE(bitmap->GetOriginalRaster()->IsFileBacked());
+    ASSERT_TRUE(bitmap->LockRaster()) << TakeError();
+    EXPECT_EQ(PixelAt(raster, 3, 2), 0x204080u) << TakeError();
+    EXPECT_EQ(PixelAt(raster, 16, 2), kWhite);
+    bitmap->UnlockRaster();
+    SetWorkFolder("");
+}
 
 TEST(BitmapFromRaster, TakesColourRowsOrTheOneBitRows) {
     CCompressRasterMono colour;
