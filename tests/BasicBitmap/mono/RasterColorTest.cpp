@@ -240,6 +240,36 @@ TEST(ColorRaster, ACommittedEditKeepsTheFileStorage) {
     SetWorkFolder("");
 }
 
+TEST(ColorRaster, AnswersForItsBitmapOrAsAPlainRaster) {
+    CCompressRasterMono plain;
+    ASSERT_TRUE(plain.Create(10, 5));
+    EXPECT_EQ(plain.GetBitmapRecord(), nullptr);
+    EXPECT_EQ(TakeError(), "モノクロイメージです。");
+    EXPECT_EQ(plain.GetColorRowBytes(), -1);
+    EXPECT_EQ(plain.GetRasterWidth(), 1);
+    EXPECT_EQ(plain.GetReductionY(), 1);
+    EXPECT_FALSE(plain.SelectBitmapRaster(true));
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_FALSE(plain.SelectRasterForDisplay(&x, &y, &w, &h, 100, 100, 1, 2, 30, 40, nullptr));
+    EXPECT_EQ(x + y + w + h, 1 + 2 + 30 + 40);
+
+    CCompressRasterMono colour;
+    ASSERT_TRUE(colour.CreateColor(10, 5, 24, nullptr, 0, nullptr, true));
+    ASSERT_NE(colour.GetBitmapRecord(), nullptr);
+    EXPECT_EQ(colour.GetBitmapRecord()->bmHeight, 5);
+    EXPECT_EQ(colour.GetColorRowBytes(), colour.GetBitmap()->GetRowBytes());
+    EXPECT_GE(colour.GetColorRowBytes(), 30);
+    EXPECT_EQ(colour.GetRasterWidth(), 10);
+    EXPECT_EQ(colour.GetRasterHeight(), 5);
+
+    // The storage state is the keep-in-file request, then the storage record.
+    const int32_t state[4] = {0, 0, 1, 4};
+    ASSERT_TRUE(colour.SetStorageState(state));
+    int32_t read[4] = {};
+    colour.GetStorageState(read);
+    EXPECT_EQ(std::vector<int32_t>(read, read + 4), std::vector<int32_t>(state, state + 4));
+}
+
 TEST(BitmapFromRaster, TakesColourRowsOrTheOneBitRows) {
     CCompressRasterMono colour;
     ASSERT_TRUE(colour.CreateColor(4, 5, 32, nullptr, 0, nullptr, true));
