@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,6 +226,58 @@ TEST(ColorCopy, WholeCopiesNeedTheSameGeometry) {
     EXPECT_EQ(NumberAt(d, 9, 4), 9 + 64);
     EXPECT_EQ(d.GetResolutionX(), 123);
     EXPECT_EQ(d.GetResolutionY(), 456);
+}
+
+// Plain pixels copied into a raster that keeps its rows compressed are coded into its rasters.
+TEST(ColorCopy, AWholeCopyIntoACompressedRasterCodesThePixels) {
+    RASTER_BITMAP_CREATE_PARA para;
+    GetDefaultCreatePara(&para);
+    para.original.fullColorMask = 0x1000000;  // codec 310
+    para.buildExtended = 0;
+    CCompressRasterMono target;
+    ASSERT_TRUE(target.CreateColor(40, 30, 24, &para, 0, nullptr, true)) << TakeError();
+    ASSERT_TRUE(target.GetBitmap()->IsCompressed());
+    target.SetResolution(123, 456);
+    CCompressRasterMono source;
+    MakeNumbered(source, 40, 30, 24);
+
+    ASSERT_TRUE(target.CopyContent(&source)) << TakeError();
+    CBitmapS* bitmap = target.GetBitmap();
+    EXPECT_TRUE(bitmap->IsCompressed());
+    EXPECT_EQ(target.GetResolutionX(), 123);
+    ASSERT_TRUE(bitmap->LockRaster()) << TakeError();
+    const int stride = bitmap->GetBitsPerPixel() / 8;
+    for (int y = 0; y < 30; y += 7) {
+        const BYTE* row = bitmap->GetRowAddress(y);
+        ASSERT_NE(row, nullptr) << TakeError();
+        for (int x = 0; x < 40; x += 5) {
+            EXPECT_EQ(row[stride * x], BYTE(x + 16 * y)) << x << " " << y;
+            EXPECT_EQ(row[stride * x + 2], 0x80);
+        }
+    }
+    bitmap->UnlockRaster();
+}
+
+// Four quarter turns give the image back, on the direct path and through the transform.
+TEST(ColorCopy, FourQuarterTurnsAreTheIdentity) {
+    for (const int option : {0, 1}) {
+        auto image = std::make_unique<CCompressRasterMono>();
+        MakeNumbered(*image, 3, 2, 24);
+        for (int turn = 0; turn < 4; ++turn) {
+            const int width = image->GetBitmap()->GetWidth();
+            const int height = image->GetBitmap()->GetHeight();
+            auto turned = std::make_unique<CCompressRasterMono>();
+            ASSERT_TRUE(turned->CreateColor(height, width, 24, nullptr, 0, nullptr, false));
+            ASSERT_TRUE(turned->CopyTransformedFrom(0, 0, 0x80, image.get(), 0, 0, width - 1,
+                                                    height - 1, option))
+                << TakeError();
+            image = std::move(turned);
+        }
+        ASSERT_EQ(image->GetBitmap()->GetWidth(), 3);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(NumberAt(*image, x, y), x + 16 * y) << option;
+        }
+    }
 }
 
 TEST(ColorCopy, ACallersImageIsCopiedOnlyIntoItsWorkingDepth) {
