@@ -308,7 +308,9 @@ bool CRegionOperation::CScan::SplitChains(const OutlineRecord& record) {
     for (int i = 1; i <= cycle; ++i) {
         const int current = (start + i) % cycle;
         const int previous = (start + i - 1) % cycle;
-        const int32_t step = m_vertices[base + current].line - m_vertices[base + previous].line;
+        // Lines of one outline may lie further apart than 32 bits can tell.
+        const int64_t step =
+            int64_t{m_vertices[base + current].line} - m_vertices[base + previous].line;
         if (step == 0) continue;
         const int sign = step > 0 ? 1 : -1;
         if (direction == 0) {

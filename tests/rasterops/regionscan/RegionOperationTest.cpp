@@ -152,6 +152,18 @@ TEST(RegionOperationTest, TheClipCutsSpansAndRows) {
                                              "3,10-10,10", "E"));
 }
 
+// Lines four thousand million apart: their difference does not fit 32 bits.
+TEST(RegionOperationTest, AnOutlineTallerThanThirtyTwoBitsKeepsItsChains) {
+    const CRegionPolygon triangle = Outline(
+        {{0, -2'000'000'000}, {1000, 2'000'000'000}, {-1000, 2'000'000'000}, {0, -2'000'000'000}});
+    for (const UINT options : {3u, 39u}) {
+        RecordingOperation operation;
+        ASSERT_TRUE(operation.Run(triangle, options, 1, 0, 0, -5000, -2, 5000, 2));
+        ASSERT_EQ(operation.spans.size(), 5u) << options;
+        for (int y = -2; y <= 2; ++y) EXPECT_EQ(operation.spans[y + 2], (RECT{-500, y, 500, y}));
+    }
+}
+
 TEST(RegionOperationTest, OffsetsAndPassesShapeTheHandedSpans) {
     RecordingOperation operation;
     operation.SetPassCount(2);
