@@ -356,7 +356,22 @@ public:
     int64_t pixels = 0;
 };
 
-TEST(RegionOperationTest, AFailedAllocationFailsTheRunOrChangesNothing) {
+// A comb with its teeth down: the rows of the teeth hold more spans than the rows above them.
+CRegionPolygon Comb(int teeth) {
+    CRegionPolygon comb;
+    const int right = 4 * teeth - 2;
+    for (const POINT p : {POINT{0, 0}, POINT{right, 0}, POINT{right, 10}}) comb.AddPoint(p.x, p.y);
+    for (int i = teeth - 1; i > 0; --i) {
+        for (const POINT p :
+             {POINT{4 * i, 10}, POINT{4 * i, 3}, POINT{4 * i - 2, 3}, POINT{4 * i - 2, 10}})
+            comb.AddPoint(p.x, p.y);
+    }
+    comb.AddPoint(0, 10);
+    comb.AddPoint(0, 0);
+    return comb;
+}
+
+TEST(RegionOperationTest, AFailedAllocationFailsTheRunBeforeAnySpan) {
     const CRegionPolygon outlines = Outline({{0, 0},
                                              {40, 0},
                                              {40, 30},
@@ -367,30 +382,33 @@ TEST(RegionOperationTest, AFailedAllocationFailsTheRunOrChangesNothing) {
                                              {30, 5},
                                              {20, 25},
                                              {10, 5}});
-    CountingOperation whole;
-    ASSERT_TRUE(whole.Run(outlines, 39));
-    struct Outcome {
-        bool ran;
-        bool recorded;
-        int64_t pixels;
-    };
-    const auto runs = ForEachFailingAllocation(
-        [&] {
-            CountingOperation operation;
-            const bool ran = operation.Run(outlines, 39);
-            return Outcome{ran, IsErrorPending(), operation.pixels};
-        },
-        [&](const Outcome& outcome) {
-            // A sort that cannot have its buffer sorts in place.
-            if (outcome.ran) {
-                EXPECT_FALSE(outcome.recorded);
-                EXPECT_EQ(outcome.pixels, whole.pixels);
-            } else {
-                EXPECT_TRUE(outcome.recorded);
-            }
-            ResetError();
-        });
-    EXPECT_GT(runs, 5);
+    for (const CRegionPolygon& outline : {outlines, Comb(9)}) {
+        CountingOperation whole;
+        ASSERT_TRUE(whole.Run(outline, 39));
+        struct Outcome {
+            bool ran;
+            bool recorded;
+            int64_t pixels;
+        };
+        const auto runs = ForEachFailingAllocation(
+            [&] {
+                CountingOperation operation;
+                const bool ran = operation.Run(outline, 39);
+                return Outcome{ran, IsErrorPending(), operation.pixels};
+            },
+            [&](const Outcome& outcome) {
+                // A sort that cannot have its buffer sorts in place.
+                if (outcome.ran) {
+                    EXPECT_FALSE(outcome.recorded);
+                    EXPECT_EQ(outcome.pixels, whole.pixels);
+                } else {
+                    EXPECT_TRUE(outcome.recorded);
+                    EXPECT_EQ(outcome.pixels, 0);
+                }
+                ResetError();
+            });
+        EXPECT_GT(runs, 5);
+    }
 }
 
 }  // namespace
