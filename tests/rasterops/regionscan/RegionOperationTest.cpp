@@ -17,7 +17,6 @@ namespace qmtrace {
 namespace {
 
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 
 // Writes down every call, in order: "B y" for BeginLine, "E" for EndLine, "x1,y1-x2,y2" for Span.
 class RecordingOperation : public CRegionOperation {
@@ -312,6 +311,7 @@ TEST(RegionOperationTest, ColumnsAreTheRowsOfTheTransposedOutline) {
     for (int trial = 0; trial < 30; ++trial) {
         const std::vector<POINT> star = RandomStar(random, 6 + trial % 7, 25 + trial % 13);
         std::vector<POINT> transposed;
+        transposed.reserve(star.size());
         for (const POINT p : star) transposed.push_back({p.y, p.x});
         RecordingOperation columns;
         RecordingOperation rows;
