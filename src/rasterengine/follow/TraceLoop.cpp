@@ -473,8 +473,16 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
             return AddNotice(1, points, 4, kTextReturned, true);
         }
         // The figure closes where the first segment starts; back at the end it grew from, the
-        // trace has come round onto its own line without closing.
+        // trace has come round onto its own line without closing. A closed figure round the
+        // designated point that the trace reached along a line hanging into it closes there too:
+        // the next line begins where the last one ends.
         if (onFirst >= 0 && figure && onFirst > context.firstSegment.GetSize() / 2) {
+            if (kind == RE_TRACE_KIND_CLOSED_FIGURE && result.GetSize() >= 3 &&
+                IsPointInPolygon(result, 0, result.GetSize() - 1, m_DesignatedPoint2.x,
+                                 m_DesignatedPoint2.y)) {
+                *closed = true;
+                return true;
+            }
             const POINT points[1] = {p};
             return AddNotice(1, points, 4, kTextReturned, true);
         }

@@ -65,6 +65,28 @@ TEST(ClosedFigure, ARingBrokenByAShortGapClosesAcrossIt) {
     }
 }
 
+// Straight below the point a stub rises from the room's floor: the search meets the stub first,
+// and the trace round the room comes back to the stub's foot, where it grew from. The room round
+// the point closes there.
+TEST(ClosedFigure, TheRoomClosesWhenTheSearchMeetsAStubRisingIntoIt) {
+    Picture picture(280, 180);
+    picture.DrawRect(30, 30, 250, 150, 4).DrawLine(140, 150, 140, 100, 4);
+    for (const int y : {60, 90}) {
+        Traced trace(picture, RE_TRACE_KIND_CLOSED_FIGURE);
+        ASSERT_TRUE(trace.Run(140, y)) << y;
+        EXPECT_EQ(trace.result->tr_FigureClosed, 1) << y;
+        EXPECT_NEAR(trace.Area(), 220.0 * 120.0, 400.0) << y;
+        // Where the stub meets the floor the outline may run a pixel beside the ink.
+        for (const CPoint& p : trace.Points()) {
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy) {
+                for (int dx = -1; dx <= 1 && !near; ++dx) near = picture.At(p.x + dx, p.y + dy);
+            }
+            EXPECT_TRUE(near) << p.x << ", " << p.y;
+        }
+    }
+}
+
 TEST(ClosedFigure, AFigureSmallerThanTheSizeLimitIsPassedOnTheWayDown) {
     Picture picture(200, 200);
     picture.DrawCircle(100, 100, 80, 4).DrawCircle(100, 60, 8, 3);
