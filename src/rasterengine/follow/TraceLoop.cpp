@@ -474,12 +474,16 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         }
         // The figure closes where the first segment starts; back at the end it grew from, the
         // trace has come round onto its own line without closing. A closed figure round the
-        // designated point that the trace reached along a line hanging into it closes there too:
-        // the next line begins where the last one ends.
+        // designated point that the trace reached along a line hanging into it closes there too,
+        // without the line that led to it.
         if (onFirst >= 0 && figure && onFirst > context.firstSegment.GetSize() / 2) {
-            if (kind == RE_TRACE_KIND_CLOSED_FIGURE && result.GetSize() >= 3 &&
-                IsPointInPolygon(result, 0, result.GetSize() - 1, m_DesignatedPoint2.x,
+            const int back = kind == RE_TRACE_KIND_CLOSED_FIGURE
+                                 ? FindPointNear(result, 0, firstLast, p, kOnLineDistance)
+                                 : -1;
+            if (back >= 0 && result.GetSize() - back >= 3 &&
+                IsPointInPolygon(result, back, result.GetSize() - 1, m_DesignatedPoint2.x,
                                  m_DesignatedPoint2.y)) {
+                if (back > 0 && !RemoveTracePoints(result, 0, back)) return false;
                 *closed = true;
                 return true;
             }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,22 +66,27 @@ TEST(ClosedFigure, ARingBrokenByAShortGapClosesAcrossIt) {
     }
 }
 
-// Straight below the point a stub rises from the room's floor: the search meets the stub first,
-// and the trace round the room comes back to the stub's foot, where it grew from. The room round
-// the point closes there.
+// Straight below the point a stub rises from the room's floor, straight or bent: the search meets
+// the stub first, and the trace round the room comes back to the stub's foot, where it grew from.
+// The room round the point closes there, without the stub.
 TEST(ClosedFigure, TheRoomClosesWhenTheSearchMeetsAStubRisingIntoIt) {
-    Picture picture(280, 180);
-    picture.DrawRect(30, 30, 250, 150, 4).DrawLine(140, 150, 140, 100, 4);
-    for (const int y : {60, 90}) {
-        Traced trace(picture, RE_TRACE_KIND_CLOSED_FIGURE);
-        ASSERT_TRUE(trace.Run(140, y)) << y;
-        EXPECT_EQ(trace.result->tr_FigureClosed, 1) << y;
-        EXPECT_NEAR(trace.Area(), 220.0 * 120.0, 400.0) << y;
+    Picture straight(280, 180);
+    straight.DrawRect(30, 30, 250, 150, 4).DrawLine(140, 150, 140, 100, 4);
+    Picture bent(280, 180);
+    bent.DrawRect(30, 30, 250, 150, 4).DrawLine(140, 150, 140, 100, 4);
+    bent.DrawLine(140, 100, 190, 100, 4);
+    for (const auto& [picture, x, y] :
+         {std::tuple{&straight, 140, 60}, std::tuple{&straight, 140, 90},
+          std::tuple{&bent, 170, 60}}) {
+        Traced trace(*picture, RE_TRACE_KIND_CLOSED_FIGURE);
+        ASSERT_TRUE(trace.Run(x, y)) << x << ", " << y;
+        EXPECT_EQ(trace.result->tr_FigureClosed, 1) << x << ", " << y;
+        EXPECT_NEAR(trace.Area(), 220.0 * 120.0, 400.0) << x << ", " << y;
         // Where the stub meets the floor the outline may run a pixel beside the ink.
         for (const CPoint& p : trace.Points()) {
             bool near = false;
             for (int dy = -1; dy <= 1 && !near; ++dy) {
-                for (int dx = -1; dx <= 1 && !near; ++dx) near = picture.At(p.x + dx, p.y + dy);
+                for (int dx = -1; dx <= 1 && !near; ++dx) near = picture->At(p.x + dx, p.y + dy);
             }
             EXPECT_TRUE(near) << p.x << ", " << p.y;
         }
