@@ -148,6 +148,20 @@ TEST(BitmapLoad, CopiesOfACompressedBitmapKeepItsBrightness) {
     }
 }
 
+// Rows of a compressed bitmap are a decoding buffer: nothing may be written there.
+TEST(BitmapLoad, CompressedTargetsTakeNoRows) {
+    std::vector<BYTE> pixels;
+    auto target = CompressedImage(6, 2, 8, &pixels);
+    CBitmapS plain;
+    ASSERT_TRUE(plain.Create(6, 2, 1, 24, 200, 200, true, false, false));
+    EXPECT_FALSE(target->CopyRow(plain, 0, 0));
+    EXPECT_EQ(TakeError(), "圧縮されているイメージは、コピーできません。");
+    const std::vector<BYTE> row(18, 0x77);
+    EXPECT_FALSE(target->PutRow(0, row.data(), 1, 24, 6, 18, nullptr));
+    EXPECT_EQ(TakeError(), "圧縮データには、対応していません。");
+    ExpectTopBitsOf(*target, pixels, 8);
+}
+
 // A 4-bit image becomes 8-bit indices with the reader's 16 colours; rows delivered bottom-up
 // land from the last row up; the resolutions are the reader's.
 TEST(BitmapLoad, FourBitImagesLoadAsIndicesFromTheBottomUp) {

@@ -265,6 +265,25 @@ TEST(PixelConvert, PaletteExclusionAndColumnWindows) {
     }
 }
 
+TEST(PixelConvert, ACompressedDestinationIsRefused) {
+    auto bitmap = MakeFullColorBitmap(4, 2, 24);
+    RASTER_BITMAP_CREATE_PARA create;
+    GetDefaultCreatePara(&create);
+    create.original.fullColorMask = 0x200000;  // codec 301
+    create.original.keptBits = 8;
+    create.buildExtended = 0;
+    UINT flags = 0;
+    ASSERT_TRUE(bitmap->SetCreatePara(&flags, &create, -1)) << TakeError();
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    CImageReference dst;
+    dst.SetWholeBitmap(bitmap.get(), false);
+    Image src(4, 2, 24);
+    CPixelConvert convert;
+    auto para = DefaultPara();
+    EXPECT_FALSE(convert.CopyRect(dst, 0, 0, 3, 1, src.reference, 0, 0, 3, 1, &para, false));
+    EXPECT_EQ(TakeError(), "圧縮データには、対応していません。");
+}
+
 // A 32-bit source whose samples are kept in 5 bits is widened: 31 gives 255, 16 gives 132.
 TEST(PixelConvert, SamplesKeptInFewerBitsAreWidened) {
     auto bitmap = MakeFullColorBitmap(2, 1, 24);
