@@ -412,20 +412,39 @@ TEST(AreaReduce, BoxRangesAndSamplingSteps) {
     EXPECT_EQ(px * 10 + rows, 11);
 }
 
-TEST(AreaReduce, HalvingAveragesEachBlockTruncated) {
-    Image src(4, 2, 24);
-    for (size_t i = 0; i < src.pixels.size(); ++i) src.pixels[i] = static_cast<BYTE>(i * 7);
-    Image dst(2, 1, 32);
-    auto para = DefaultPara();
-    para.mode = 2;
-    ASSERT_TRUE(Copy(dst, src, para));
-    for (int x = 0; x < 2; ++x) {
-        for (int k = 0; k < 3; ++k) {
-            const int sum = src.Pixel(2 * x, 0)[k] + src.Pixel(2 * x + 1, 0)[k] +
-                            src.Pixel(2 * x, 1)[k] + src.Pixel(2 * x + 1, 1)[k];
-            EXPECT_EQ(dst.Pixel(x, 0)[k], sum / 4);
+// A whole-number reduction at density 1 gives each block's mean, truncated, whatever the depths.
+TEST(AreaReduce, WholeNumberReductionsAverageEachBlockTruncated) {
+    struct Case {
+        int factor, srcBits, dstBits;
+    };
+    for (const Case c : {Case{2, 24, 32}, Case{3, 24, 24}, Case{2, 32, 24}, Case{4, 32, 32}}) {
+        const int width = 3 * c.factor;
+        const int height = 2 * c.factor;
+        Image src(width, height, c.srcBits);
+        for (size_t i = 0; i < src.pixels.size(); ++i) {
+            src.pixels[i] = static_cast<BYTE>(i * 97 + i / 7);
         }
-        EXPECT_EQ(dst.Pixel(x, 0)[3], 255);
+        Image dst(3, 2, c.dstBits);
+        auto para = DefaultPara();
+        para.mode = 2;
+        ASSERT_TRUE(Copy(dst, src, para));
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                for (int k = 0; k < 3; ++k) {
+                    int sum = 0;
+                    for (int j = 0; j < c.factor; ++j) {
+                        for (int i = 0; i < c.factor; ++i) {
+                            sum += src.Pixel(c.factor * x + i, c.factor * y + j)[k];
+                        }
+                    }
+                    EXPECT_EQ(dst.Pixel(x, y)[k], sum / (c.factor * c.factor))
+                        << c.factor << " " << c.srcBits << " " << x << y << k;
+                }
+                if (c.dstBits == 32) {
+                    EXPECT_EQ(dst.Pixel(x, y)[3], 255);
+                }
+            }
+        }
     }
 }
 
