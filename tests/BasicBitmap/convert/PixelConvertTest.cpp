@@ -4,6 +4,7 @@
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bitmap/CreatePara.h"
+#include "BasicBitmap/color/GrayLevels.h"
 #include "BasicBitmap/colorraster/ColorRasterFixtures.h"
 #include "BasicBitmap/convert/PixelConvert.h"
 #include "BasicBitmap/convert/RowConvert.h"
@@ -507,6 +508,30 @@ TEST(AreaReduce, ColumnWindowsPickTheSamples) {
     para.originalColumnWindows = &windows;
     ASSERT_TRUE(Copy(dst, src, para));
     EXPECT_EQ(dst.pixels, (std::vector<BYTE>{40, 40, 40, 80, 80, 80}));
+}
+
+// Packed and palette samples have no darkest or keyed accumulation: they are averaged, every
+// sample counted.
+TEST(AreaReduce, SourcesWithoutKeyedOrDarkestAccumulationAverage) {
+    Image packed(2, 2, 16);
+    for (int i = 0; i < 4; ++i) {
+        packed.pixels[2 * i] = static_cast<BYTE>(i == 0 ? 0x00 : 0xFF);
+        packed.pixels[2 * i + 1] = static_cast<BYTE>(i == 0 ? 0x00 : 0xFF);
+    }
+    Image dst(1, 1, 24);
+    for (const int mode : {2, 2 | 0x200}) {
+        for (const int exclusion : {0, 1}) {
+            auto para = DefaultPara();
+            para.mode = mode;
+            para.backgroundExclusion = exclusion;
+            ASSERT_TRUE(Copy(dst, packed, para));
+            // Three of four samples hold the full 5-6-5 code: the means of the top-aligned
+            // channels are 3 x 0xF8 / 4 and 3 x 0xFC / 4, stretched.
+            const BYTE five = GetGrayStretchTable(5)[3 * 0xF8 / 4];
+            const BYTE six = GetGrayStretchTable(6)[3 * 0xFC / 4];
+            EXPECT_EQ(dst.pixels, (std::vector<BYTE>{five, six, five})) << mode << exclusion;
+        }
+    }
 }
 
 TEST(AreaReduce, PackedSourcesAndRefusedDepths) {
