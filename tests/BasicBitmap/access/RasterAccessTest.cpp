@@ -128,6 +128,9 @@ TEST(RasterAccessColor, ReadsRecordPixels) {
     reference.SetBitmapRecord(&threeBytes, -1, -1, -1, -1, false);
     access.AttachImage(reference);
     EXPECT_EQ(access.GetPixelColor(1, 0), MakeColor(6, 5, 4));
+    // Beside the image there is nothing to read: not the bytes before it, nor the next row's.
+    EXPECT_EQ(access.GetPixelColor(-1, 0), 0u);
+    EXPECT_EQ(access.GetPixelColor(2, 0), 0u);
     BITMAP other = {0, 2, 2, 8, 1, 16, pixels};
     reference.SetBitmapRecord(&other, -1, -1, -1, -1, false);
     access.AttachImage(reference);

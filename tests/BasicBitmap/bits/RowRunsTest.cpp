@@ -206,6 +206,9 @@ TEST(GapRuns, LieBetweenTheRunsInsideTheRange) {
     EXPECT_EQ(Gaps(runs, 3, 8), (std::vector<Span>{{5, 7}}));
     EXPECT_EQ(Gaps({}, 4, 9), (std::vector<Span>{{4, 9}}));
     EXPECT_EQ(Gaps({{0, 9, 0}}, 0, 9), (std::vector<Span>{}));
+    // A range that starts before the row: those columns are background.
+    EXPECT_EQ(Gaps(runs, -3, 6), (std::vector<Span>{{-3, 1}, {5, 6}}));
+    EXPECT_EQ(Gaps({}, -3, -1), (std::vector<Span>{{-3, -1}}));
 }
 
 TEST(GapRuns, AndRunsPartitionTheRow) {

@@ -1,8 +1,13 @@
+#include <array>
+#include <cstring>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "BasicBitmap/codec/CodecTexts.h"
 #include "BasicBitmap/codec/FullColor2DTestSupport.h"
 #include "BasicBitmap/codec/FullColorCodecC.h"
+#include "BasicBitmap/codec/RunLengthCoder.h"
 #include "support/FailingAllocation.h"
 
 namespace qmtrace {
@@ -135,6 +140,107 @@ TEST(AutoCodecCTest, DamagedListsAreRefused) {
         EXPECT_FALSE(loaded.codec.Load());
         EXPECT_FALSE(TakeError().empty());
     }
+}
+
+uint32_t LittleEndian(const std::vector<BYTE>& block, size_t at, int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value |= static_cast<uint32_t>(block[at + i]) << (8 * i);
+    return value;
+}
+
+// The automatic codec's form inside a B block from `at` on: its version, the 2-D block's version,
+// the mode word and the level.
+void ExpectAutomaticForm(const std::vector<BYTE>& block, size_t at,
+                         const CCodecFullColorAuto& codec) {
+    ASSERT_GT(block.size(), at + 4);
+    EXPECT_EQ(block[at], 1);
+    EXPECT_EQ(block[at + 1], 1);
+    const uint32_t word = LittleEndian(block, at + 2, 2);
+    EXPECT_EQ(static_cast<int>(word & 0xFFF), codec.GetCodecMode());
+    EXPECT_EQ(word >> 12 & 7, 7u) << "8 sample bits";
+    EXPECT_EQ(static_cast<int>(word >> 15), codec.GetVerticalFlag());
+    EXPECT_EQ(block[at + 4], codec.GetLevel());
+}
+
+// B's block: version, token threshold (16 bits), literal threshold, option word (32 bits), then
+// the automatic codec's form. Unknown option bits are kept.
+TEST(AutoCodecSavedFormTest, BlockOfBReadFieldByField) {
+    const Image image = ColourPicture(PictureKind::Photo, 90, 12, 3, 6);
+    TestCodec<CCodecFullColorAutoB> coder(24);
+    coder.codec.SetCodecParam4(28);
+    ASSERT_TRUE(Compress(coder.codec, image, 90) && coder.codec.Save()) << TakeError();
+    const std::vector<BYTE>& block = coder.codec.stream;
+    ASSERT_GT(block.size(), 8u);
+    EXPECT_EQ(block[0], 1);
+    EXPECT_EQ(LittleEndian(block, 1, 2), 343u);
+    EXPECT_EQ(block[3], 6);
+    EXPECT_EQ(LittleEndian(block, 4, 4), 28u);
+    ExpectAutomaticForm(block, 8, coder.codec);
+
+    TestCodec<CCodecFullColorAutoB> loaded(24);
+    loaded.codec.stream = block;
+    ASSERT_TRUE(loaded.codec.Load()) << TakeError();
+    EXPECT_EQ(loaded.codec.GetCodecParam4(), 28);
+    EXPECT_EQ(loaded.codec.GetTokenThreshold(), 343);
+    EXPECT_EQ(loaded.codec.GetLiteralThreshold(), 6);
+}
+
+// C's block: version, N, M, the three context lists, the value set of the transposition values
+// less their position, their ranks run-length coded, then B's block.
+TEST(AutoCodecSavedFormTest, BlockOfCReadFieldByField) {
+    const Image image = ColourPicture(PictureKind::Photo, 120, 20, 3, 9);
+    CompressedC compressed(image);
+    const StreamCodec<CCodecFullColorAutoC>& codec = compressed.coder.codec;
+    const std::vector<BYTE>& block = codec.stream;
+    constexpr int kContexts = 31;
+    constexpr int kPositions = 31;
+    ASSERT_GT(block.size(), size_t{3 + 3 * kContexts + 32});
+    EXPECT_EQ(block[0], 1);
+    EXPECT_EQ(block[1], kContexts);
+    EXPECT_EQ(block[2], kPositions);
+    for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < kContexts; ++k) {
+            EXPECT_EQ(block[3 + c * kContexts + k], codec.GetPairList(c)->GetContexts()[k]);
+        }
+    }
+
+    const size_t valueSetAt = 3 + 3 * kContexts;
+    std::array<BYTE, 32> expectedSet{};
+    for (int c = 0; c < 3; ++c) {
+        const BYTE* list = codec.GetPairList(c)->GetTranspositions();
+        for (int e = 0; e < kContexts * kPositions; ++e) {
+            const int stored = (list[e] - e % kPositions + 256) % 256;
+            expectedSet[stored / 8] |= static_cast<BYTE>(1 << (7 - stored % 8));
+        }
+    }
+    EXPECT_EQ(0, std::memcmp(&block[valueSetAt], expectedSet.data(), 32));
+    std::vector<int> listed;
+    for (int v = 0; v < 256; ++v) {
+        if (block[valueSetAt + v / 8] >> (7 - v % 8) & 1) listed.push_back(v);
+    }
+
+    StreamCodec<CCodecFullColorAutoC> reader;
+    reader.stream = block;
+    reader.readAt = valueSetAt + 32;
+    std::vector<BYTE> ranks(3 * kContexts * kPositions);
+    ASSERT_TRUE(ReadRunLengthArray(static_cast<int>(ranks.size()), ranks.data(), &reader))
+        << TakeError();
+    for (int c = 0; c < 3; ++c) {
+        const BYTE* list = codec.GetPairList(c)->GetTranspositions();
+        for (int e = 0; e < kContexts * kPositions; ++e) {
+            const BYTE rank = ranks[static_cast<size_t>(c * kContexts * kPositions + e)];
+            ASSERT_LT(rank, listed.size());
+            EXPECT_EQ((listed[rank] + e % kPositions) % 256, list[e]) << c << " " << e;
+        }
+    }
+
+    const size_t b = reader.readAt;
+    ASSERT_GT(block.size(), b + 8);
+    EXPECT_EQ(block[b], 1);
+    EXPECT_EQ(LittleEndian(block, b + 1, 2), 343u);
+    EXPECT_EQ(block[b + 3], 6);
+    EXPECT_EQ(LittleEndian(block, b + 4, 4), 12u);
+    ExpectAutomaticForm(block, b + 8, codec);
 }
 
 // Compresses, saves, loads and decodes two rows; 0 when all went well, 1 when it failed with an
