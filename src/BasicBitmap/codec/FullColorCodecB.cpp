@@ -399,7 +399,7 @@ bool CCodecFullColorAutoB::WriteSegments(BitCursor& out, CRowOutput* output) {
         }
     }
     for (int c = 0; c < kFullColorChannels; ++c) {
-        if (!PutLiterals(c, out, output)) return false;
+        if (!PutLiteralChannel(c, out, output)) return false;
     }
     return PutTokens(out, output);
 }
@@ -451,7 +451,7 @@ CHuffmanCodeBase& CCodecFullColorAutoB::LiteralCoderAfter(int channel, BYTE valu
     return main;
 }
 
-bool CCodecFullColorAutoB::PutLiterals(int channel, BitCursor& out, CRowOutput* output) {
+bool CCodecFullColorAutoB::PutLiteralChannel(int channel, BitCursor& out, CRowOutput* output) {
     const EncoderWork& work = *m_encoderWork;
     const uint32_t* literals = work.literals.GetData();
     const int count = work.literalCount;
@@ -605,7 +605,7 @@ bool CCodecFullColorAutoB::GetLiteralChannel(int channel, CBitReader& shared, ui
     return true;
 }
 
-bool CCodecFullColorAutoB::GetTokens(CBitReader& shared, uint32_t* cells, int count) {
+bool CCodecFullColorAutoB::GetTokensCtx(CBitReader& shared, uint32_t* cells, int count) {
     // The loop works on a copy of the reader, which the compiler keeps in registers.
     CBitReader reader = shared;
     const ScopeExit handBack([&] { shared = reader; });
@@ -710,7 +710,7 @@ bool CCodecFullColorAutoB::DecodeResidualRow(RESIDUAL_DECODE_STATE& state) {
     uint32_t* tokens = m_tokenCells.GetData();
     if (codedCount > 0) {
         if (UsesTokenSet()) {
-            if (!GetTokens(reader, tokens, codedCount)) return false;
+            if (!GetTokensCtx(reader, tokens, codedCount)) return false;
         } else {
             RESIDUAL_DECODE_STATE cells;
             cells.current = reinterpret_cast<BYTE*>(tokens);

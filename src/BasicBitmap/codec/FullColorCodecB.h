@@ -130,7 +130,7 @@ private:
     bool CreateEncoderWork();
     bool Tokenise(const BYTE* cells, int stride, int count);
     bool WriteSegments(BitCursor& out, CRowOutput* output);
-    bool PutLiterals(int channel, BitCursor& out, CRowOutput* output);
+    bool PutLiteralChannel(int channel, BitCursor& out, CRowOutput* output);
     bool PutTokens(BitCursor& out, CRowOutput* output);
     CHuffmanCodeBase& LiteralCoderAfter(int channel, BYTE value);
     CHuffmanCodeBase& TokenCoderAfter(uint32_t token);
@@ -138,7 +138,7 @@ private:
     bool ReadLength(const CHuffmanCodeBase& coder, CBitReader& reader, bool wide, int limit,
                     int* length);
     bool GetLiteralChannel(int channel, CBitReader& reader, uint32_t* cells, int count);
-    bool GetTokens(CBitReader& reader, uint32_t* cells, int count);
+    bool GetTokensCtx(CBitReader& reader, uint32_t* cells, int count);
     const CHuffmanCodeBase& LiteralDecoderAfter(int channel, BYTE value) const;
 
     CWideLengthCoder m_codedLengthCoder;

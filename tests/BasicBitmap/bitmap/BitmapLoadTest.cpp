@@ -148,6 +148,51 @@ TEST(BitmapLoad, CopiesOfACompressedBitmapKeepItsBrightness) {
     }
 }
 
+// Asked for error diffusion, a load spreads the error of the kept levels: a flat grey keeps its
+// mean instead of rounding every pixel to one level.
+TEST(BitmapLoad, DiffusionKeepsTheMeanOfAFlatGrey) {
+    CBitmapS grey;
+    ASSERT_TRUE(grey.Create(32, 16, 1, 24, 200, 200, true, false, false));
+    for (int y = 0; y < 16; ++y) std::fill_n(grey.GetRowAddress(y), 3 * 32, BYTE{100});
+    for (const int dither : {0, 2}) {
+        RASTER_BITMAP_CREATE_PARA para = KeepingBits(4);
+        para.original.ditherMode = dither;
+        para.original.uncompressedDepth = 0;
+        CMemoryStreamBitmap loaded;
+        UINT flags = 0;
+        ASSERT_TRUE(loaded.CopyFrom(grey, &flags, &para, false, nullptr)) << TakeError();
+        ASSERT_TRUE(loaded.LockRaster());
+        double sum = 0;
+        for (int y = 0; y < 16; ++y) {
+            int bits = 0;
+            const BYTE* row = loaded.GetRowAs(y, 24, &bits);
+            ASSERT_NE(row, nullptr) << TakeError();
+            for (int i = 0; i < 3 * 32; ++i) sum += row[i];
+        }
+        loaded.UnlockRaster();
+        const double mean = sum / (16 * 3 * 32);
+        if (dither == 2) {
+            EXPECT_NEAR(mean, 100, 1.0);
+        } else {
+            EXPECT_EQ(mean, 6 * 17);  // the top four bits of 100, widened
+        }
+    }
+}
+
+// Rows of a compressed bitmap are a decoding buffer: nothing may be written there.
+TEST(BitmapLoad, CompressedTargetsTakeNoRows) {
+    std::vector<BYTE> pixels;
+    auto target = CompressedImage(6, 2, 8, &pixels);
+    CBitmapS plain;
+    ASSERT_TRUE(plain.Create(6, 2, 1, 24, 200, 200, true, false, false));
+    EXPECT_FALSE(target->CopyRow(plain, 0, 0));
+    EXPECT_EQ(TakeError(), "圧縮されているイメージは、コピーできません。");
+    const std::vector<BYTE> row(18, 0x77);
+    EXPECT_FALSE(target->PutRow(0, row.data(), 1, 24, 6, 18, nullptr));
+    EXPECT_EQ(TakeError(), "圧縮データには、対応していません。");
+    ExpectTopBitsOf(*target, pixels, 8);
+}
+
 // A 4-bit image becomes 8-bit indices with the reader's 16 colours; rows delivered bottom-up
 // land from the last row up; the resolutions are the reader's.
 TEST(BitmapLoad, FourBitImagesLoadAsIndicesFromTheBottomUp) {

@@ -21,6 +21,7 @@ std::ostream& operator<<(std::ostream& out, const Span& run) {
 
 std::vector<Span> ToRuns(const RASTER_RUN* runs, int count) {
     std::vector<Span> result;
+    result.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) result.push_back({runs[i].x1, runs[i].x2});
     return result;
 }
@@ -132,6 +133,7 @@ TEST(RowRunExtraction, EqualsTheBitsOfEveryRange) {
             }
             const int count = ExtractRowRuns(out.data(), row.data(), x1, x2, true);
             std::vector<int> pixels;
+            pixels.reserve(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i) pixels.push_back(out[i].x);
             EXPECT_EQ(pixels, expected) << x1 << ".." << x2;
         }

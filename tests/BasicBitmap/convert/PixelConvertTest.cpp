@@ -4,6 +4,7 @@
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bitmap/CreatePara.h"
+#include "BasicBitmap/color/GrayLevels.h"
 #include "BasicBitmap/colorraster/ColorRasterFixtures.h"
 #include "BasicBitmap/convert/PixelConvert.h"
 #include "BasicBitmap/convert/RowConvert.h"
@@ -265,6 +266,25 @@ TEST(PixelConvert, PaletteExclusionAndColumnWindows) {
     }
 }
 
+TEST(PixelConvert, ACompressedDestinationIsRefused) {
+    auto bitmap = MakeFullColorBitmap(4, 2, 24);
+    RASTER_BITMAP_CREATE_PARA create;
+    GetDefaultCreatePara(&create);
+    create.original.fullColorMask = 0x200000;  // codec 301
+    create.original.keptBits = 8;
+    create.buildExtended = 0;
+    UINT flags = 0;
+    ASSERT_TRUE(bitmap->SetCreatePara(&flags, &create, -1)) << TakeError();
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    CImageReference dst;
+    dst.SetWholeBitmap(bitmap.get(), false);
+    Image src(4, 2, 24);
+    CPixelConvert convert;
+    auto para = DefaultPara();
+    EXPECT_FALSE(convert.CopyRect(dst, 0, 0, 3, 1, src.reference, 0, 0, 3, 1, &para, false));
+    EXPECT_EQ(TakeError(), "圧縮データには、対応していません。");
+}
+
 // A 32-bit source whose samples are kept in 5 bits is widened: 31 gives 255, 16 gives 132.
 TEST(PixelConvert, SamplesKeptInFewerBitsAreWidened) {
     auto bitmap = MakeFullColorBitmap(2, 1, 24);
@@ -393,20 +413,39 @@ TEST(AreaReduce, BoxRangesAndSamplingSteps) {
     EXPECT_EQ(px * 10 + rows, 11);
 }
 
-TEST(AreaReduce, HalvingAveragesEachBlockTruncated) {
-    Image src(4, 2, 24);
-    for (size_t i = 0; i < src.pixels.size(); ++i) src.pixels[i] = static_cast<BYTE>(i * 7);
-    Image dst(2, 1, 32);
-    auto para = DefaultPara();
-    para.mode = 2;
-    ASSERT_TRUE(Copy(dst, src, para));
-    for (int x = 0; x < 2; ++x) {
-        for (int k = 0; k < 3; ++k) {
-            const int sum = src.Pixel(2 * x, 0)[k] + src.Pixel(2 * x + 1, 0)[k] +
-                            src.Pixel(2 * x, 1)[k] + src.Pixel(2 * x + 1, 1)[k];
-            EXPECT_EQ(dst.Pixel(x, 0)[k], sum / 4);
+// A whole-number reduction at density 1 gives each block's mean, truncated, whatever the depths.
+TEST(AreaReduce, WholeNumberReductionsAverageEachBlockTruncated) {
+    struct Case {
+        int factor, srcBits, dstBits;
+    };
+    for (const Case c : {Case{2, 24, 32}, Case{3, 24, 24}, Case{2, 32, 24}, Case{4, 32, 32}}) {
+        const int width = 3 * c.factor;
+        const int height = 2 * c.factor;
+        Image src(width, height, c.srcBits);
+        for (size_t i = 0; i < src.pixels.size(); ++i) {
+            src.pixels[i] = static_cast<BYTE>(i * 97 + i / 7);
         }
-        EXPECT_EQ(dst.Pixel(x, 0)[3], 255);
+        Image dst(3, 2, c.dstBits);
+        auto para = DefaultPara();
+        para.mode = 2;
+        ASSERT_TRUE(Copy(dst, src, para));
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                for (int k = 0; k < 3; ++k) {
+                    int sum = 0;
+                    for (int j = 0; j < c.factor; ++j) {
+                        for (int i = 0; i < c.factor; ++i) {
+                            sum += src.Pixel(c.factor * x + i, c.factor * y + j)[k];
+                        }
+                    }
+                    EXPECT_EQ(dst.Pixel(x, y)[k], sum / (c.factor * c.factor))
+                        << c.factor << " " << c.srcBits << " " << x << y << k;
+                }
+                if (c.dstBits == 32) {
+                    EXPECT_EQ(dst.Pixel(x, y)[3], 255);
+                }
+            }
+        }
     }
 }
 
@@ -469,6 +508,30 @@ TEST(AreaReduce, ColumnWindowsPickTheSamples) {
     para.originalColumnWindows = &windows;
     ASSERT_TRUE(Copy(dst, src, para));
     EXPECT_EQ(dst.pixels, (std::vector<BYTE>{40, 40, 40, 80, 80, 80}));
+}
+
+// Packed and palette samples have no darkest or keyed accumulation: they are averaged, every
+// sample counted.
+TEST(AreaReduce, SourcesWithoutKeyedOrDarkestAccumulationAverage) {
+    Image packed(2, 2, 16);
+    for (int i = 0; i < 4; ++i) {
+        packed.pixels[2 * i] = static_cast<BYTE>(i == 0 ? 0x00 : 0xFF);
+        packed.pixels[2 * i + 1] = static_cast<BYTE>(i == 0 ? 0x00 : 0xFF);
+    }
+    Image dst(1, 1, 24);
+    for (const int mode : {2, 2 | 0x200}) {
+        for (const int exclusion : {0, 1}) {
+            auto para = DefaultPara();
+            para.mode = mode;
+            para.backgroundExclusion = exclusion;
+            ASSERT_TRUE(Copy(dst, packed, para));
+            // Three of four samples hold the full 5-6-5 code: the means of the top-aligned
+            // channels are 3 x 0xF8 / 4 and 3 x 0xFC / 4, stretched.
+            const BYTE five = GetGrayStretchTable(5)[3 * 0xF8 / 4];
+            const BYTE six = GetGrayStretchTable(6)[3 * 0xFC / 4];
+            EXPECT_EQ(dst.pixels, (std::vector<BYTE>{five, six, five})) << mode << exclusion;
+        }
+    }
 }
 
 TEST(AreaReduce, PackedSourcesAndRefusedDepths) {

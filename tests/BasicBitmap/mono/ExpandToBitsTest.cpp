@@ -60,7 +60,7 @@ TEST_P(ExpandMethods, ReductionKeepsAThinVerticalLine) {
     int column = 0;
     while (column < 20 && !reduced.At(column, 0)) ++column;
     ASSERT_LT(column, 20);
-    EXPECT_NEAR(column, 13 / 2, 1);
+    EXPECT_NEAR(column, 6, 1);  // source column 13 halved
     for (int y = 0; y < 20; ++y) EXPECT_TRUE(reduced.At(column, y)) << y;
     EXPECT_EQ(reduced.CountInk(), 20);
 }

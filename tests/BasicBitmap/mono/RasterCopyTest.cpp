@@ -109,6 +109,26 @@ TEST(RasterCopy, ProgramBitmapsInAndOut) {
     EXPECT_FALSE(raster.CopyFromBitmap(&bitmap, true, 1, -1, -1, -1, 200, 200));
     EXPECT_EQ(TakeError(), "ｘ方向の範囲が、違います。");
 
+    // Into a raster with content the rows must fit it; rows past the copied ones stay.
+    CCompressRasterMono narrow;
+    ASSERT_TRUE(narrow.Create(30, 9));
+    EXPECT_FALSE(narrow.CopyFromBitmap(&bitmap, true, -1, -1, -1, -1, 200, 200));
+    EXPECT_EQ(TakeError(), "ｘ方向の範囲が、違います。");
+    CCompressRasterMono low;
+    ASSERT_TRUE(low.Create(40, 5));
+    EXPECT_FALSE(low.CopyFromBitmap(&bitmap, true, -1, -1, -1, -1, 200, 200));
+    EXPECT_EQ(TakeError(), "縦方向の指定で、範囲外が指定されました。");
+    CCompressRasterMono tall;
+    ASSERT_TRUE(tall.Create(40, 12));
+    ASSERT_TRUE(tall.FillRect(0, 0, 39, 11, 1, true));
+    ASSERT_TRUE(tall.CopyFromBitmap(&bitmap, true, -1, 2, -1, 8, 200, 200));
+    Picture into(40, 12);
+    into.FillRect(0, 0, 39, 11);
+    for (int y = 2; y <= 8; ++y) {
+        for (int x = 0; x < 40; ++x) into.Set(x, y - 2, picture.At(x, y));
+    }
+    EXPECT_EQ(ReadBack(tall), into);
+
     CBitmapS out;
     ASSERT_TRUE(out.Create(40, 9, 1, 1, 200, 200, true, false, false));
     ASSERT_TRUE(raster.CopyToBitmap(&out, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
