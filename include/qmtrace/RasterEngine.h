@@ -211,7 +211,10 @@ typedef struct RASTER_AUTO_TRACE_CALC_PARA {
     int32_t at_EndTrimLimitOn;         /* 41: at_EndTrimLimit bounds the trimming of thick ends;
                                           0 */
     int32_t at_EndTrimLimit;           /* 42: at least 2; 5 */
-    int32_t at_EraseLines;             /* 43: erase the traced lines (kind 1); 0 */
+    int32_t at_EraseLines;             /* 43: erase the traced lines (kind 1); kind 0 erases
+                                          nothing but still asks for the mixed mode and, with a
+                                          point stop, for output mode 2 or 4 and
+                                          at_EraseRasterResultFileName; kinds 2, 3 ignore it; 0 */
     int32_t at_RepaintErasedPixels;    /* 44: paint them back afterwards (only report); 0 */
     const char* at_EraseRasterResultFileName; /* 45: paint-data file of the erased pixels; null */
     int32_t at_EraseResultOriginX;            /* 46: origin written into that file; 0 */

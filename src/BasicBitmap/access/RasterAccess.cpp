@@ -197,7 +197,8 @@ COLORREF CRasterAccess::GetPixelColor(int x, int y) {
     int depth = 1;
     CBitmapS* palette = nullptr;
     int shift = 0;
-    const bool rowInClip = y >= m_clipY1 && y <= m_clipY2;
+    // Only pixels of the clip rectangle, which lies inside the image, are read.
+    const bool inClip = y >= m_clipY1 && y <= m_clipY2 && x >= m_clipX1 && x <= m_clipX2;
     // Reduced rows are shorter and fewer than the size the bitmap reports.
     const CBitmapS* served = m_kind == ImageKind::Bitmap               ? m_bitmap
                              : m_kind == ImageKind::Raster && m_raster ? GetColorBitmap()
@@ -209,7 +210,7 @@ COLORREF CRasterAccess::GetPixelColor(int x, int y) {
     switch (m_kind) {
         case ImageKind::BitmapRecord:
             depth = m_bitsPerPixel;
-            if (rowInClip) row = GetRecordRow(y);
+            if (inClip) row = GetRecordRow(y);
             break;
         case ImageKind::Raster:
             if (!m_raster) break;
@@ -217,7 +218,7 @@ COLORREF CRasterAccess::GetPixelColor(int x, int y) {
                 depth = color->GetBitsPerPixel();
                 palette = color;
                 shift = 8 - color->GetEffectiveBits();
-                if (rowInClip && depth != 1) row = m_raster->GetBitmapLine(y);
+                if (inClip && depth != 1) row = m_raster->GetBitmapLine(y);
             }
             break;
         case ImageKind::Bitmap:
@@ -225,7 +226,7 @@ COLORREF CRasterAccess::GetPixelColor(int x, int y) {
             depth = m_bitmap->GetBitsPerPixel();
             palette = m_bitmap;
             shift = 8 - m_bitmap->GetEffectiveBits();
-            if (rowInClip && depth != 1) row = m_bitmap->GetRowAddress(y);
+            if (inClip && depth != 1) row = m_bitmap->GetRowAddress(y);
             break;
         default: break;
     }

@@ -13,9 +13,9 @@ constexpr UINT kDefaultSetFlags = 0x10000 | 0x20000 | 0x800000 | 0x4000000;
 constexpr UINT kDepthFlags = 2 | 4 | 8 | 16 | 32;
 
 // The uncompressed byte size of an image as the automatic levels weigh it: depths above 8 bits
-// count as 24, and 4-bit images are loaded as 8 bits.
+// count as 24.
 int64_t ImageByteSize(int width, int height, int bits) {
-    const int64_t counted = bits > 8 ? 24 : bits == 4 ? 8 : bits;
+    const int64_t counted = bits > 8 ? 24 : bits;
     return (counted * width * height + 4) / 8;
 }
 
@@ -121,7 +121,8 @@ bool CBitmapS::ApplyExtendedCodecPara(const RASTER_CODEC_PARA& block) {
 }
 
 bool CBitmapS::AdjustAutoLevelsForImage(int width, int height, int bits) {
-    const int64_t size = ImageByteSize(width, height, bits);
+    // A 4-bit image is loaded as 8 bits.
+    const int64_t size = ImageByteSize(width, height, bits == 4 ? kBitsFor4BitImages : bits);
     if (!ApplyAutoLevelSizeRules(&m_createPara.original, size)) return false;
     return !m_createPara.buildExtended || ApplyAutoLevelSizeRules(&m_createPara.extended, size);
 }

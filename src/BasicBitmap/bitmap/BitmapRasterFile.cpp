@@ -267,10 +267,13 @@ bool CBitmapS::LoadRasters() {
     m_pixelFormat = qmtrace::GetPixelFormat(m_bitmap);
     m_drawInfo.resolutionX = described->resolutionX;
     m_drawInfo.resolutionY = described->resolutionY;
-    if (original && original->raster && !original->raster->HasDeferredData()) {
-        const int colors = original->raster->GetPaletteCount();
-        const uint32_t* entries = original->raster->GetPaletteEntries();
-        if (!SetPaletteCount(colors > 0 ? colors : 0)) return false;
+    if (original && original->raster) {
+        // A colour table still in the file arrives with the first palette operation, which
+        // a table left from an earlier image would keep from happening.
+        const bool deferred = original->raster->HasDeferredData();
+        const int colors = deferred ? 0 : std::max(original->raster->GetPaletteCount(), 0);
+        if (!SetPaletteCount(colors)) return false;
+        const uint32_t* entries = colors > 0 ? original->raster->GetPaletteEntries() : nullptr;
         for (int i = 0; i < m_paletteCount; ++i) {
             BYTE bytes[4];
             StoreLittleEndian<uint32_t>(bytes, entries[i]);

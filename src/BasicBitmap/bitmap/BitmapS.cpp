@@ -280,6 +280,8 @@ bool CBitmapS::SetPaletteCount(int count) {
 }
 
 void CBitmapS::SetPaletteEntry(int index, BYTE red, BYTE green, BYTE blue) {
+    // A colour table still in a raster's file arrives first, so that the entry is not lost.
+    if (!EnsureRasterData()) return;
     if (index < 0 || index >= m_paletteCount) return;
     m_paletteColors[index] = {red, green, blue, 0};
 }

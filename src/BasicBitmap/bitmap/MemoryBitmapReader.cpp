@@ -73,15 +73,29 @@ bool CMemoryBitmapReader::ReadRow(BYTE* buffer, int size) {
     if (m_rowIndex < 0 || m_rowIndex >= m_source.GetHeight()) {
         return ReportError(kTextAreaOutsideBitmap);
     }
+    const int sourceBits = m_source.GetBitsPerPixel();
+    const int wanted = GetWantedBitCount();
+    const bool converts = wanted != -1 && wanted != sourceBits;
+    if (converts && (sourceBits != 32 || wanted != 24)) {
+        return ReportError("ビット数が、異なっているため、読み込めません。");
+    }
+    // A compressed source keeps its samples in the low bits of each byte; they are delivered at
+    // full strength, as an image file holds them, or every copy would come out darker.
+    if ((sourceBits == 24 || sourceBits == 32) && m_source.GetEffectiveBits() < 8) {
+        const int deliveredBits = converts ? wanted : sourceBits;
+        int rowBits = 0;
+        const BYTE* row = m_source.GetRowAs(m_rowIndex, deliveredBits, &rowBits);
+        if (IsErrorPending()) return false;
+        if (!row) return ReportError(kTextAreaOutsideBitmap);
+        const int64_t length = int64_t{deliveredBits / 8} * m_source.GetWidth();
+        std::memcpy(buffer, row, static_cast<size_t>(std::clamp<int64_t>(length, 0, size)));
+        ++m_rowIndex;
+        return true;
+    }
     const BYTE* row = m_source.GetRowAddress(m_rowIndex);
     if (IsErrorPending()) return false;
     if (!row) return ReportError(kTextAreaOutsideBitmap);
-    const int sourceBits = m_source.GetBitsPerPixel();
-    const int wanted = GetWantedBitCount();
-    if (wanted != -1 && wanted != sourceBits) {
-        if (sourceBits != 32 || wanted != 24) {
-            return ReportError("ビット数が、異なっているため、読み込めません。");
-        }
+    if (converts) {
         const int width = std::min(m_source.GetWidth(), size / 3);
         for (int x = 0; x < width; ++x) std::memcpy(buffer + 3 * x, row + 4 * x, 3);
     } else {

@@ -149,6 +149,12 @@ bool IsCodedSizeKept(const RASTER_BITMAP_INFO& info) {
            info.rasterRatio == kInfoKeep;
 }
 
+void SetCodedSize(RASTER_BITMAP_INFO* info, int64_t coded, double imageRatio, double rasterRatio) {
+    if (info->codedBytes != kInfoKeep) info->codedBytes = coded;
+    if (info->imageRatio != kInfoKeep) info->imageRatio = imageRatio;
+    if (info->rasterRatio != kInfoKeep) info->rasterRatio = rasterRatio;
+}
+
 namespace {
 
 constexpr int kLevelFastDisplay = 129;
@@ -224,9 +230,8 @@ bool FillRasterInfo(CCompressRasterColor& raster, RASTER_BITMAP_INFO* info, bool
         const int64_t coded = loaded ? static_cast<int64_t>(raster.GetTotalCodedSize())
                                      : static_cast<int64_t>(raster.codedSize);
         if (IsErrorPending()) return false;
-        info->codedBytes = coded;
-        info->imageRatio = RatioOf(coded, info->imageBytes);
-        info->rasterRatio = RatioOf(coded, info->rasterBytes);
+        SetCodedSize(info, coded, RatioOf(coded, info->imageBytes),
+                     RatioOf(coded, info->rasterBytes));
     }
     info->storageCode = raster.GetStorageKindCode();
     info->storageName = GetStorageName(info->storageCode);
@@ -257,8 +262,8 @@ bool CBitmapS::GetInfo(RASTER_BITMAP_INFO pair[2], bool load) {
         const int64_t real = static_cast<int64_t>(
             std::floor(bits * double(info.width) * double(info.height) * 0.125 + 0.5));
         const int64_t full = UncompressedBytes(info.width, info.height, 24);
-        info.codedBytes = real;
-        info.imageRatio = info.rasterRatio = full > 0 ? double(real) / double(full) : 0.0;
+        const double ratio = full > 0 ? double(real) / double(full) : 0.0;
+        SetCodedSize(&info, real, ratio, ratio);
     }
     info.storageCode = kStorageMemory;
     info.storageName = GetStorageName(kStorageMemory);
@@ -282,9 +287,12 @@ bool CBitmapS::GetCompressedInfo(RASTER_BITMAP_INFO pair[2], bool load) {
         original.imageBytes = original.rasterBytes =
             UncompressedBytes(original.width, original.height, CountedBits(bits));
         original.bits = CountedBits(bits);
-        original.typeCode = TypeCodeOf(m_pixelFormat);
-        original.shortTypeName = GetColorFormatName(true);
-        original.longTypeName = GetColorFormatName(false);
+        // A 32-bit image is described as the 24 bits that its rasters keep.
+        const PixelFormat format =
+            m_pixelFormat == PixelFormat::Full32 ? PixelFormat::Full24 : m_pixelFormat;
+        original.typeCode = TypeCodeOf(format);
+        original.shortTypeName = qmtrace::GetColorFormatName(true, format);
+        original.longTypeName = qmtrace::GetColorFormatName(false, format);
     }
     if (!m_extendedRaster) {
         pair[1].present = 0;

@@ -83,5 +83,7 @@ bool FillRasterInfo(CCompressRasterColor& raster, RASTER_BITMAP_INFO* info, bool
 
 // Whether the caller asked that the coded size and the ratios be left as they are.
 bool IsCodedSizeKept(const RASTER_BITMAP_INFO& info);
+// Sets the coded size and both ratios, each unless the caller preset it to -1.
+void SetCodedSize(RASTER_BITMAP_INFO* info, int64_t coded, double imageRatio, double rasterRatio);
 
 }  // namespace qmtrace

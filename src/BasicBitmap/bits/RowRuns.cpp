@@ -1,5 +1,6 @@
 #include "BasicBitmap/bits/RowRuns.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -256,7 +257,8 @@ void PackRow32(BYTE* dst, const BYTE* src, int srcBytes) {
 void GetGapRuns(int* outCount, RASTER_RUN* out, int runCount, const RASTER_RUN* runs, int lo,
                 int hi) {
     int count = 0;
-    int64_t next = 0;
+    // Columns before 0 hold no runs: a range that starts there has a gap there too.
+    int64_t next = std::min(0, lo);
     for (int i = 0; i < runCount; ++i) {
         const int64_t gapEnd = static_cast<int64_t>(runs[i].x1) - 1;
         if (next <= gapEnd && gapEnd >= lo && next <= hi) {

@@ -455,6 +455,25 @@ public:
     bool IsUncompressedBitmap() const;
     // The raster's creation record, or the process-wide default one.
     const RASTER_BITMAP_CREATE_PARA* GetCreatePara() const;
+    // The attached bitmap's image record; a plain 1-bit raster has none.
+    const BITMAP* GetBitmapRecord() const;
+    // Bytes per row of an uncompressed bitmap deeper than 1 bit; -1 for any other raster.
+    int GetColorRowBytes() const;
+    // The size of the bitmap's active compressed raster and the extended raster's factors;
+    // 1 without a bitmap.
+    int GetRasterWidth() const;
+    int GetRasterHeight() const;
+    int GetReductionX() const;
+    int GetReductionY() const;
+    bool EnsureExtendedRaster();
+    // Makes the extended or the original raster active; true when the extended one was.
+    bool SelectBitmapRaster(bool extended);
+    bool SelectRasterForDisplay(int* outX, int* outY, int* outW, int* outH, int viewWidth,
+                                int viewHeight, int x, int y, int w, int h,
+                                const RASTER_CONVERT_PARA* settings);
+    // The keep-in-file request followed by the storage record.
+    void GetStorageState(int32_t state[4]) const;
+    bool SetStorageState(const int32_t state[4]);
 
     // ---- Colour copies and transforms (RasterColorCopy.cpp) ---------------------------------
     bool CopyColorContent(CCompressRasterMono* source);

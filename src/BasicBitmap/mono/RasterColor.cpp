@@ -107,6 +107,12 @@ bool CCompressRasterMono::CopyColorBitmap(CBitmapS* source, const RASTER_BITMAP_
     } else {
         GetDefaultCreatePara(&settings);
     }
+    // A member that keeps its rasters in file storage keeps them there after the copy, as a
+    // record given for the copy would ask. Only the kinds are read: the names belong to the
+    // rasters being replaced.
+    RASTER_BITMAP_CREATE_PARA storageAsked = settings;
+    storageAsked.originalStorage.fileName = nullptr;
+    storageAsked.extendedStorage.fileName = nullptr;
     std::unique_ptr<CRasterBitmapS> copy = NewRasterBitmap();
     if (!copy) return false;
     // The copy is made in memory; moving it to file storage is a step of its own.
@@ -122,7 +128,7 @@ bool CCompressRasterMono::CopyColorBitmap(CBitmapS* source, const RASTER_BITMAP_
     m_width = m_bitmap->GetWidth();
     m_height = m_bitmap->GetHeight();
     SetResolution(m_bitmap->GetResolutionX(), m_bitmap->GetResolutionY());
-    return MoveColorToStorage(para);
+    return MoveColorToStorage(&storageAsked);
 }
 
 // The copy is made in memory; a record that asks for file storage has it moved there by way of
@@ -303,6 +309,74 @@ bool CCompressRasterMono::IsSamePalette(const CCompressRasterMono* other) const 
         return false;
     }
     return qmtrace::IsSamePalette(count1, colors1, count2, colors2);
+}
+
+// ---- The bitmap as the raster's users see it ---------------------------------------------
+
+const BITMAP* CCompressRasterMono::GetBitmapRecord() const {
+    if (!m_bitmap) {
+        ReportError("モノクロイメージです。");
+        return nullptr;
+    }
+    return &m_bitmap->GetBitmapRecord();
+}
+
+int CCompressRasterMono::GetColorRowBytes() const {
+    if (!m_bitmap || m_bitmap->GetBitsPerPixel() <= 1 || m_bitmap->IsCompressed()) return -1;
+    const int rowBytes = m_bitmap->GetRowBytes();
+    return rowBytes == 0 ? -1 : rowBytes;
+}
+
+int CCompressRasterMono::GetRasterWidth() const {
+    return m_bitmap ? m_bitmap->GetRasterWidth() : 1;
+}
+
+int CCompressRasterMono::GetRasterHeight() const {
+    return m_bitmap ? m_bitmap->GetRasterHeight() : 1;
+}
+
+int CCompressRasterMono::GetReductionX() const {
+    return m_bitmap ? m_bitmap->GetReductionX() : 1;
+}
+
+int CCompressRasterMono::GetReductionY() const {
+    return m_bitmap ? m_bitmap->GetReductionY() : 1;
+}
+
+bool CCompressRasterMono::EnsureExtendedRaster() {
+    return !m_bitmap || m_bitmap->EnsureExtendedRaster();
+}
+
+bool CCompressRasterMono::SelectBitmapRaster(bool extended) {
+    if (!m_bitmap) return false;
+    return m_bitmap->SelectRaster(extended ? RasterSelector::Extended : RasterSelector::Original) ==
+           RasterSelector::Extended;
+}
+
+bool CCompressRasterMono::SelectRasterForDisplay(int* outX, int* outY, int* outW, int* outH,
+                                                 int viewWidth, int viewHeight, int x, int y, int w,
+                                                 int h, const RASTER_CONVERT_PARA* settings) {
+    if (m_bitmap) {
+        return m_bitmap->SelectRasterForDisplay(outX, outY, outW, outH, viewWidth, viewHeight, x, y,
+                                                w, h, settings);
+    }
+    if (outX) *outX = x;
+    if (outY) *outY = y;
+    if (outW) *outW = w;
+    if (outH) *outH = h;
+    return false;
+}
+
+void CCompressRasterMono::GetStorageState(int32_t state[4]) const {
+    state[0] = m_keepInFile ? 1 : 0;
+    state[1] = m_storage.workFileAllowed;
+    state[2] = m_storage.colorOriginalKind;
+    state[3] = m_storage.colorExtendedKind;
+}
+
+bool CCompressRasterMono::SetStorageState(const int32_t state[4]) {
+    m_storage = {state[1], state[2], state[3]};
+    return SetLockDataFile(state[0] != 0);
 }
 
 int CCompressRasterMono::GetBackgroundIndex() const {

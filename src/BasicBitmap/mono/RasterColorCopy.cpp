@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "BasicBitmap/access/ImageReference.h"
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/convert/PixelConvert.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
 #include "foundation/ErrorRecord.h"
@@ -20,6 +22,9 @@ constexpr int kAllowDirectRotation = 1;  // bit of the option word
 constexpr int kRotationFlags = kRotate90 | kTurn180 | kRotate270;
 // Options of the colour transform: the destination bitmap is uncompressed and written directly.
 constexpr int kDirectDestination = static_cast<int>(0xC0000000u);
+// Flags that still let a full-colour copy into a caller's image go through the pixel-format copy.
+constexpr int kPixelCopyFlags = 0x20000 | kDirectDestination;
+constexpr int kAreaAveraging = 2;  // resampling method of the pixel-format copy
 
 // A caller's image as a raster, for the length of one operation: the raster's bitmap points at
 // the caller's pixels, which it never frees.
@@ -226,6 +231,19 @@ bool CCompressRasterMono::CopyColorToBitmapBits(const BITMAP* bm, int x1, int y1
                                                 int paletteCount, const COLORREF* palette) {
     if (bm->bmBitsPixel != GetWorkBitCount()) {
         return ReportError("異なるビット数のカラーイメージへのコピーは、できません。");
+    }
+    if (GetBitCount() >= 24 && bm->bmBitsPixel >= 24 && (flags & ~kPixelCopyFlags) == 0) {
+        // Full colour is averaged over the source area, and a reduced view may be served from
+        // the extended raster.
+        RASTER_CONVERT_PARA para;
+        InitRasterConvertPara(&para);
+        para.mode = kAreaAveraging;
+        CImageReference from;
+        from.SetWholeRaster(this);
+        CImageReference to;
+        to.SetBitmapRecord(bm, 0, 0, bm->bmWidth - 1, bm->bmHeight - 1, false);
+        CPixelConvert converter;
+        return converter.CopyRect(to, x1, y1, x2, y2, from, sx1, sy1, sx2, sy2, &para, true);
     }
     CLinearMap mapX;
     CLinearMap mapY;

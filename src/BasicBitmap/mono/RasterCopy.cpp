@@ -96,8 +96,9 @@ bool CCompressRasterMono::CopyContent(CCompressRasterMono* source) {
 
 bool CCompressRasterMono::CopyRows(int dstRow, CCompressRasterMono* source, int y1, int y2) {
     if (y1 > y2) std::swap(y1, y2);
-    if (!source || y1 < 0 || y2 >= source->m_rowCount || dstRow < 0 ||
-        int64_t{dstRow} + (y2 - y1) >= m_rowCount) {
+    // Heights, not row tables: a paged raster has its rows only while it is open.
+    if (!source || y1 < 0 || y2 >= source->m_height || dstRow < 0 ||
+        int64_t{dstRow} + (y2 - y1) >= m_height) {
         return ReportError(kTextRowsOutOfRange);
     }
     if (!Open(0, -1, -1)) return false;

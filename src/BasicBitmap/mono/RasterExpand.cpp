@@ -16,15 +16,12 @@
 #include "BasicBitmap/mono/RasterBitmap.h"
 #include "BasicBitmap/mono/RowCode.h"
 #include "foundation/ErrorRecord.h"
+#include "foundation/Numeric.h"
+#include "foundation/geometry/LinearMap.h"
 
 namespace qmtrace {
 
 namespace {
-
-// Rounds halves away from zero.
-int RoundHalfAway(double value) {
-    return static_cast<int>(std::round(value));
-}
 
 // Which source rows feed each destination row.
 class CRowMap : public CObject {
@@ -37,14 +34,8 @@ public:
         m_degenerate = y1 == y2;
         m_scale = static_cast<double>(y2 - y1 + 1) / (sy2 - sy1 + 1);
         const double d = y2 - y1 > sy2 - sy1 ? 0.5 : 0.0;
-        m_from = sy1 - d;
-        m_to = sy2 + d;
-    }
-
-    // The source row of destination row y on the line through (y1, sy1 - d) and (y2, sy2 + d).
-    double At(int y) const {
-        if (m_degenerate) return m_from;
-        return m_from + (y - m_y1) * ((m_to - m_from) / (m_y2 - m_y1));
+        // The rows of a single destination row are all the source rows: no line to draw.
+        if (!m_degenerate) m_map.Set(y1, sy1 - d, y2, sy2 + d);
     }
 
     void GetSourceRows(int* lo, int* hi, int y) const {
@@ -52,11 +43,12 @@ public:
             *lo = m_sy1;
             *hi = m_sy2;
         } else if (m_y2 - m_y1 < m_sy2 - m_sy1) {
-            *lo = m_sy1 + RoundHalfAway((y - m_y1) / m_scale);
-            *hi = m_sy1 + RoundHalfAway((y - m_y1 + 1) / m_scale) - 1;
+            *lo = m_sy1 + RoundToInt((y - m_y1) / m_scale);
+            *hi = m_sy1 + RoundToInt((y - m_y1 + 1) / m_scale) - 1;
         } else {
-            *lo = RoundHalfAway(At(y));
-            *hi = RoundHalfAway(At(y + 1)) - 1;
+            // The line through (y1, sy1 - d) and (y2, sy2 + d); its value at a tie decides.
+            *lo = RoundToInt(m_map.Map(y));
+            *hi = RoundToInt(m_map.Map(y + 1)) - 1;
         }
         *hi = std::max(*hi, *lo);
         *lo = std::clamp(*lo, m_sy1, m_sy2);
@@ -67,7 +59,7 @@ private:
     int m_sy1 = 0, m_sy2 = 0, m_y1 = 0, m_y2 = 0;
     bool m_degenerate = false;
     double m_scale = 1.0;
-    double m_from = 0.0, m_to = 0.0;
+    CLinearMap m_map;
 };
 
 BYTE* DestRow(BYTE* bits, int rowBytes, int y) {
@@ -87,8 +79,8 @@ void CCompressRasterMono::BuildPositionTables(int* start, int* end, int x1, int 
             first = x1 + static_cast<int>(std::floor((k + 0.5) * r));
             last = x1 + static_cast<int>(std::floor((k + 1.5) * r)) - 1;
         } else {
-            first = x1 + RoundHalfAway(k * r);
-            last = x1 + RoundHalfAway((k + 1) * r) - 1;
+            first = x1 + RoundToInt(k * r);
+            last = x1 + RoundToInt((k + 1) * r) - 1;
         }
         last = std::max(last, first);
         start[k] = std::clamp(first, x1, x2);
@@ -255,7 +247,7 @@ bool CCompressRasterMono::ExpandByRunMapping(int x1, int y1, int x2, int y2, int
         hi = std::min(hi, m_height - 1);
         if (hi < 0) continue;
         lo = std::max(lo, 0);
-        if (yMode == 1) lo = hi = (lo + hi) / 2;
+        if (yMode == 1) lo = hi = GetMidRow(lo, hi);
         BYTE* dest = DestRow(bits, rowBytes, y);
         for (int r = lo; r <= hi; r += step) {
             if (r != lastRow) {
@@ -287,24 +279,21 @@ bool CCompressRasterMono::ExpandByOrStretch(int x1, int y1, int x2, int y2, int 
     }
     // The rows are spread by the columns' ratio, as the stretch does.
     const double d = x2 - x1 > sx2 - sx1 ? 0.5 : 0.0;
-    const double from = sy1 - d;
-    const double to = sy2 + d;
-    const auto at = [&](int y) {
-        return y1 == y2 ? from : from + (y - y1) * ((to - from) / (y2 - y1));
-    };
+    CLinearMap map;
+    if (y1 != y2) map.Set(y1, sy1 - d, y2, sy2 + d);
     ClearWorkRow(0, 0, true);
     const int workEnd = std::min(sx2, m_width - 1);
     int previousLo = INT32_MIN;
     int previousHi = INT32_MIN;
     for (int y = y1; y <= y2; ++y) {
         // A single destination row takes every source row.
-        int lo = y1 == y2 ? sy1 : RoundHalfAway(at(y));
-        int hi = y1 == y2 ? sy2 : std::max(RoundHalfAway(at(y + 1)) - 1, lo);
+        int lo = y1 == y2 ? sy1 : RoundToInt(map.Map(y));
+        int hi = y1 == y2 ? sy2 : std::max(RoundToInt(map.Map(y + 1)) - 1, lo);
         lo = std::clamp(lo, sy1, sy2);
         hi = std::clamp(hi, sy1, sy2);
         if (lo != previousLo || hi != previousHi) {
             ClearWorkRow(sx1, sx2, false);
-            const int first = yMode == 1 ? (lo + hi) / 2 : lo;
+            const int first = yMode == 1 ? GetMidRow(lo, hi) : lo;
             const int last = yMode == 1 ? first : hi;
             for (int r = first; r <= last; ++r) {
                 if (r < 0 || r >= m_height) continue;

@@ -28,9 +28,9 @@ bool CCompressRasterMono::GetInfo(RASTER_BITMAP_INFO pair[2], bool load) {
     if (!IsCodedSizeKept(info)) {
         RasterCompressInfo statistics;
         if (!GetCompressInfo(&statistics, false)) return false;
-        info.codedBytes = statistics.totalBytes;
         const double whole = double(info.imageBytes);
-        info.imageRatio = info.rasterRatio = whole > 0 ? statistics.totalBytes / whole : 0.0;
+        const double ratio = whole > 0 ? statistics.totalBytes / whole : 0.0;
+        SetCodedSize(&info, statistics.totalBytes, ratio, ratio);
     }
     info.storageCode = m_storePlace == StorePlace::WorkFile ? kStorageFile : kStorageMemory;
     info.storageName = GetStorageName(info.storageCode);

@@ -216,6 +216,11 @@ bool CCompressRasterMono::BorrowRows(int* slot, int y1, int y2, bool invert) {
     if (index == kBorrowSlots) {
         return ReportError("ラスターエンジンで、ワーク用のビットマップの数が多すぎます。");
     }
+    // A row waiting in the edit-row cache goes back to its code first: the band must hold its
+    // edits, and the cache must not write the row over the band when it is flushed later.
+    if (m_editRowValid && m_editRowIndex >= y1 && m_editRowIndex <= y2 && !FlushEditRow(invert)) {
+        return false;
+    }
     // The work bitmap holds only the borrowed rows.
     std::unique_ptr<CBitmapS> bitmap = Guarded([] { return NewBitmapS(); });
     if (!bitmap || !bitmap->Create(m_width, y2 - y1 + 1, 1, 1, m_resolutionX, m_resolutionY, true,

@@ -96,8 +96,9 @@ bool CCompressRasterMono::LockDataFile(bool ok) {
                     dropRows = false;
                 }
             }
-        } else if (!ok && !m_workFileWritten) {
-            // Nothing was ever saved: dropping the rows would lose the raster.
+        } else if (!ok && !m_dataInWorkFile) {
+            // The file does not hold the content (it was never saved, or its last save failed):
+            // dropping the rows would lose the raster.
             dropRows = false;
         }
         if (dropRows) {
@@ -112,7 +113,10 @@ bool CCompressRasterMono::LockDataFile(bool ok) {
 
 bool CCompressRasterMono::UnlockData(bool force, int y1, int y2, bool partial, bool loadRows) {
     Trace("unlock a");
-    if (!m_hasContent || m_storePlace != StorePlace::WorkFile || (!force && IsOpen())) return true;
+    // Content whose reading back failed is still in the work file, and is read again: a raster
+    // of that size without rows must not be worked on.
+    const bool content = m_hasContent || m_dataInWorkFile;
+    if (!content || m_storePlace != StorePlace::WorkFile || (!force && IsOpen())) return true;
     const bool fromFile = m_dataInWorkFile;
     if (!UnlockDataFile(y1, y2, partial, loadRows)) return false;
     if (fromFile) {

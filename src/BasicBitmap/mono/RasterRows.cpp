@@ -310,7 +310,11 @@ bool CCompressRasterMono::PrepareRows(int width, int height) {
         FreeCompressedData();
         m_width = width;
         m_height = height;
-        if (!m_rows.Alloc(height)) return false;
+        if (!m_rows.Alloc(height)) {
+            // Without a row table the raster has no rows, whatever its size said.
+            m_width = m_height = 0;
+            return false;
+        }
         for (int y = 0; y < height; ++y) m_rows[y] = RowEntry();
         m_rowCount = height;
     }
@@ -325,7 +329,8 @@ bool CCompressRasterMono::FinishRows(bool ok) {
     m_scratch.Free();
     m_scratchRuns.Free();
     m_scratchSize = 0;
-    m_hasContent = true;
+    // Rows that could not be made (or a raster opened before it had any) are no content.
+    m_hasContent = HasRowTable() || m_dataInWorkFile;
     return LockData(ok);
 }
 

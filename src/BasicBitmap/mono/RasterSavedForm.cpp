@@ -112,8 +112,9 @@ bool CCompressRasterMono::BuildHeader(int32_t header[6]) {
 
 bool CCompressRasterMono::Save(StreamMode mode, CFileS* file, bool loadAll) {
     if (IsColorRaster()) return RefuseColor();
-    // An open raster already has its rows, and reloading them would drop its edits.
-    const bool unlock = loadAll && !IsOpen();
+    // An open raster already has its rows, and reloading them would drop its edits. A paged
+    // raster's rows are read back even when not asked for: a form needs them all.
+    const bool unlock = (loadAll || !HasRowTable()) && !IsOpen();
     if (unlock && !UnlockData(true, -1, -1, false, true)) {
         LockData(false);
         return false;
@@ -231,7 +232,7 @@ bool CCompressRasterMono::ReadSavedBody(StreamMode mode, CFileS* file,
     const uint32_t dataSize = static_cast<uint32_t>(m_savedHeader[kDataSizeWord]);
     const int compression = m_savedHeader[kCompressionWord];
     const int expansion = m_savedHeader[kExpansionWord];
-    if (!CheckRasterSize(width, height)) return false;
+    if (!CheckRasterSize(width, height)) return unreadable();
     if ((compression != 1 && compression != 2) || (expansion != 1 && expansion != 2)) {
         return unreadable();
     }
@@ -252,7 +253,7 @@ bool CCompressRasterMono::ReadSavedBody(StreamMode mode, CFileS* file,
     const LoadSettings settings = LoadSettingsOf(params);
     if (y1 < 0) y1 = 0;
     if (y2 < 0) y2 = height - 1;
-    if (y1 > y2 || y2 > height - 1) return ReportError(kTextRowsOutOfRange);
+    if (y1 > y2 || y2 > height - 1) return unreadable();
     m_loadFirstRow = y1;
     m_loadLastRow = y2;
     m_compressionMethod = compression;
@@ -321,6 +322,8 @@ bool CCompressRasterMono::CheckSavedEntries(int y1, int y2, uint32_t dataSize) c
         const SavedRowEntry& entry = m_savedEntries[static_cast<size_t>(y - y1)];
         const SavedRowEntry& next = m_savedEntries[static_cast<size_t>(y - y1 + 1)];
         if (next.offset < entry.offset || next.offset > dataSize) return false;
+        // No writer gives a row without code any bytes.
+        if (entry.kind == RowKind::Blank && next.offset != entry.offset) return false;
     }
     return true;
 }

@@ -104,17 +104,18 @@ bool CRasterRectSource::FillSource(CCompressRasterMono* raster, int value) {
 // ---- Whole-raster transform ----------------------------------------------------------------
 
 bool CCompressRasterMono::Transform(int flags, int option) {
-    (void)option;  // it concerns colour rasters only
     const CStorageSettingsGuard keepSettings(*this);
-    if (IsColorRaster()) return RefuseColor();
     DropCachedRows();
     const bool rotated = (flags & kRotations) != 0;
+    // The turned raster is made like this one: a colour raster keeps its depth, its palette and
+    // its creation settings, and the copy hands it to the colour transform with the option.
     CCompressRasterMono turned;
-    if (!turned.CreateLike(rotated ? m_height : m_width, rotated ? m_width : m_height, this, 1)) {
+    if (!turned.CreateLike(rotated ? m_height : m_width, rotated ? m_width : m_height, this, -1)) {
         return false;
     }
-    CRasterRectSource whole(0, 0, m_width - 1, m_height - 1);
-    if (!turned.CopyRowsTransformed(&whole, 0, 0, flags, this)) return false;
+    if (!turned.CopyRasterRect(0, 0, flags, this, 0, 0, m_width - 1, m_height - 1, option)) {
+        return false;
+    }
     return SwapContents(&turned);
 }
 

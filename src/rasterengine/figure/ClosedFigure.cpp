@@ -48,6 +48,11 @@ bool IsCrossedEnd(const RASTER_TRACE_LINE_END& end) {
     return end.junction.active && end.junction.crossed;
 }
 
+// Shifted: the end's junction point lies one point along the next line.
+bool IsShiftedEnd(const RASTER_TRACE_LINE_END& end) {
+    return end.junction.active && end.junction.word6;
+}
+
 bool AreJoined(const RASTER_TRACE_LINE_END& a, const RASTER_TRACE_LINE_END& b, int mode) {
     return (mode != 0 && (IsJoinableEnd(a, mode) || IsJoinableEnd(b, mode))) || IsCrossedEnd(a) ||
            IsCrossedEnd(b);
@@ -149,9 +154,32 @@ bool CRasterEngine::AssembleTraceLines(CArrayEx<RASTER_LINE_RANGE>& ranges, int*
     }
     if (!merged.Add(current)) return false;
 
-    if (!figureOpen) {
-        RASTER_TRACE_LINE_EX& head = merged[0];
-        RASTER_TRACE_LINE_EX& tail = merged[merged.GetSize() - 1];
+    const auto emit = [&] {
+        for (const RASTER_TRACE_LINE_EX& entry : merged) {
+            if (!ranges.Add(RASTER_LINE_RANGE{0, entry.first, entry.last})) return false;
+        }
+        return true;
+    };
+    // An open figure is handed out as its pieces are.
+    if (figureOpen) return emit();
+
+    // Appends result[from .. to] to the result line and gives the range the appended points
+    // cover. Continuing what was appended just before, a point equal to the last one is left out.
+    const auto append = [&](int from, int to, RASTER_TRACE_LINE_EX& entry, bool continues) {
+        const int start = result.GetSize();
+        for (int i = std::max(from, 0); i <= to && i < start; ++i) {
+            if ((continues || result.GetSize() > start) && result.Last() == result[i]) continue;
+            if (!result.Add(CPoint(result[i]))) return false;
+        }
+        entry.first = start;
+        entry.last = result.GetSize() - 1;
+        return true;
+    };
+
+    bool oneEntryWrap = false;
+    {
+        const RASTER_TRACE_LINE_EX head = merged[0];
+        const RASTER_TRACE_LINE_EX tail = merged[merged.GetSize() - 1];
         if (!AreJoined(tail.line.endB, head.line.endA, mode)) {
             if (figure) *closed = 0;
         } else {
@@ -161,42 +189,94 @@ bool CRasterEngine::AssembleTraceLines(CArrayEx<RASTER_LINE_RANGE>& ranges, int*
             wrapped.line.endB = head.line.endB;
             const int from = result.GetSize();
             if (merged.GetSize() == 1) {
+                // The closed line starts again at its straightest point.
                 const int j = FindStraightestPoint(result, head.first, head.last);
-                for (int i = j; i <= head.last; ++i) {
-                    if (!result.Add(CPoint(result[i]))) return false;
-                }
-                for (int i = head.first + 1; i <= j; ++i) {
-                    if (!result.Add(CPoint(result[i]))) return false;
-                }
+                if (!append(j, head.last, wrapped, false) || !append(head.first, j, wrapped, true))
+                    return false;
                 merged.RemoveAll();
+                oneEntryWrap = true;
             } else {
-                const int tailFirst = tail.first;
-                const int tailLast = tail.last;
-                const int headFirst = head.first;
-                const int headLast = head.last;
-                for (int i = tailFirst; i <= tailLast; ++i) {
-                    if (!result.Add(CPoint(result[i]))) return false;
-                }
-                for (int i = headFirst; i <= headLast; ++i) {
-                    if (!result.IsEmpty() && result.Last() == result[i]) continue;
-                    if (!result.Add(CPoint(result[i]))) return false;
-                }
+                if (!append(tail.first, tail.last, wrapped, false) ||
+                    !append(head.first, head.last, wrapped, true))
+                    return false;
                 merged.RemoveAt(merged.GetSize() - 1);
                 merged.RemoveAt(0);
             }
             wrapped.first = from;
-            wrapped.last = result.GetSize() - 1;
             if (!merged.Add(wrapped)) return false;
+        }
+    }
+
+    // An end whose junction point lies one point off moves the boundary between its lines.
+    if (!oneEntryWrap) {
+        for (int i = 0; i + 1 < merged.GetSize(); ++i) {
+            RASTER_TRACE_LINE_EX& left = merged[i];
+            RASTER_TRACE_LINE_EX& right = merged[i + 1];
+            if (IsShiftedEnd(left.line.endB)) {
+                ++left.last;
+                ++right.first;
+            }
+            if (IsShiftedEnd(right.line.endA)) {
+                --left.last;
+                --right.first;
+            }
+        }
+        const int lastPoint = result.GetSize() - 1;
+        for (RASTER_TRACE_LINE_EX& entry : merged) {
+            entry.first = std::clamp(entry.first, 0, lastPoint);
+            entry.last = std::clamp(entry.last, 0, lastPoint);
+        }
+    }
+
+    // A shifted last end: the outline starts where the tracing loop last went on.
+    bool oneEntryAligned = false;
+    if (!merged.IsEmpty()) {
+        RASTER_TRACE_LINE_EX& head = merged[0];
+        RASTER_TRACE_LINE_EX& tail = merged[merged.GetSize() - 1];
+        if (IsShiftedEnd(tail.line.endB) && head.last > head.first) {
+            int s = tail.last;
+            for (int i = tail.first; i <= tail.last; ++i) {
+                if (result[i] == m_LastContinuation) {
+                    s = i;
+                    break;
+                }
+            }
+            if (merged.GetSize() == 1) {
+                const int start = result.GetSize();
+                if (!result.Add(CPoint(result[s])) || !append(head.first, s, head, true))
+                    return false;
+                head.first = start;
+                oneEntryAligned = true;
+            } else {
+                const int headFirst = head.first;
+                const int headLast = head.last;
+                if (!append(tail.first, s, tail, false)) return false;
+                const int start = result.GetSize();
+                if (!result.Add(CPoint(result[s])) || !append(headFirst, headLast, head, true))
+                    return false;
+                head.first = start;
+            }
+        }
+    }
+
+    // A shifted first end takes the point before it from the last line.
+    if (merged.GetSize() >= 2 && !oneEntryAligned) {
+        RASTER_TRACE_LINE_EX& head = merged[0];
+        RASTER_TRACE_LINE_EX& tail = merged[merged.GetSize() - 1];
+        if (IsShiftedEnd(head.line.endA) && tail.last > tail.first) {
+            const int start = result.GetSize();
+            if (!result.Add(CPoint(result[tail.last - 1])) ||
+                !append(head.first, head.last, head, true))
+                return false;
+            head.first = start;
+            --tail.last;
         }
     }
 
     for (int i = merged.GetSize() - 1; i >= 0; --i) {
         if (IsTinyClosedLine(result, merged[i].first, merged[i].last)) merged.RemoveAt(i);
     }
-    for (const RASTER_TRACE_LINE_EX& entry : merged) {
-        if (!ranges.Add(RASTER_LINE_RANGE{0, entry.first, entry.last})) return false;
-    }
-    return true;
+    return emit();
 }
 
 bool CRasterEngine::SearchClosedFigure(const CImageReference& image, int x, int y,

@@ -473,8 +473,20 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
             return AddNotice(1, points, 4, kTextReturned, true);
         }
         // The figure closes where the first segment starts; back at the end it grew from, the
-        // trace has come round onto its own line without closing.
+        // trace has come round onto its own line without closing. A closed figure round the
+        // designated point that the trace reached along a line hanging into it closes there too,
+        // without the line that led to it.
         if (onFirst >= 0 && figure && onFirst > context.firstSegment.GetSize() / 2) {
+            const int back = kind == RE_TRACE_KIND_CLOSED_FIGURE
+                                 ? FindPointNear(result, 0, firstLast, p, kOnLineDistance)
+                                 : -1;
+            if (back >= 0 && result.GetSize() - back >= 3 &&
+                IsPointInPolygon(result, back, result.GetSize() - 1, m_DesignatedPoint2.x,
+                                 m_DesignatedPoint2.y)) {
+                if (back > 0 && !RemoveTracePoints(result, 0, back)) return false;
+                *closed = true;
+                return true;
+            }
             const POINT points[1] = {p};
             return AddNotice(1, points, 4, kTextReturned, true);
         }

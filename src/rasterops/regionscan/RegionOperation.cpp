@@ -161,6 +161,7 @@ private:
     bool ClipSpan(int64_t line, int& from, int& to) const;
     bool HandOut(int64_t line, int from, int to);
     bool AddSpan(int64_t line, int from, int to);
+    bool ReserveLineSpans();
     bool FlushLine();
     bool FinishLines();
 
@@ -308,7 +309,9 @@ bool CRegionOperation::CScan::SplitChains(const OutlineRecord& record) {
     for (int i = 1; i <= cycle; ++i) {
         const int current = (start + i) % cycle;
         const int previous = (start + i - 1) % cycle;
-        const int32_t step = m_vertices[base + current].line - m_vertices[base + previous].line;
+        // Lines of one outline may lie further apart than 32 bits can tell.
+        const int64_t step =
+            int64_t{m_vertices[base + current].line} - m_vertices[base + previous].line;
         if (step == 0) continue;
         const int sign = step > 0 ? 1 : -1;
         if (direction == 0) {
@@ -605,6 +608,16 @@ bool CRegionOperation::CScan::HandOut(int64_t line, int from, int to) {
                                : m_owner.Span(low, scanned, high, scanned);
 }
 
+// Room for the spans of any one line, taken before the walk: once spans have gone out, running
+// out of memory would leave a region half done.
+bool CRegionOperation::CScan::ReserveLineSpans() {
+    const int64_t room = int64_t{8} + m_vertexCount + m_chains.GetSize();
+    if (room > INT32_MAX) return ReportError(kTextOutOfMemory);
+    if (!m_lineSpans.SetSize(static_cast<int>(room))) return false;
+    m_lineSpans.RemoveAt(0, m_lineSpans.GetSize());  // keeps the room
+    return true;
+}
+
 // Hands out the line's spans in increasing order of their start, merging those that touch or
 // overlap, once for each pass.
 bool CRegionOperation::CScan::FlushLine() {
@@ -750,6 +763,7 @@ bool CRegionOperation::CScan::Run(const CObListEx<CRegionPolygon>& outlines) {
     if (!BuildEvents()) return false;
     if (Has(kRegionStepFromFirst)) m_stepOrigin = m_events[0];
     if (!BuildBandEdges()) return false;
+    if (Has(kRegionLineOrder) && Has(kRegionMerge) && !ReserveLineSpans()) return false;
     return Has(kRegionLineOrder) ? WalkInLineOrder() : WalkUnordered();
 }
 

@@ -191,6 +191,17 @@ TEST(BitmapTransfer, LeavesExactlyOneOwner) {
     EXPECT_TRUE(taker.IsBottomUp());
     EXPECT_EQ(taker.GetPixelFormat(), PixelFormat::Mono);
     EXPECT_EQ(taker.GetRowAddress(2)[0], 0xAB);
+
+    // A source that gives up may go first: what the taker holds stays valid.
+    auto giver = std::make_unique<CBitmapS>();
+    ASSERT_TRUE(giver->Create(10, 3, 1, 8, 400, 400, true, true, false));
+    giver->GetPixels()[1] = 0xCD;
+    giver->SetPaletteEntry(4, 1, 2, 3);
+    CBitmapS heir;
+    ASSERT_TRUE(heir.TakeOver(*giver, false, true));
+    giver.reset();
+    EXPECT_EQ(heir.GetRowAddress(0)[1], 0xCD);
+    EXPECT_EQ(heir.GetPaletteColors()[4], (CColorEntry{1, 2, 3, 0}));
 }
 
 TEST(BitmapRectangles, ClipStrictlyOrLoosely) {
@@ -247,12 +258,54 @@ TEST(BitmapRectangles, FillColourPixels) {
     EXPECT_EQ(TakeError(), "このタイプのビットマップには、対応していません。");
 }
 
+TEST(BitmapPolygons, FillInsideTheBitmapWithTheColourOrItsIndex) {
+    // A square reaching past the right and bottom edges, and a triangle.
+    const POINT square[] = {{3, 2}, {12, 2}, {12, 9}, {3, 9}, {3, 2}};
+    CBitmapS mono;
+    ASSERT_TRUE(mono.Create(10, 6, 1, 1, 400, 400, true, false, false));
+    ASSERT_TRUE(mono.FillPolygon(5, square, 1, kNearestIndex)) << TakeError();
+    EXPECT_EQ(PictureOf(mono), Picture(10, 6).FillRect(3, 2, 9, 5));
+
+    CBitmapS full;
+    ASSERT_TRUE(full.Create(10, 6, 1, 32, 400, 400, true, false, false));
+    const POINT triangle[] = {{0, 0}, {4, 0}, {0, 4}, {0, 0}};
+    ASSERT_TRUE(full.FillPolygon(4, triangle, MakeColor(10, 20, 30), kNearestIndex));
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const BYTE* pixel = full.GetRowAddress(y) + 4 * x;
+            const bool inside = x + y <= 4;
+            EXPECT_EQ(std::vector<BYTE>(pixel, pixel + 4),
+                      inside ? (std::vector<BYTE>{30, 20, 10, 0}) : (std::vector<BYTE>{0, 0, 0, 0}))
+                << x << ", " << y;
+        }
+    }
+
+    CBitmapS indexed;
+    ASSERT_TRUE(indexed.Create(10, 6, 1, 8, 400, 400, true, false, false));
+    ASSERT_TRUE(indexed.SetPaletteCount(3));
+    indexed.SetPaletteEntry(2, 0, 200, 0);
+    ASSERT_TRUE(indexed.FillPolygon(5, square, MakeColor(0, 190, 10), kNearestIndex));
+    EXPECT_EQ(indexed.GetRowAddress(2)[3], 2);
+    EXPECT_EQ(indexed.GetRowAddress(5)[9], 2);
+    EXPECT_EQ(indexed.GetRowAddress(1)[3], 0);
+    EXPECT_EQ(indexed.GetRowAddress(2)[2], 0);
+
+    // Nothing is filled while an error is pending.
+    ReportError("earlier");
+    EXPECT_FALSE(mono.FillPolygon(4, triangle, 1, kNearestIndex));
+    EXPECT_EQ(TakeError(), "earlier");
+    EXPECT_FALSE(mono.GetRowAddress(0)[0] & 0x80);
+}
+
 TEST(BitmapRectangles, RefuseRowsThatAreNotHeldInMemory) {
     CBitmapS bitmap;
     ASSERT_TRUE(bitmap.Create(8, 2, 1, 24, 400, 400, false, false, false));
     EXPECT_FALSE(bitmap.FillRect(0, 0, 1, 1, 0, kNearestIndex, true));
     EXPECT_EQ(TakeError(), "圧縮データには、対応していません。");
     EXPECT_FALSE(bitmap.SetRect(0, 0, 1, 1, true));
+    EXPECT_EQ(TakeError(), "圧縮データには、対応していません。");
+    const POINT square[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+    EXPECT_FALSE(bitmap.FillPolygon(5, square, 0, kNearestIndex));
     EXPECT_EQ(TakeError(), "圧縮データには、対応していません。");
 }
 

@@ -138,6 +138,22 @@ TEST(CreationRecords, ApplyToABitmapAndComeBack) {
     EXPECT_EQ(back.buildWhileReading, 1);
 }
 
+// The extended block follows the size of the bitmap at its own depth: a 4-bit 800 x 800 image
+// weighs 20,000 bytes at the reduction 4 and takes the small-image codec; as 8 bits it would not.
+TEST(CreationRecords, WeighTheExtendedBlockAtTheBitmapsOwnDepth) {
+    struct Case {
+        int bits;
+        int extendedCodec;
+    };
+    for (const Case c : {Case{4, 203}, Case{8, 204}}) {
+        CBitmapS bitmap;
+        ASSERT_TRUE(bitmap.Create(800, 800, 1, c.bits, 400, 400, false, false, false));
+        UINT flags = 0;
+        ASSERT_TRUE(bitmap.SetCreatePara(&flags, nullptr, -1)) << TakeError();
+        EXPECT_EQ(bitmap.GetStorageSettings().extendedFullColorCodec, c.extendedCodec) << c.bits;
+    }
+}
+
 TEST(ConvertRecords, HoldTheDisplayDefaults) {
     const RASTER_CONVERT_PARA& para = GetDefaultConvertPara();
     EXPECT_EQ(para.word0, 2);

@@ -17,6 +17,7 @@
 #include "foundation/ByteOrder.h"
 #include "support/Errors.h"
 #include "support/FailingAllocation.h"
+#include "support/TempFolder.h"
 
 namespace qmtrace {
 namespace {
@@ -173,6 +174,51 @@ TEST(RasterFileTest, PaletteImageLoadsPixelExactWithItsPalette) {
     EXPECT_EQ(pair[1].width, 11);
 }
 
+// A palette image loaded with its original raster kept in the file gets its colours only when a
+// palette operation first needs them.
+TEST(RasterFileTest, APaletteKeptInTheFileArrivesWithTheFirstPaletteOperation) {
+    auto bitmap = MakePaletteBitmap(12, 6, Pattern::Stripes);
+    for (int i = 0; i < 256; ++i) bitmap->SetPaletteEntry(i, BYTE(i), BYTE(255 - i), BYTE(i / 2));
+    Configure(*bitmap, CreatePara(0, 8, false));
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    const RASTER_SAVE_PARA onlyOriginal = {1, 0, nullptr};
+    const std::vector<BYTE> saved = SaveOf(*bitmap, &onlyOriginal);
+    const TempFolder folder;
+    const std::string path = folder.File("p.zrk");
+    WriteFileBytes(path, saved);
+    RASTER_BITMAP_CREATE_PARA para = CreatePara(0, 8, false);
+    para.originalStorage = {RasterStorageKind::File, path.c_str(), 0};
+    auto loaded = Reload(saved, &para);
+    ASSERT_NE(loaded, nullptr) << TakeError();
+    ASSERT_TRUE(loaded->GetOriginalRaster()->HasDeferredData());
+    EXPECT_EQ(loaded->GetPaletteCount(), 0);
+    // The creation record read back names the file the raster keeps its data in.
+    RASTER_BITMAP_CREATE_PARA back;
+    ASSERT_TRUE(loaded->GetCreatePara(&back, false)) << TakeError();
+    EXPECT_EQ(back.originalStorage.kind, RasterStorageKind::File);
+    ASSERT_NE(back.originalStorage.fileName, nullptr);
+    EXPECT_EQ(std::string(back.originalStorage.fileName), path);
+    EXPECT_EQ(back.buildExtended, 0);
+    ASSERT_TRUE(loaded->GetCreatePara(&back, true)) << TakeError();
+    EXPECT_EQ(back.originalStorage.kind, RasterStorageKind::Memory);
+    EXPECT_EQ(back.originalStorage.fileName, nullptr);
+    loaded->SetPaletteEntry(5, 1, 2, 3);
+    ASSERT_EQ(loaded->GetPaletteCount(), 256);
+    EXPECT_EQ(loaded->GetPaletteColors()[5], (CColorEntry{1, 2, 3, 0}));
+    EXPECT_EQ(loaded->GetPaletteColors()[7], (CColorEntry{7, 248, 3, 0}));
+
+    // A bitmap that held another image's colours gets the saved ones all the same.
+    CMemoryStreamBitmap reused;
+    ASSERT_TRUE(reused.Create(4, 4, 1, 8, 200, 200, true, true, false));
+    reused.stream = saved;
+    Configure(reused, para);
+    reused.GetStorageSettings().buildExtended = false;
+    ASSERT_TRUE(reused.LoadSaved()) << TakeError();
+    BYTE entry[4] = {};
+    ASSERT_TRUE(reused.GetPaletteEntry(entry, 7)) << TakeError();
+    EXPECT_EQ(std::vector<BYTE>(entry, entry + 3), (std::vector<BYTE>{3, 248, 7}));
+}
+
 TEST(RasterFileTest, ExtendedRasterIsTheReducedImage) {
     auto bitmap = MakeFullColorBitmap(40, 24, 24);
     Configure(*bitmap, CreatePara(kSteepB, 8, true));
@@ -294,6 +340,64 @@ TEST(RasterFileTest, TheReportDescribesBothRasters) {
                              "縮小倍率\t\t：        1/4\n", "誤差拡散\t\t：        なし\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
+}
+
+TEST(RasterFileTest, WithoutAnOriginalTheReportDescribesTheImageFromTheBitmap) {
+    auto bitmap = MakeFullColorBitmap(40, 24, 32);
+    Configure(*bitmap, CreatePara(kSteepB, 6, true));
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    bitmap->ReleaseOriginalRaster();
+    ASSERT_TRUE(bitmap->HasExtendedRaster());
+    RASTER_BITMAP_INFO pair[2];
+    InitRasterInfoPair(pair);
+    ASSERT_TRUE(bitmap->GetInfo(pair, false)) << TakeError();
+    EXPECT_EQ(pair[0].present, 0);
+    EXPECT_EQ(pair[0].width, 40);
+    EXPECT_EQ(pair[0].bits, 24);
+    EXPECT_EQ(pair[0].imageBytes, 40 * 24 * 3);
+    EXPECT_EQ(pair[0].typeCode, 104);
+    EXPECT_STREQ(pair[0].longTypeName, "ﾌﾙｶﾗｰ(24 ビット)");
+    EXPECT_EQ(pair[1].present, 1);
+    EXPECT_EQ(pair[1].width, 10);
+}
+
+// A creation record read back from a compressed bitmap carries the blocks its rasters were built
+// with and where they keep their data.
+TEST(RasterFileTest, TheCreationRecordComesBackFromTheRasters) {
+    auto bitmap = MakeFullColorBitmap(16, 16, 24);
+    Configure(*bitmap, CreatePara(kSteepA, 6, true));
+    ASSERT_TRUE(bitmap->BuildCompressedRasters()) << TakeError();
+    RASTER_BITMAP_CREATE_PARA back;
+    ASSERT_TRUE(bitmap->GetCreatePara(&back, false)) << TakeError();
+    BYTE saved[RASTER_CODEC_PARA::kSavedSize];
+    BYTE kept[RASTER_CODEC_PARA::kSavedSize];
+    WriteCodecPara(back.original, saved);
+    WriteCodecPara(bitmap->GetOriginalRaster()->settings, kept);
+    EXPECT_EQ(std::vector<BYTE>(saved, saved + 43), std::vector<BYTE>(kept, kept + 43));
+    EXPECT_EQ(back.original.keptBits, 6);
+    EXPECT_EQ(back.original.fullColorMask, kSteepA);
+    WriteCodecPara(back.extended, saved);
+    WriteCodecPara(bitmap->GetExtendedRaster()->settings, kept);
+    EXPECT_EQ(std::vector<BYTE>(saved, saved + 43), std::vector<BYTE>(kept, kept + 43));
+    EXPECT_EQ(back.buildExtended, 1);
+    EXPECT_EQ(back.originalStorage.kind, RasterStorageKind::Memory);
+    EXPECT_EQ(back.originalStorage.fileName, nullptr);
+    EXPECT_EQ(back.buildWhileReading, 0);
+
+    ASSERT_TRUE(bitmap->GetCreatePara(&back, true)) << TakeError();
+    EXPECT_EQ(back.buildWhileReading, 1);
+
+    // Applied again, the record makes a bitmap compress the same way.
+    auto copy = MakeFullColorBitmap(16, 16, 24);
+    UINT flags = 0;
+    ASSERT_TRUE(copy->SetCreatePara(&flags, &back, -1)) << TakeError();
+    EXPECT_TRUE(copy->GetStorageSettings().compress);
+    EXPECT_EQ(copy->GetStorageSettings().originalFullColorCodec, 301);
+    EXPECT_EQ(copy->GetStorageSettings().originalKeptBits, 6);
+
+    bitmap->ReleaseOriginalRaster();
+    EXPECT_FALSE(bitmap->GetCreatePara(&back, false));
+    EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
 }
 
 TEST(RasterFileTest, SavingTheExtendedRasterBuildsItOnlyForTheSave) {

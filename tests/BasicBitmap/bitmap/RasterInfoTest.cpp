@@ -34,6 +34,19 @@ TEST(RasterInfo, DescribesAnUncompressedBitmap) {
     pair[0].imageRatio = pair[0].rasterRatio = kInfoKeep;
     ASSERT_TRUE(bitmap.GetInfo(pair, false));
     EXPECT_EQ(pair[0].codedBytes, kInfoKeep);
+
+    // One field preset alone is kept; the others are still measured.
+    InitRasterInfoPair(pair);
+    pair[0].codedBytes = kInfoKeep;
+    ASSERT_TRUE(bitmap.GetInfo(pair, false));
+    EXPECT_EQ(pair[0].codedBytes, kInfoKeep);
+    EXPECT_DOUBLE_EQ(pair[0].imageRatio, 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(pair[0].rasterRatio, 2.0 / 3.0);
+    InitRasterInfoPair(pair);
+    pair[0].rasterRatio = kInfoKeep;
+    ASSERT_TRUE(bitmap.GetInfo(pair, false));
+    EXPECT_EQ(pair[0].codedBytes, 1000 * 2000 * 2);
+    EXPECT_EQ(pair[0].rasterRatio, kInfoKeep);
 }
 
 TEST(RasterInfo, ReportsAFullColourBitmapWithoutASizeLine) {
@@ -85,6 +98,14 @@ TEST(RasterInfo, DescribesAMonochromeRaster) {
     EXPECT_NE(report.find("ﾀｲﾌﾟ\t\t：       ﾓﾉｸﾛ\n"), std::string::npos) << report;
     EXPECT_NE(report.find("圧縮形式\t\t：   ﾓﾉｸﾛ 圧縮\n"), std::string::npos) << report;
     EXPECT_NE(report.find("格納場所\t\t：        ﾒﾓﾘ\n"), std::string::npos) << report;
+
+    RASTER_BITMAP_INFO pair[2];
+    InitRasterInfoPair(pair);
+    pair[0].imageRatio = kInfoKeep;
+    ASSERT_TRUE(raster.GetInfo(pair, false)) << TakeError();
+    EXPECT_GE(pair[0].codedBytes, 0);
+    EXPECT_EQ(pair[0].imageRatio, kInfoKeep);
+    EXPECT_GE(pair[0].rasterRatio, 0.0);
 }
 
 }  // namespace

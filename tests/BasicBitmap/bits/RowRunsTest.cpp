@@ -21,6 +21,7 @@ std::ostream& operator<<(std::ostream& out, const Span& run) {
 
 std::vector<Span> ToRuns(const RASTER_RUN* runs, int count) {
     std::vector<Span> result;
+    result.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) result.push_back({runs[i].x1, runs[i].x2});
     return result;
 }
@@ -132,6 +133,7 @@ TEST(RowRunExtraction, EqualsTheBitsOfEveryRange) {
             }
             const int count = ExtractRowRuns(out.data(), row.data(), x1, x2, true);
             std::vector<int> pixels;
+            pixels.reserve(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i) pixels.push_back(out[i].x);
             EXPECT_EQ(pixels, expected) << x1 << ".." << x2;
         }
@@ -206,6 +208,9 @@ TEST(GapRuns, LieBetweenTheRunsInsideTheRange) {
     EXPECT_EQ(Gaps(runs, 3, 8), (std::vector<Span>{{5, 7}}));
     EXPECT_EQ(Gaps({}, 4, 9), (std::vector<Span>{{4, 9}}));
     EXPECT_EQ(Gaps({{0, 9, 0}}, 0, 9), (std::vector<Span>{}));
+    // A range that starts before the row: those columns are background.
+    EXPECT_EQ(Gaps(runs, -3, 6), (std::vector<Span>{{-3, 1}, {5, 6}}));
+    EXPECT_EQ(Gaps({}, -3, -1), (std::vector<Span>{{-3, -1}}));
 }
 
 TEST(GapRuns, AndRunsPartitionTheRow) {

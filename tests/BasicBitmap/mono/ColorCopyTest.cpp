@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
 #include "support/Errors.h"
+#include "support/TempFolder.h"
 
 namespace qmtrace {
 namespace {
@@ -149,6 +152,54 @@ TEST(ColorCopy, RectanglesMoveBetweenRastersAndCallersImages) {
     }
 }
 
+// Full colour into a smaller caller's image is averaged over each source block, not sampled.
+TEST(ColorCopy, FullColourIntoACallersImageAveragesTheSourceArea) {
+    CCompressRasterMono raster;
+    MakeNumbered(raster, 4, 2, 24);
+    std::vector<BYTE> pixels(8, 0);
+    const BITMAP record = {0, 2, 1, 8, 1, 24, pixels.data()};
+    ASSERT_TRUE(raster.CopyToBitmapBits(&record, false, false, -1, -1, -1, -1, -1, -1, -1, -1))
+        << TakeError();
+    // Blocks {0, 1, 16, 17} and {2, 3, 18, 19}: truncated means 8 and 10.
+    EXPECT_EQ(pixels[0], 8);
+    EXPECT_EQ(pixels[3], 10);
+    EXPECT_EQ(pixels[1], 0x40);
+    EXPECT_EQ(pixels[5], 0x80);
+}
+
+// A raster loaded with only its reduced raster still gives a caller's image of its full size.
+TEST(ColorCopy, ARasterWithOnlyItsReducedRasterCopiesIntoACallersImage) {
+    RASTER_BITMAP_CREATE_PARA para;
+    GetDefaultCreatePara(&para);
+    para.original.fullColorMask = 0x1000000;  // codec 310
+    para.buildExtended = 1;
+    CCompressRasterMono source;
+    ASSERT_TRUE(source.CreateColor(160, 90, 24, &para, 0, nullptr, true)) << TakeError();
+    for (int y = 0; y < 90; ++y) {
+        ASSERT_TRUE(source.WriteRowSpan(y, 0, 79, static_cast<int>(0x80000000u | 0x204080u)))
+            << TakeError();
+    }
+    TempFolder folder;
+    const std::string path = folder.File("reduced.raster");
+    const RASTER_SAVE_PARA onlyExtended = {0, 1, nullptr};
+    ASSERT_TRUE(source.SaveFile(path.c_str(), &onlyExtended)) << TakeError();
+
+    para.rastersToLoad = RasterLoadSelection::ExtendedOnly;
+    CCompressRasterMono loaded;
+    ASSERT_TRUE(loaded.LoadFile(path.c_str(), &para)) << TakeError();
+    ASSERT_FALSE(loaded.GetBitmap()->HasOriginalRaster());
+    std::vector<BYTE> pixels(static_cast<size_t>(480 * 90), 0);
+    const BITMAP record = {0, 160, 90, 480, 1, 24, pixels.data()};
+    ASSERT_TRUE(loaded.CopyToBitmapBits(&record, false, false, -1, -1, -1, -1, -1, -1, -1, -1))
+        << TakeError();
+    for (const int y : {0, 45, 89}) {
+        const BYTE* left = &pixels[static_cast<size_t>(480 * y + 3 * 10)];
+        const BYTE* right = &pixels[static_cast<size_t>(480 * y + 3 * 150)];
+        EXPECT_EQ(MakeColor(left[2], left[1], left[0]), 0x204080u) << y;
+        EXPECT_EQ(MakeColor(right[2], right[1], right[0]), 0xFFFFFFu) << y;
+    }
+}
+
 TEST(ColorCopy, DirectRotationNeedsTheWholeImageAndItsOption) {
     CCompressRasterMono source, target;
     MakeNumbered(source, 3, 2, 24);
@@ -175,6 +226,58 @@ TEST(ColorCopy, WholeCopiesNeedTheSameGeometry) {
     EXPECT_EQ(NumberAt(d, 9, 4), 9 + 64);
     EXPECT_EQ(d.GetResolutionX(), 123);
     EXPECT_EQ(d.GetResolutionY(), 456);
+}
+
+// Plain pixels copied into a raster that keeps its rows compressed are coded into its rasters.
+TEST(ColorCopy, AWholeCopyIntoACompressedRasterCodesThePixels) {
+    RASTER_BITMAP_CREATE_PARA para;
+    GetDefaultCreatePara(&para);
+    para.original.fullColorMask = 0x1000000;  // codec 310
+    para.buildExtended = 0;
+    CCompressRasterMono target;
+    ASSERT_TRUE(target.CreateColor(40, 30, 24, &para, 0, nullptr, true)) << TakeError();
+    ASSERT_TRUE(target.GetBitmap()->IsCompressed());
+    target.SetResolution(123, 456);
+    CCompressRasterMono source;
+    MakeNumbered(source, 40, 30, 24);
+
+    ASSERT_TRUE(target.CopyContent(&source)) << TakeError();
+    CBitmapS* bitmap = target.GetBitmap();
+    EXPECT_TRUE(bitmap->IsCompressed());
+    EXPECT_EQ(target.GetResolutionX(), 123);
+    ASSERT_TRUE(bitmap->LockRaster()) << TakeError();
+    const int stride = bitmap->GetBitsPerPixel() / 8;
+    for (int y = 0; y < 30; y += 7) {
+        const BYTE* row = bitmap->GetRowAddress(y);
+        ASSERT_NE(row, nullptr) << TakeError();
+        for (int x = 0; x < 40; x += 5) {
+            EXPECT_EQ(row[stride * x], BYTE(x + 16 * y)) << x << " " << y;
+            EXPECT_EQ(row[stride * x + 2], 0x80);
+        }
+    }
+    bitmap->UnlockRaster();
+}
+
+// Four quarter turns give the image back, on the direct path and through the transform.
+TEST(ColorCopy, FourQuarterTurnsAreTheIdentity) {
+    for (const int option : {0, 1}) {
+        auto image = std::make_unique<CCompressRasterMono>();
+        MakeNumbered(*image, 3, 2, 24);
+        for (int turn = 0; turn < 4; ++turn) {
+            const int width = image->GetBitmap()->GetWidth();
+            const int height = image->GetBitmap()->GetHeight();
+            auto turned = std::make_unique<CCompressRasterMono>();
+            ASSERT_TRUE(turned->CreateColor(height, width, 24, nullptr, 0, nullptr, false));
+            ASSERT_TRUE(turned->CopyTransformedFrom(0, 0, 0x80, image.get(), 0, 0, width - 1,
+                                                    height - 1, option))
+                << TakeError();
+            image = std::move(turned);
+        }
+        ASSERT_EQ(image->GetBitmap()->GetWidth(), 3);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(NumberAt(*image, x, y), x + 16 * y) << option;
+        }
+    }
 }
 
 TEST(ColorCopy, ACallersImageIsCopiedOnlyIntoItsWorkingDepth) {

@@ -274,6 +274,24 @@ TEST(CompressRaster, BorrowedRowsNeedAnOpenRasterAndAFreeSlot) {
     EXPECT_EQ(ReadBack(raster).CountInk(), 10);
 }
 
+TEST(CompressRaster, ABandBorrowedOverTheEditRowKeepsBothEdits) {
+    Picture picture = Picture::Random(40, 6, 0.4, 3);
+    CCompressRasterMono raster;
+    Fill(raster, picture);
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    BYTE* row = nullptr;
+    ASSERT_TRUE(raster.GetWritableRow(&row, 2, nullptr));
+    SetRowBits(row, 0, 9);
+    int slot = -1;
+    ASSERT_TRUE(raster.BorrowRows(&slot, 1, 3, false));
+    ASSERT_TRUE(raster.GetWritableRow(&row, 2, nullptr));
+    SetRowBits(row, 20, 29);
+    ASSERT_TRUE(raster.ReturnRows(false, false));
+    ASSERT_TRUE(raster.Close(true, false));
+    picture.FillRect(0, 2, 9, 2).FillRect(20, 2, 29, 2);
+    EXPECT_EQ(ReadBack(raster), picture);
+}
+
 // ---- Saved form --------------------------------------------------------------------------
 
 Bytes SaveToBytes(CCompressRasterMono& raster, const TempFolder& folder) {
@@ -374,6 +392,43 @@ TEST(CompressRasterSavedForm, RefusesUnknownVersionsAndBrokenForms) {
             ResetError();
         }
     }
+}
+
+TEST(CompressRasterSavedForm, AFormThatLiesAboutItselfCannotBeRead) {
+    TempFolder folder;
+    Picture picture = Picture::Random(40, 6, 0.5, 6);
+    CCompressRasterMono raster;
+    Fill(raster, picture);
+    const Bytes form = SaveToBytes(raster, folder);
+    ASSERT_GT(raster.GetRowCodeSize(0), 0);
+    const std::string path = folder.File("lying.bin");
+    const std::string unreadable = "ファイル( " + path + " )から、データを読めません";
+    constexpr size_t kWidth = 14;
+    constexpr size_t kHeight = 18;
+    constexpr size_t kDataSize = 22;
+    constexpr size_t kTable = 26;
+    struct Lie {
+        const char* what;
+        size_t at;
+        BYTE value;
+    };
+    for (const Lie& lie :
+         {Lie{"width 0", kWidth, 0x00}, Lie{"negative height", kHeight + 3, 0x80},
+          Lie{"compression method 3", 6, 0x03}, Lie{"data beyond the file", kDataSize + 3, 0x7F},
+          Lie{"row kind 7", kTable, 0x07}, Lie{"a blank row with bytes", kTable, 0x00},
+          Lie{"offsets going back", kTable + 2 * 5 + 1, 0x00}}) {
+        Bytes lying = form;
+        lying[lie.at] = lie.value;
+        WriteFileBytes(path, lying);
+        CCompressRasterMono loaded;
+        EXPECT_FALSE(loaded.LoadFile(path.c_str(), nullptr)) << lie.what;
+        EXPECT_EQ(TakeError(), unreadable) << lie.what;
+        EXPECT_FALSE(loaded.HasContent()) << lie.what;
+    }
+    WriteFileBytes(path, form);
+    CCompressRasterMono band;
+    EXPECT_FALSE(band.LoadFromFile(path.c_str(), 2, 6, false, nullptr, nullptr));
+    EXPECT_EQ(TakeError(), unreadable) << "a band past the last row";
 }
 
 TEST(CompressRasterSavedForm, ALoadIntoARasterWithContentChangesNothing) {

@@ -1,3 +1,4 @@
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -59,9 +60,75 @@ TEST_P(ExpandMethods, ReductionKeepsAThinVerticalLine) {
     int column = 0;
     while (column < 20 && !reduced.At(column, 0)) ++column;
     ASSERT_LT(column, 20);
-    EXPECT_NEAR(column, 13 / 2, 1);
+    EXPECT_NEAR(column, 6, 1);  // source column 13 halved
     for (int y = 0; y < 20; ++y) EXPECT_TRUE(reduced.At(column, y)) << y;
     EXPECT_EQ(reduced.CountInk(), 20);
+}
+
+// Two source rows drawn into 43: destination row 22 lies halfway, where the line through the
+// rectangles' edges is worked out as slope and intercept and comes out just below one half, so
+// the row shows the first source row, as its neighbours above do.
+TEST_P(ExpandMethods, HalfwayRowsFollowTheLineThroughTheEdges) {
+    Picture picture(8, 2);
+    picture.FillRect(0, 1, 7, 1);
+    CCompressRasterMono raster;
+    FillRaster(raster, picture);
+    raster.SetExpansionMethod(GetParam());
+    PackedPicture out = Picture(8, 44).Pack();
+    ASSERT_TRUE(raster.ExpandToBits(0, 1, 7, 43, 8, 44, out.bytesPerRow, out.bits.data(), 0, 0, 7,
+                                    1, false, true, 0, nullptr, false))
+        << TakeError();
+    const Picture drawn = Picture::FromPacked(out);
+    for (int y = 1; y <= 43; ++y) EXPECT_EQ(drawn.At(3, y), y >= 23) << y;
+}
+
+// Any rectangle into any rectangle: the pixels around the destination stay as they were, the
+// inverted drawing is the complement and the flipped one the mirror image of the plain one.
+TEST_P(ExpandMethods, RandomRectanglesKeepTheirSurroundings) {
+    std::mt19937 random(GetParam() * 31);
+    const auto pick = [&](int lo, int hi) {
+        return lo + static_cast<int>(random() % (hi - lo + 1));
+    };
+    for (int round = 0; round < 120; ++round) {
+        const Picture picture = Picture::Random(pick(1, 70), pick(1, 30), 0.3, random());
+        CCompressRasterMono raster;
+        FillRaster(raster, picture);
+        raster.SetExpansionMethod(GetParam());
+        const int sx1 = pick(0, picture.Width() - 1);
+        const int sx2 = pick(sx1, picture.Width() - 1);
+        const int sy1 = pick(0, picture.Height() - 1);
+        const int sy2 = pick(sy1, picture.Height() - 1);
+        const Picture around = Picture::Random(pick(1, 90), pick(1, 40), 0.5, random());
+        const int x1 = pick(0, around.Width() - 1);
+        const int x2 = pick(x1, around.Width() - 1);
+        const int y1 = pick(0, around.Height() - 1);
+        const int y2 = pick(y1, around.Height() - 1);
+        const int yMode = pick(0, 1);
+        const auto draw = [&](bool invert, bool flip) {
+            PackedPicture out = around.Pack();
+            EXPECT_TRUE(raster.ExpandToBits(x1, y1, x2, y2, around.Width(), around.Height(),
+                                            out.bytesPerRow, out.bits.data(), sx1, sy1, sx2, sy2,
+                                            invert, true, yMode, nullptr, flip))
+                << TakeError();
+            return Picture::FromPacked(out);
+        };
+        const Picture plain = draw(false, false);
+        const Picture inverted = draw(true, false);
+        const Picture flipped = draw(false, true);
+        for (int y = 0; y < around.Height(); ++y) {
+            for (int x = 0; x < around.Width(); ++x) {
+                const bool inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
+                if (!inside) {
+                    ASSERT_EQ(plain.At(x, y), around.At(x, y)) << round << " at " << x << "," << y;
+                    ASSERT_EQ(inverted.At(x, y), around.At(x, y)) << round;
+                    ASSERT_EQ(flipped.At(x, y), around.At(x, y)) << round;
+                } else {
+                    ASSERT_EQ(inverted.At(x, y), !plain.At(x, y)) << round;
+                    ASSERT_EQ(flipped.At(x, y), plain.At(x, y1 + y2 - y)) << round;
+                }
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, ExpandMethods, testing::Values(1, 2));

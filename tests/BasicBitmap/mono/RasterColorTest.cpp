@@ -5,9 +5,11 @@
 
 #include "BasicBitmap/bitmap/BitmapFill.h"
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/colorraster/CompressRasterColor.h"
 #include "BasicBitmap/mono/ColorToMonoPara.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
+#include "foundation/io/WorkFile.h"
 #include "support/Errors.h"
 #include "support/TempFolder.h"
 
@@ -212,6 +214,61 @@ TEST(ColorRaster, AnUncompressedBitmapIsEditedInPlace) {
 
 namespace qmtrace {
 namespace {
+
+// An edit of a raster whose compressed rows live in file storage is written back there.
+TEST(ColorRaster, ACommittedEditKeepsTheFileStorage) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    RASTER_BITMAP_CREATE_PARA para;
+    GetDefaultCreatePara(&para);
+    para.original.fullColorMask = 0x1000000;  // codec 310
+    para.buildExtended = 0;
+    para.originalStorage.kind = RasterStorageKind::File;
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.CreateColor(160, 90, 24, &para, 0, nullptr, true)) << TakeError();
+    ASSERT_TRUE(raster.GetBitmap()->GetOriginalRaster()->IsFileBacked());
+
+    ASSERT_TRUE(raster.WriteRowSpan(2, 3, 15, static_cast<int>(0x80000000u | 0x204080u)))
+        << TakeError();
+    CBitmapS* bitmap = raster.GetBitmap();
+    ASSERT_TRUE(bitmap->IsCompressed());
+    EXPECT_TRUE(bitmap->GetOriginalRaster()->IsFileBacked());
+    ASSERT_TRUE(bitmap->LockRaster()) << TakeError();
+    EXPECT_EQ(PixelAt(raster, 3, 2), 0x204080u) << TakeError();
+    EXPECT_EQ(PixelAt(raster, 16, 2), kWhite);
+    bitmap->UnlockRaster();
+    SetWorkFolder("");
+}
+
+TEST(ColorRaster, AnswersForItsBitmapOrAsAPlainRaster) {
+    CCompressRasterMono plain;
+    ASSERT_TRUE(plain.Create(10, 5));
+    EXPECT_EQ(plain.GetBitmapRecord(), nullptr);
+    EXPECT_EQ(TakeError(), "モノクロイメージです。");
+    EXPECT_EQ(plain.GetColorRowBytes(), -1);
+    EXPECT_EQ(plain.GetRasterWidth(), 1);
+    EXPECT_EQ(plain.GetReductionY(), 1);
+    EXPECT_FALSE(plain.SelectBitmapRaster(true));
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_FALSE(plain.SelectRasterForDisplay(&x, &y, &w, &h, 100, 100, 1, 2, 30, 40, nullptr));
+    EXPECT_EQ(x + y + w + h, 1 + 2 + 30 + 40);
+
+    CCompressRasterMono colour;
+    ASSERT_TRUE(colour.CreateColor(10, 5, 24, nullptr, 0, nullptr, true));
+    ASSERT_NE(colour.GetBitmapRecord(), nullptr);
+    EXPECT_EQ(colour.GetBitmapRecord()->bmHeight, 5);
+    EXPECT_EQ(colour.GetColorRowBytes(), colour.GetBitmap()->GetRowBytes());
+    EXPECT_GE(colour.GetColorRowBytes(), 30);
+    EXPECT_EQ(colour.GetRasterWidth(), 10);
+    EXPECT_EQ(colour.GetRasterHeight(), 5);
+
+    // The storage state is the keep-in-file request, then the storage record.
+    const int32_t state[4] = {0, 0, 1, 4};
+    ASSERT_TRUE(colour.SetStorageState(state));
+    int32_t read[4] = {};
+    colour.GetStorageState(read);
+    EXPECT_EQ(std::vector<int32_t>(read, read + 4), std::vector<int32_t>(state, state + 4));
+}
 
 TEST(BitmapFromRaster, TakesColourRowsOrTheOneBitRows) {
     CCompressRasterMono colour;

@@ -109,6 +109,26 @@ TEST(RasterCopy, ProgramBitmapsInAndOut) {
     EXPECT_FALSE(raster.CopyFromBitmap(&bitmap, true, 1, -1, -1, -1, 200, 200));
     EXPECT_EQ(TakeError(), "ｘ方向の範囲が、違います。");
 
+    // Into a raster with content the rows must fit it; rows past the copied ones stay.
+    CCompressRasterMono narrow;
+    ASSERT_TRUE(narrow.Create(30, 9));
+    EXPECT_FALSE(narrow.CopyFromBitmap(&bitmap, true, -1, -1, -1, -1, 200, 200));
+    EXPECT_EQ(TakeError(), "ｘ方向の範囲が、違います。");
+    CCompressRasterMono low;
+    ASSERT_TRUE(low.Create(40, 5));
+    EXPECT_FALSE(low.CopyFromBitmap(&bitmap, true, -1, -1, -1, -1, 200, 200));
+    EXPECT_EQ(TakeError(), "縦方向の指定で、範囲外が指定されました。");
+    CCompressRasterMono tall;
+    ASSERT_TRUE(tall.Create(40, 12));
+    ASSERT_TRUE(tall.FillRect(0, 0, 39, 11, 1, true));
+    ASSERT_TRUE(tall.CopyFromBitmap(&bitmap, true, -1, 2, -1, 8, 200, 200));
+    Picture into(40, 12);
+    into.FillRect(0, 0, 39, 11);
+    for (int y = 2; y <= 8; ++y) {
+        for (int x = 0; x < 40; ++x) into.Set(x, y - 2, picture.At(x, y));
+    }
+    EXPECT_EQ(ReadBack(tall), into);
+
     CBitmapS out;
     ASSERT_TRUE(out.Create(40, 9, 1, 1, 200, 200, true, false, false));
     ASSERT_TRUE(raster.CopyToBitmap(&out, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
@@ -243,6 +263,22 @@ TEST(RasterPagingBand, SavingAnOpenPagedRasterKeepsItsEdits) {
     SetWorkFolder("");
 }
 
+TEST(RasterPagingBand, APagedRasterSavesItsRowsUnasked) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    const Picture picture = Picture::Random(40, 6, 0.4, 4);
+    CCompressRasterMono raster;
+    FillRaster(raster, picture);
+    ASSERT_TRUE(raster.SetLockDataFile(true));
+    const std::string path = folder.File("saved.bin");
+    ASSERT_TRUE(raster.SaveToFile(path.c_str(), false));
+    EXPECT_FALSE(raster.HasRowTable());
+    CCompressRasterMono loaded;
+    ASSERT_TRUE(loaded.LoadFile(path.c_str(), nullptr));
+    EXPECT_EQ(ReadBack(loaded), picture);
+    SetWorkFolder("");
+}
+
 TEST(RasterPagingBand, AnUnchangedRasterIsNotWrittenAgain) {
     TempFolder folder;
     SetWorkFolder(folder.Path());
@@ -260,12 +296,34 @@ TEST(RasterPagingBand, AnUnchangedRasterIsNotWrittenAgain) {
     SetWorkFolder("");
 }
 
+TEST(RasterPagingBand, RowsCopyFromAndIntoPagedRasters) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    const Picture picture = Picture::Random(40, 8, 0.4, 8);
+    CCompressRasterMono source;
+    FillRaster(source, picture);
+    ASSERT_TRUE(source.SetLockDataFile(true));
+    ASSERT_FALSE(source.HasRowTable());
+    CCompressRasterMono copy;
+    ASSERT_TRUE(copy.CopyRaster(&source, true));
+    EXPECT_EQ(ReadBack(copy), picture);
+    CCompressRasterMono target;
+    ASSERT_TRUE(target.Create(40, 8));
+    ASSERT_TRUE(target.SetLockDataFile(true));
+    ASSERT_TRUE(target.CopyRows(0, &source, 0, 7));
+    EXPECT_FALSE(target.HasRowTable());
+    EXPECT_EQ(ReadBack(target), picture);
+    SetWorkFolder("");
+}
+
 TEST(RasterPagingBand, AFailedPageInKeepsTheWorkFile) {
     TempFolder folder;
     SetWorkFolder(folder.Path());
     CCompressRasterMono raster;
-    FillRaster(raster, Picture::Random(30, 6, 0.4, 6));
+    const Picture picture = Picture::Random(30, 6, 0.4, 6);
+    FillRaster(raster, picture);
     ASSERT_TRUE(raster.SetLockDataFile(true));
+    const std::vector<BYTE> form = ReadFileBytes(raster.GetName());
     WriteFileBytes(raster.GetName(), std::vector<BYTE>{0x01, 0x00, 0x07});
     EXPECT_FALSE(raster.Open(0, -1, -1));
     EXPECT_TRUE(IsErrorPending());
@@ -273,6 +331,17 @@ TEST(RasterPagingBand, AFailedPageInKeepsTheWorkFile) {
     EXPECT_EQ(raster.GetOpenCount(), 0);
     EXPECT_FALSE(raster.HasContent());
     EXPECT_EQ(folder.CountFiles(), 1);
+    // Every later use reads the file again, and fails while it cannot be read.
+    EXPECT_FALSE(raster.SetPixel(1, 1, 1, true));
+    EXPECT_TRUE(IsErrorPending());
+    ResetError();
+    PackedPicture out = Picture(30, 6).Pack();
+    BITMAP bitmap = out.Bitmap();
+    EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
+    EXPECT_TRUE(IsErrorPending());
+    ResetError();
+    WriteFileBytes(raster.GetName(), form);
+    EXPECT_EQ(ReadBack(raster), picture);
     SetWorkFolder("");
 }
 

@@ -123,6 +123,51 @@ TEST(RasterFailures, SavingAndLoadingFailCleanlyAtEveryAllocation) {
     EXPECT_EQ(ReadBack(loaded), picture);
 }
 
+TEST(RasterFailures, ACloseOnErrorKeepsTheCancellationAndTheEditedRow) {
+    const Picture picture = Picture::Random(50, 5, 0.4, 8);
+    CCompressRasterMono raster;
+    FillRaster(raster, picture);
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    BYTE* row = nullptr;
+    ASSERT_TRUE(raster.GetWritableRow(&row, 2, nullptr));
+    SetRowBits(row, 0, 49);
+    ReportCancel();
+    const std::string message = CurrentError().GetMessage();
+    EXPECT_FALSE(raster.CloseOnError(false));
+    EXPECT_TRUE(IsErrorCancel());
+    EXPECT_EQ(CurrentError().GetMessage(), message);
+    ResetError();
+    EXPECT_EQ(raster.GetOpenCount(), 0);
+    Picture expected = picture;
+    expected.FillRect(0, 2, 49, 2);
+    EXPECT_EQ(ReadBack(raster), expected) << "a close on error rolls nothing back";
+}
+
+TEST(RasterFailures, AFailedCopyLeavesTheRasterBlank) {
+    const Picture picture = Picture::Random(70, 8, 0.4, 9);
+    CCompressRasterMono source;
+    FillRaster(source, picture);
+    CCompressRasterMono copy;
+    const int64_t runs = ForEachFailingAllocation(
+        [&] {
+            copy.Reset(true);
+            return Observe(copy.CopyRaster(&source, true), copy);
+        },
+        [&](const Outcome& outcome) {
+            if (outcome.ok) {
+                EXPECT_EQ(ReadBack(copy), picture);
+                return;
+            }
+            ExpectCleanFailure(outcome);
+            if (copy.HasContent()) {
+                EXPECT_EQ(ReadBack(copy), Picture(copy.GetWidth(), copy.GetHeight()));
+            }
+        });
+    EXPECT_GT(runs, 3);
+    EXPECT_EQ(ReadBack(copy), picture);
+    EXPECT_EQ(ReadBack(source), picture);
+}
+
 TEST(RasterFailures, AFailedPageOutKeepsTheRowsUntilASaveSucceeds) {
     TempFolder folder;
     SetWorkFolder(folder.Path());
@@ -140,6 +185,32 @@ TEST(RasterFailures, AFailedPageOutKeepsTheRowsUntilASaveSucceeds) {
     ASSERT_TRUE(raster.SetLockDataFile(true));
     EXPECT_FALSE(raster.HasRowTable());
     EXPECT_EQ(ReadBack(raster), picture);
+    SetWorkFolder("");
+}
+
+TEST(RasterFailures, AFailedOperationAfterAFailedSaveKeepsTheRows) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    const Picture picture = Picture::Random(80, 10, 0.4, 5);
+    CCompressRasterMono raster;
+    FillRaster(raster, picture);
+    ASSERT_TRUE(raster.SetLockDataFile(true));
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    ASSERT_TRUE(raster.WriteRowSpan(2, 0, 79, 1));
+    // A folder in place of the work file makes the save at the close fail.
+    std::filesystem::remove(raster.GetName());
+    std::filesystem::create_directory(raster.GetName());
+    EXPECT_FALSE(raster.Close(true, false));
+    ResetError();
+    // An operation that fails closes without saving; the rows in memory are the only content.
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    EXPECT_FALSE(raster.CloseOnError(false));
+    EXPECT_TRUE(raster.HasRowTable());
+    std::filesystem::remove(raster.GetName());
+    Picture expected = picture;
+    expected.FillRect(0, 2, 79, 2);
+    EXPECT_EQ(ReadBack(raster), expected);
+    EXPECT_FALSE(raster.HasRowTable()) << "the next save succeeds and pages the rows out";
     SetWorkFolder("");
 }
 

@@ -1,12 +1,16 @@
 #include <random>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
+#include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bits/BitRow.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
+#include "BasicBitmap/mono/RasterBitmap.h"
 #include "BasicBitmap/mono/RasterRectSource.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "support/RasterPictures.h"
 
@@ -110,6 +114,36 @@ TEST(TransformedCopy, EveryModeEqualsThePixelModel) {
     EXPECT_EQ(cases, 288);
 }
 
+// A clipped copy inside one raster from a rectangle that reaches past the raster's edges reads
+// a snapshot of the part inside; the rest of the rectangle reads as background.
+TEST(TransformedCopy, AClippedSelfCopyFromPastTheEdgesReadsASnapshot) {
+    std::mt19937 random(9);
+    const Rect rects[] = {{-3, -2, 8, 6}, {14, 9, 25, 19}};
+    for (const Rect& rect : rects) {
+        for (const int mode : {0, int{kCopyOr}, int{kCopyAnd}}) {
+            for (const int shape :
+                 {0, int{kMirrorX}, int{kTurn180}, int{kRotate90}, int{kRotate270}}) {
+                for (const int extra : {0, int{kCopyInvert}, int{kMoveLeavingForeground}}) {
+                    const int flags = mode | shape | extra | kCopyClip;
+                    const Picture picture = Picture::Random(23, 17, 0.4, random());
+                    CCompressRasterMono raster;
+                    FillRaster(raster, picture);
+                    const int x = rect.x1 + 2;
+                    const int y = rect.y1 + 1;
+                    CRasterRectSource request(rect.x1, rect.y1, rect.x2, rect.y2);
+                    ASSERT_TRUE(raster.CopyRowsTransformed(&request, x, y, flags, nullptr))
+                        << TakeError();
+                    Picture model = picture;
+                    Picture unused(1, 1);
+                    ModelCopy(unused, model, true, rect, x, y, flags);
+                    EXPECT_EQ(ReadBack(raster), model)
+                        << "flags " << flags << " from " << rect.x1 << "," << rect.y1;
+                }
+            }
+        }
+    }
+}
+
 // Copies between rasters edit the destination rows as runs; the rows must come out as the code
 // that compressing the same pixels gives, runs that touch across the copied span merged.
 TEST(TransformedCopy, RowsEditedAsRunsKeepTheCodeOfTheirPixels) {
@@ -187,6 +221,79 @@ TEST(Transform, FourQuarterTurnsAndATurnBackAreTheIdentity) {
     ASSERT_TRUE(raster.Transform(kRotate90, 0));
     ASSERT_TRUE(raster.Transform(kRotate270, 0));
     EXPECT_EQ(ReadBack(raster), picture);
+}
+
+// A colour raster turns as a monochrome one does, through the direct rotation (option 1) or the
+// transform engine (option 0), and stays a colour raster of its depth.
+TEST(Transform, TurnsAColourRaster) {
+    for (const int option : {0, 1}) {
+        for (const auto& [flags, width, height] :
+             {std::tuple{kRotate90, 2, 3}, {kRotate270, 2, 3}, {kTurn180, 3, 2}}) {
+            CCompressRasterMono raster;
+            ASSERT_TRUE(raster.CreateColor(3, 2, 24, nullptr, 0, nullptr, true)) << TakeError();
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    BYTE* pixel = raster.GetBitmap()->GetRowAddress(y) + 3 * x;
+                    pixel[0] = static_cast<BYTE>(x + 16 * y);
+                    pixel[1] = 0x40;
+                    pixel[2] = 0x80;
+                }
+            }
+            ASSERT_TRUE(raster.Transform(flags, option)) << TakeError();
+            CBitmapS* turned = raster.GetBitmap();
+            ASSERT_NE(turned, nullptr);
+            ASSERT_EQ(turned->GetBitsPerPixel(), 24);
+            ASSERT_EQ(turned->GetWidth(), width);
+            ASSERT_EQ(turned->GetHeight(), height);
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    const int tx = flags == kRotate90 ? y : flags == kRotate270 ? 1 - y : 2 - x;
+                    const int ty = flags == kRotate90 ? 2 - x : flags == kRotate270 ? x : 1 - y;
+                    const BYTE* pixel = turned->GetRowAddress(ty) + 3 * tx;
+                    EXPECT_EQ(pixel[0], x + 16 * y) << flags << " option " << option;
+                    EXPECT_EQ(pixel[2], 0x80);
+                }
+            }
+        }
+    }
+}
+
+// A colour turn that cannot allocate leaves the raster as it was.
+TEST(Transform, AColourTurnThatCannotAllocateKeepsTheRaster) {
+    CCompressRasterMono raster;
+    const auto numbered = [&] {
+        if (!raster.CreateColor(5, 3, 24, nullptr, 0, nullptr, true)) return false;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) raster.GetBitmap()->GetRowAddress(y)[3 * x] = x + 16 * y;
+        }
+        return true;
+    };
+    const auto isNumbered = [&] {
+        CBitmapS* bitmap = raster.GetBitmap();
+        if (!bitmap || bitmap->GetWidth() != 5 || bitmap->GetHeight() != 3) return false;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                if (bitmap->GetRowAddress(y)[3 * x] != x + 16 * y) return false;
+            }
+        }
+        return true;
+    };
+    int failures = 0;
+    ForEachFailingAllocation(
+        [&] {
+            raster.Reset(true);
+            ResetError();
+            // A failure before the turn is not the turn's.
+            return !numbered() || raster.Transform(kRotate90, 0);
+        },
+        [&](bool turned) {
+            if (turned) return;
+            ++failures;
+            EXPECT_TRUE(IsErrorPending());
+            ResetError();
+            EXPECT_TRUE(isNumbered());
+        });
+    EXPECT_GT(failures, 0);
 }
 
 }  // namespace

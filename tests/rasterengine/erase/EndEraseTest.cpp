@@ -160,6 +160,18 @@ TEST_F(EndEraseTest, ASegmentAcrossADiagonalLineCutsItInTwo) {
     EXPECT_LE(g_ErasePixels.size(), 9u);
 }
 
+// A staircase edge of ten diagonal steps: each gains the background pixel of its square.
+TEST_F(EndEraseTest, DiagonalStepsGainTheirCornerPixels) {
+    Picture stairs(20, 20);
+    for (int i = 0; i <= 10; ++i) stairs.Set(i + 2, i + 2);
+    Attach(stairs);
+    CPointList edge;
+    for (int i = 0; i <= 10; ++i) ASSERT_TRUE(edge.Add({i + 2, i + 2}));
+    ASSERT_TRUE(AddDiagonalCornerPixels(*engine, edge, 0, 10)) << TakeError();
+    ASSERT_EQ(edge.GetSize(), 21);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(edge[11 + i], (CPoint{i + 2, i + 3})) << i;
+}
+
 // A stem that runs into the round edge of a disc: both side edges turn onto arcs, which cross
 // behind both cut corners; the outline runs along the disc's edge through their crossing.
 TEST_F(EndEraseTest, ClosesAlongTheRoundEdgeItRunsInto) {
@@ -250,6 +262,29 @@ TEST_F(OutlineTest, JoinsATightArcToTheOtherEdgeWhereItMeetsItsCircle) {
     EXPECT_EQ(g_JunctionSegments[1].b, (CPoint{47, 29}));
     const CPoint middle = g_JunctionSegments[0].b;
     EXPECT_NEAR(std::hypot(middle.x - 40.0, middle.y - 40.0), 13.0, 1.5);
+}
+
+// The two edges the line runs into are straight and meet in a point behind both cut corners: the
+// outline runs from each cut point to that point.
+TEST_F(OutlineTest, EdgesMeetingBehindBothCornersCloseThroughTheirCrossing) {
+    const auto cutOnLine = [&](int k, CPoint cut, const CDPoint& far) {
+        EndEraseSide& side = m_context.sides[k];
+        side.cut = 1;
+        side.cutPoint = cut;
+        side.element.elementKind = kElementLine;
+        const CDPoint at(cut.x, cut.y);
+        ASSERT_TRUE(side.element.fit.line.SetFromTwoPoints(far, at));
+        side.element.fit.lineStart = far;
+        side.element.fit.lineEnd = at;
+    };
+    cutOnLine(0, {55, 40}, CDPoint(60, 50));
+    cutOnLine(1, {45, 40}, CDPoint(40, 50));
+    ASSERT_TRUE(engine->BuildJunctionOutline(m_context)) << TakeError();
+    ASSERT_EQ(g_JunctionSegments.size(), 2u);
+    EXPECT_EQ(g_JunctionSegments[0].a, (CPoint{50, 30}));
+    EXPECT_EQ(g_JunctionSegments[0].b, (CPoint{55, 40}));
+    EXPECT_EQ(g_JunctionSegments[1].a, (CPoint{50, 30}));
+    EXPECT_EQ(g_JunctionSegments[1].b, (CPoint{45, 40}));
 }
 
 }  // namespace

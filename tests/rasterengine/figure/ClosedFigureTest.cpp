@@ -3,6 +3,8 @@
 // the assembly of the outline into result lines.
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,6 +62,33 @@ TEST(ClosedFigure, ARingBrokenByAShortGapClosesAcrossIt) {
         EXPECT_NEAR(trace.Area(), 3.14159 * 60 * 60, 900.0) << kind;
         for (const CPoint& p : trace.Points()) {
             EXPECT_NEAR(std::hypot(p.x - 100.0, p.y - 100.0), 60.0, 3.0) << kind;
+        }
+    }
+}
+
+// Straight below the point a stub rises from the room's floor, straight or bent: the search meets
+// the stub first, and the trace round the room comes back to the stub's foot, where it grew from.
+// The room round the point closes there, without the stub.
+TEST(ClosedFigure, TheRoomClosesWhenTheSearchMeetsAStubRisingIntoIt) {
+    Picture straight(280, 180);
+    straight.DrawRect(30, 30, 250, 150, 4).DrawLine(140, 150, 140, 100, 4);
+    Picture bent(280, 180);
+    bent.DrawRect(30, 30, 250, 150, 4).DrawLine(140, 150, 140, 100, 4);
+    bent.DrawLine(140, 100, 190, 100, 4);
+    for (const auto& [picture, x, y] :
+         {std::tuple{&straight, 140, 60}, std::tuple{&straight, 140, 90},
+          std::tuple{&bent, 170, 60}}) {
+        Traced trace(*picture, RE_TRACE_KIND_CLOSED_FIGURE);
+        ASSERT_TRUE(trace.Run(x, y)) << x << ", " << y;
+        EXPECT_EQ(trace.result->tr_FigureClosed, 1) << x << ", " << y;
+        EXPECT_NEAR(trace.Area(), 220.0 * 120.0, 400.0) << x << ", " << y;
+        // Where the stub meets the floor the outline may run a pixel beside the ink.
+        for (const CPoint& p : trace.Points()) {
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy) {
+                for (int dx = -1; dx <= 1 && !near; ++dx) near = picture->At(p.x + dx, p.y + dy);
+            }
+            EXPECT_TRUE(near) << p.x << ", " << p.y;
         }
     }
 }
@@ -176,6 +205,108 @@ TEST(OutlineAssembly, TheStraightestPointIsFoundOnLongOutlinesAndTheMiddleOnShor
     const int j = FindStraightestPoint(bent, 0, bent.GetSize() - 1);
     EXPECT_TRUE(std::abs(j - 89) > 20) << j;
     EXPECT_GE(j, 20);
+}
+
+// The assembly of a result line's three segments over the points (0, 0) to (29, 0): segment k
+// covers points 10k to 10k + 9, its inner ends lie at junctions, its outer ends are free.
+class OutlineAssemblyTest : public testing::Test {
+protected:
+    void SetUp() override {
+        InitAutoTraceCalcPara(&m_para);
+        m_para.at_TraceKind = RE_TRACE_KIND_LINE;
+        for (int k = 0; k < 3; ++k) {
+            RASTER_TRACE_LINE& line = m_segments[k];
+            InitTraceLine(line);
+            line.firstIndex = 10 * k;
+            line.lastIndex = 10 * k + 9;
+            line.endA.crossing = k > 0 ? 1 : 0;
+            line.endB.crossing = k < 2 ? 1 : 0;
+        }
+    }
+
+    // The result lines as their points.
+    std::vector<std::vector<CPoint>> Assemble(int joinMode) {
+        m_para.at_TracePara.at_JoinMode = joinMode;
+        engine = NewRasterEngine();
+        EXPECT_TRUE(engine->LoadCalcPara(&m_para));
+        engine->m_LastContinuation = m_continuation;
+        engine->m_pKnownLines = NewTraceLineListPair();
+        CTracePointList* result = engine->m_TracedLines.AddTail(NewTracePointList());
+        result->main = 1;
+        result->segments = &engine->m_pKnownLines->first;
+        for (int i = 0; i < 30; ++i) EXPECT_TRUE(result->Add(CPoint{i, 0}));
+        for (const RASTER_TRACE_LINE& line : m_segments) {
+            EXPECT_TRUE(AddTraceLineToPair(*engine->m_pKnownLines, line));
+        }
+        CArrayEx<RASTER_LINE_RANGE> ranges;
+        int closed = 0;
+        EXPECT_TRUE(engine->AssembleTraceLines(ranges, &closed));
+        std::vector<std::vector<CPoint>> lines;
+        for (const RASTER_LINE_RANGE& range : ranges) {
+            lines.emplace_back();
+            for (int i = range.first; i <= range.last; ++i) lines.back().push_back((*result)[i]);
+        }
+        return lines;
+    }
+
+    // The x of the points of each line (all lie on y = 0).
+    using Lines = std::vector<std::vector<int>>;
+    static Lines Xs(const std::vector<std::vector<CPoint>>& lines) {
+        Lines xs;
+        for (const auto& line : lines) {
+            xs.emplace_back();
+            for (const CPoint& p : line) xs.back().push_back(p.x);
+        }
+        return xs;
+    }
+    static std::vector<int> Run(int from, int to) {
+        std::vector<int> xs;
+        for (int x = from; x <= to; ++x) xs.push_back(x);
+        return xs;
+    }
+
+    RASTER_AUTO_TRACE_CALC_PARA m_para;
+    RASTER_TRACE_LINE m_segments[3];
+    CPoint m_continuation = {0, 0};
+    std::unique_ptr<CRasterEngine> engine;
+};
+
+// Every junction end joins in mode 2; mode 1 needs a junction point and few branches; mode 0
+// joins only where an end crossed the other line.
+TEST_F(OutlineAssemblyTest, SegmentsJoinAtTheirJunctionsByTheJoinMode) {
+    EXPECT_EQ(Xs(Assemble(2)), (Lines{Run(0, 29)}));
+
+    m_segments[1].endA.junction.crossed = 1;
+    EXPECT_EQ(Xs(Assemble(0)), (Lines{Run(0, 20), Run(20, 29)}));
+
+    m_segments[1].endA.junction.crossed = 0;
+    m_segments[0].endB.junction.hasPoint = 1;
+    m_segments[0].endB.junction.endKind = 1;
+    m_segments[1].endB.junction.hasPoint = 1;
+    m_segments[1].endB.junction.endKind = 3;
+    EXPECT_EQ(Xs(Assemble(1)), (Lines{Run(0, 20), Run(20, 29)}));
+}
+
+// A shifted end moves the boundary between its two lines by one point; a shifted last end makes
+// the first line start at the loop's last continuation; a shifted first end takes the point
+// before the last line's end.
+TEST_F(OutlineAssemblyTest, ShiftedEndsMoveTheBoundaries) {
+    m_segments[0].endB.junction.word6 = 1;
+    m_segments[2].endA.junction.word6 = 1;
+    EXPECT_EQ(Xs(Assemble(0)), (Lines{Run(0, 11), Run(11, 19), Run(19, 29)}));
+
+    m_segments[0].endB.junction.word6 = 0;
+    m_segments[2].endA.junction.word6 = 0;
+    m_segments[2].endB.junction.word6 = 1;
+    m_continuation = {25, 0};
+    std::vector<int> first = {25};
+    for (const int x : Run(0, 10)) first.push_back(x);
+    EXPECT_EQ(Xs(Assemble(0)), (Lines{first, Run(10, 20), Run(20, 25)}));
+
+    m_segments[2].endB.junction.word6 = 0;
+    m_segments[0].endA.junction.word6 = 1;
+    first[0] = 28;
+    EXPECT_EQ(Xs(Assemble(0)), (Lines{first, Run(10, 20), Run(20, 28)}));
 }
 
 }  // namespace

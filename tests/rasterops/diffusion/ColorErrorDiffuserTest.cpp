@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,62 @@ TEST(ColorErrorDiffuser, OneColumnCarriesBelowSharesDown) {
     ASSERT_TRUE(diffuser.Diffuse(image.reference, 1, -1, -1));
     EXPECT_EQ(image.pixels[0], 0);
     EXPECT_EQ(image.pixels[3], 255);  // 100 + 50 = 150 rounds up
+}
+
+// Floyd-Steinberg written out plainly over a whole error plane: the nearest level of b bits (a
+// tie to level v >> (8 - b)), shares rounded half away from zero, the first column's below-left
+// share kept below it, and whatever leaves the right edge dropped.
+std::vector<BYTE> DiffuseNaively(std::vector<BYTE> pixels, int width, int height, int stride,
+                                 const int bits[3]) {
+    const auto round = [](double v) { return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5); };
+    for (int channel = 0; channel < 3; ++channel) {
+        const int b = bits[channel];
+        if (b >= 8) continue;
+        std::vector<int> carried(static_cast<size_t>(width) * (height + 1), 0);
+        for (int y = 0; y < height; ++y) {
+            int right = 0;
+            for (int x = 0; x < width; ++x) {
+                BYTE& sample = pixels[static_cast<size_t>((y * width + x) * stride + channel)];
+                const int sum = sample + carried[static_cast<size_t>(y * width + x)] + right;
+                const int v = std::clamp(sum, 0, 255);
+                int level = -1;
+                for (int k = 0; k < (1 << b); ++k) {
+                    const int candidate = round(k * 255.0 / ((1 << b) - 1));
+                    const int distance = std::abs(v - candidate);
+                    const bool closer = level < 0 || distance < std::abs(v - level);
+                    const bool tieToOwn = distance == std::abs(v - level) && k == v >> (8 - b);
+                    if (closer || tieToOwn) level = candidate;
+                }
+                sample = static_cast<BYTE>(level);
+                const int e = sum - level;
+                const int s1 = round(e * 0.0625);
+                const int s7 = round((e - s1) * 0.4666666666666667);
+                const int s5 = round((e - s1 - s7) * 0.625);
+                const int s3 = e - s1 - s7 - s5;
+                right = s7;
+                int* below = &carried[static_cast<size_t>((y + 1) * width)];
+                below[x] += s5;
+                below[x > 0 ? x - 1 : 0] += s3;
+                if (x + 1 < width) below[x + 1] += s1;
+            }
+        }
+    }
+    return pixels;
+}
+
+TEST(ColorErrorDiffuser, AgreesWithAPlainDiffusionPerChannel) {
+    std::mt19937 random(12);
+    for (const int depth : {24, 32}) {
+        Image image(7, 5, depth, 0);
+        for (BYTE& value : image.pixels) value = static_cast<BYTE>(random() % 256);
+        const std::vector<BYTE> before = image.pixels;
+        // Red, green and blue at 1, 2 and 3 bits: red is byte 2, blue byte 0.
+        const int byteBits[3] = {3, 2, 1};
+        CColorErrorDiffuser diffuser;
+        ASSERT_TRUE(diffuser.Diffuse(image.reference, 1, 2, 3)) << TakeError();
+        const std::vector<BYTE> expected = DiffuseNaively(before, 7, 5, depth / 8, byteBits);
+        EXPECT_EQ(image.pixels, expected) << depth;
+    }
 }
 
 TEST(ColorErrorDiffuser, RefusesOtherDepths) {

@@ -140,6 +140,22 @@ TEST(DilateFilterTest, EachPassIsTheThreeByThreeMaximumInsideTheClip) {
     EXPECT_TRUE(filter.Run(-1, 0));
 }
 
+// Pixels off the picture count as clear, so ink that touches its edges erodes from them too.
+TEST(ErodeFilterTest, EachPassIsTheThreeByThreeMinimumUntilNothingChanges) {
+    const Picture picture = RandomBlobs(45, 23, 0, 9).FillRect(20, 5, 30, 15);
+    Picture expected = picture;
+    for (int count = 1; count <= 6; ++count) {
+        PackedPicture packed = picture.Pack();
+        BITMAP bitmap = packed.Bitmap();
+        CErodeFilter filter;
+        ASSERT_TRUE(filter.AttachBitmap(bitmap, 0, 0, 44, 22));
+        ASSERT_TRUE(filter.Run(CNeighborLutFilter::kCycle, count, true));
+        expected = BoxMorphology(expected, 1, 1, false);
+        EXPECT_EQ(Picture::FromPacked(packed), expected) << count;
+    }
+    EXPECT_EQ(expected.CountInk(), 0);
+}
+
 // One pass of a one-pass filter over the whole picture.
 template <class Filter>
 Picture RunOnce(const Picture& picture) {

@@ -17,7 +17,6 @@ namespace qmtrace {
 namespace {
 
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 
 // Writes down every call, in order: "B y" for BeginLine, "E" for EndLine, "x1,y1-x2,y2" for Span.
 class RecordingOperation : public CRegionOperation {
@@ -150,6 +149,18 @@ TEST(RegionOperationTest, TheClipCutsSpansAndRows) {
                               8, 20, 20));
     EXPECT_THAT(operation.calls, ElementsAre("B 8", "3,8-10,8", "E", "B 9", "3,9-10,9", "E", "B 10",
                                              "3,10-10,10", "E"));
+}
+
+// Lines four thousand million apart: their difference does not fit 32 bits.
+TEST(RegionOperationTest, AnOutlineTallerThanThirtyTwoBitsKeepsItsChains) {
+    const CRegionPolygon triangle = Outline(
+        {{0, -2'000'000'000}, {1000, 2'000'000'000}, {-1000, 2'000'000'000}, {0, -2'000'000'000}});
+    for (const UINT options : {3u, 39u}) {
+        RecordingOperation operation;
+        ASSERT_TRUE(operation.Run(triangle, options, 1, 0, 0, -5000, -2, 5000, 2));
+        ASSERT_EQ(operation.spans.size(), 5u) << options;
+        for (int y = -2; y <= 2; ++y) EXPECT_EQ(operation.spans[y + 2], (RECT{-500, y, 500, y}));
+    }
 }
 
 TEST(RegionOperationTest, OffsetsAndPassesShapeTheHandedSpans) {
@@ -300,6 +311,7 @@ TEST(RegionOperationTest, ColumnsAreTheRowsOfTheTransposedOutline) {
     for (int trial = 0; trial < 30; ++trial) {
         const std::vector<POINT> star = RandomStar(random, 6 + trial % 7, 25 + trial % 13);
         std::vector<POINT> transposed;
+        transposed.reserve(star.size());
         for (const POINT p : star) transposed.push_back({p.y, p.x});
         RecordingOperation columns;
         RecordingOperation rows;
@@ -344,7 +356,22 @@ public:
     int64_t pixels = 0;
 };
 
-TEST(RegionOperationTest, AFailedAllocationFailsTheRunOrChangesNothing) {
+// A comb with its teeth down: the rows of the teeth hold more spans than the rows above them.
+CRegionPolygon Comb(int teeth) {
+    CRegionPolygon comb;
+    const int right = 4 * teeth - 2;
+    for (const POINT p : {POINT{0, 0}, POINT{right, 0}, POINT{right, 10}}) comb.AddPoint(p.x, p.y);
+    for (int i = teeth - 1; i > 0; --i) {
+        for (const POINT p :
+             {POINT{4 * i, 10}, POINT{4 * i, 3}, POINT{4 * i - 2, 3}, POINT{4 * i - 2, 10}})
+            comb.AddPoint(p.x, p.y);
+    }
+    comb.AddPoint(0, 10);
+    comb.AddPoint(0, 0);
+    return comb;
+}
+
+TEST(RegionOperationTest, AFailedAllocationFailsTheRunBeforeAnySpan) {
     const CRegionPolygon outlines = Outline({{0, 0},
                                              {40, 0},
                                              {40, 30},
@@ -355,30 +382,33 @@ TEST(RegionOperationTest, AFailedAllocationFailsTheRunOrChangesNothing) {
                                              {30, 5},
                                              {20, 25},
                                              {10, 5}});
-    CountingOperation whole;
-    ASSERT_TRUE(whole.Run(outlines, 39));
-    struct Outcome {
-        bool ran;
-        bool recorded;
-        int64_t pixels;
-    };
-    const auto runs = ForEachFailingAllocation(
-        [&] {
-            CountingOperation operation;
-            const bool ran = operation.Run(outlines, 39);
-            return Outcome{ran, IsErrorPending(), operation.pixels};
-        },
-        [&](const Outcome& outcome) {
-            // A sort that cannot have its buffer sorts in place.
-            if (outcome.ran) {
-                EXPECT_FALSE(outcome.recorded);
-                EXPECT_EQ(outcome.pixels, whole.pixels);
-            } else {
-                EXPECT_TRUE(outcome.recorded);
-            }
-            ResetError();
-        });
-    EXPECT_GT(runs, 5);
+    for (const CRegionPolygon& outline : {outlines, Comb(9)}) {
+        CountingOperation whole;
+        ASSERT_TRUE(whole.Run(outline, 39));
+        struct Outcome {
+            bool ran;
+            bool recorded;
+            int64_t pixels;
+        };
+        const auto runs = ForEachFailingAllocation(
+            [&] {
+                CountingOperation operation;
+                const bool ran = operation.Run(outline, 39);
+                return Outcome{ran, IsErrorPending(), operation.pixels};
+            },
+            [&](const Outcome& outcome) {
+                // A sort that cannot have its buffer sorts in place.
+                if (outcome.ran) {
+                    EXPECT_FALSE(outcome.recorded);
+                    EXPECT_EQ(outcome.pixels, whole.pixels);
+                } else {
+                    EXPECT_TRUE(outcome.recorded);
+                    EXPECT_EQ(outcome.pixels, 0);
+                }
+                ResetError();
+            });
+        EXPECT_GT(runs, 5);
+    }
 }
 
 }  // namespace
