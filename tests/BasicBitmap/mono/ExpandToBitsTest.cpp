@@ -9,6 +9,7 @@
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "foundation/io/WorkFile.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "support/RasterPictures.h"
 #include "support/TempFolder.h"
@@ -265,6 +266,44 @@ TEST(ExpandToBits, APreparedScaleRecordServesRepeatedCalls) {
         EXPECT_EQ(again.bits, once.bits);
         EXPECT_TRUE(record.GetX().IsBuilt());
     }
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// Drawing from a raster whose rows are in its work file, with every allocation failing in turn:
+// the call fails with a message, the raster is closed and keeps its rows in the file.
+TEST(ExpandToBits, AFailedDrawingLeavesThePagedRasterAsItWas) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    const Picture picture = Picture::Random(90, 40, 0.3, 14);
+    for (const int method : {1, 2}) {
+        CCompressRasterMono raster;
+        FillRaster(raster, picture);
+        raster.SetExpansionMethod(method);
+        ASSERT_TRUE(raster.SetLockDataFile(true)) << TakeError();
+        PackedPicture out = Picture(30, 20).Pack();
+        int failures = 0;
+        ForEachFailingAllocation(
+            [&] {
+                return raster.ExpandToBits(0, 0, 29, 19, 30, 20, out.bytesPerRow, out.bits.data(),
+                                           0, 0, 89, 39, false, true, 0, nullptr, true);
+            },
+            [&](bool drawn) {
+                if (drawn) return;
+                ++failures;
+                EXPECT_TRUE(IsErrorPending()) << method;
+                ResetError();
+                EXPECT_FALSE(raster.IsOpen()) << method;
+                EXPECT_FALSE(raster.HasRowTable()) << method;
+            });
+        EXPECT_GT(failures, 0) << method;
+        EXPECT_EQ(ReadBack(raster), picture) << method;
+    }
+    SetWorkFolder("");
 }
 
 }  // namespace
