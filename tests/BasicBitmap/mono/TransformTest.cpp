@@ -258,6 +258,50 @@ TEST(Transform, TurnsAColourRaster) {
     }
 }
 
+// A copy that cannot allocate fails with a message and leaves both rasters closed and the
+// source of a copy between rasters as it was.
+TEST(TransformedCopy, ACopyThatCannotAllocateClosesBothRasters) {
+    const Picture sourcePicture = Picture::Random(40, 30, 0.4, 7);
+    const Picture destPicture = Picture::Random(40, 30, 0.4, 8);
+    for (const int flags : {0, kCopyAnd | kMirrorY, int{kRotate90}, kRotate270 | kCopyOr}) {
+        for (const bool same : {false, true}) {
+            CCompressRasterMono source;
+            CCompressRasterMono dest;
+            PackedPicture sourceBits = sourcePicture.Pack();
+            PackedPicture destBits = destPicture.Pack();
+            const auto fill = [](CCompressRasterMono& raster, PackedPicture& bits) {
+                raster.Reset(true);
+                return raster.CompressFromBits(bits.width, bits.height, bits.bytesPerRow,
+                                               bits.bits.data(), false, false, -1, -1, -1, -1);
+            };
+            int failures = 0;
+            ForEachFailingAllocation(
+                [&] {
+                    ResetError();
+                    if (!fill(source, sourceBits) || !fill(dest, destBits)) {
+                        return true;  // failed before the copy: not counted
+                    }
+                    CRasterRectSource request(2, 3, 21, 18);
+                    CCompressRasterMono& target = same ? source : dest;
+                    return target.CopyRowsTransformed(&request, 6, 5, flags,
+                                                      same ? nullptr : &source);
+                },
+                [&](bool copied) {
+                    if (copied) return;
+                    ++failures;
+                    EXPECT_TRUE(IsErrorPending()) << flags;
+                    ResetError();
+                    EXPECT_FALSE(source.IsOpen()) << flags;
+                    EXPECT_FALSE(dest.IsOpen()) << flags;
+                    if (!same) {
+                        EXPECT_EQ(ReadBack(source), sourcePicture) << flags;
+                    }
+                });
+            EXPECT_GT(failures, 0) << flags;
+        }
+    }
+}
+
 // A colour turn that cannot allocate leaves the raster as it was.
 TEST(Transform, AColourTurnThatCannotAllocateKeepsTheRaster) {
     CCompressRasterMono raster;
