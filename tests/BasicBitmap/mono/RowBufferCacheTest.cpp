@@ -9,6 +9,7 @@
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bitmap/CreatePara.h"
 #include "BasicBitmap/color/GrayLevels.h"
+#include "BasicBitmap/mono/ColorToMonoPara.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
 #include "support/Errors.h"
@@ -164,6 +165,25 @@ TEST(ColorMonoRows, AnUncachedSpanClearsEveryByteItTouches) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row[0] & 0x01, 0);
     EXPECT_EQ(row[1] & 0x80, 0);
+    raster.Detach(handle);
+}
+
+// An 8-bit image indexes the host's palette; an index at or past its end is black, and no colour
+// beyond the table is read.
+TEST(ColorMonoRows, AnIndexPastThePaletteIsBlack) {
+    BYTE pixels[4] = {0, 1, 2, 200};
+    const BITMAP record = {0, 4, 1, 4, 1, 8, pixels};
+    const COLORREF palette[2] = {0xFFFFFF, 0x404040};
+    CCompressRasterMono raster;
+    CBitmapS* handle = raster.Attach(&record, 0, 0, true);
+    ASSERT_NE(handle, nullptr) << TakeError();
+    const RASTER_COLOR_TO_MONO_PARA para = {128, 2, palette};
+    ASSERT_TRUE(raster.SetColorToMonoPara(&para)) << TakeError();
+    EXPECT_FALSE(raster.TestBitmapPixel(0, 0));
+    EXPECT_TRUE(raster.TestBitmapPixel(1, 0));
+    EXPECT_TRUE(raster.TestBitmapPixel(2, 0));
+    EXPECT_TRUE(raster.TestBitmapPixel(3, 0));
+    EXPECT_FALSE(IsErrorPending()) << TakeError();
     raster.Detach(handle);
 }
 

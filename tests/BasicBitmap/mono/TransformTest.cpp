@@ -10,6 +10,7 @@
 #include "BasicBitmap/mono/RasterBitmap.h"
 #include "BasicBitmap/mono/RasterRectSource.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "support/RasterPictures.h"
 
@@ -255,6 +256,44 @@ TEST(Transform, TurnsAColourRaster) {
             }
         }
     }
+}
+
+// A colour turn that cannot allocate leaves the raster as it was.
+TEST(Transform, AColourTurnThatCannotAllocateKeepsTheRaster) {
+    CCompressRasterMono raster;
+    const auto numbered = [&] {
+        if (!raster.CreateColor(5, 3, 24, nullptr, 0, nullptr, true)) return false;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) raster.GetBitmap()->GetRowAddress(y)[3 * x] = x + 16 * y;
+        }
+        return true;
+    };
+    const auto isNumbered = [&] {
+        CBitmapS* bitmap = raster.GetBitmap();
+        if (!bitmap || bitmap->GetWidth() != 5 || bitmap->GetHeight() != 3) return false;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                if (bitmap->GetRowAddress(y)[3 * x] != x + 16 * y) return false;
+            }
+        }
+        return true;
+    };
+    int failures = 0;
+    ForEachFailingAllocation(
+        [&] {
+            raster.Reset(true);
+            ResetError();
+            // A failure before the turn is not the turn's.
+            return !numbered() || raster.Transform(kRotate90, 0);
+        },
+        [&](bool turned) {
+            if (turned) return;
+            ++failures;
+            EXPECT_TRUE(IsErrorPending());
+            ResetError();
+            EXPECT_TRUE(isNumbered());
+        });
+    EXPECT_GT(failures, 0);
 }
 
 }  // namespace
