@@ -85,6 +85,35 @@ TEST(DilateErodeBufferTest, ErosionEatsFromTheSidesButNotFromTheFirstAndLastRows
     EXPECT_EQ(result, Picture(12, 8).FillRect(1, 0, 10, 7));
 }
 
+TEST(DilateErodeBufferTest, TheOddStepChangesOnlyTheByteRange) {
+    // Ink in the first and last bytes and rows; the guard rows and bytes around the range hold
+    // a pattern that must come through unchanged.
+    constexpr int kRowBytes = 3;
+    constexpr int kRows = 4;
+    constexpr ptrdiff_t kSize = kRowBytes * kRows;
+    for (const int n : {1, -1, 3, -3}) {
+        const BYTE fill = n > 0 ? 0x81 : 0x7E;
+        std::vector<BYTE> image(kSize + 2 * (kRowBytes + 1), 0x5A);
+        std::vector<BYTE> work(image.size(), 0);
+        BYTE* range = image.data() + kRowBytes + 1;
+        for (ptrdiff_t i = 0; i < kSize; ++i) range[i] = fill;
+        const std::vector<BYTE> before = image;
+        ASSERT_TRUE(
+            DilateErodeBuffer(work.data() + kRowBytes + 1, range, kRowBytes, kSize, n, nullptr));
+        for (size_t i = 0; i < image.size(); ++i) {
+            const bool inside = i >= kRowBytes + 1 && i < kRowBytes + 1 + kSize;
+            if (!inside) {
+                EXPECT_EQ(image[i], before[i]) << "n = " << n << ", byte " << i;
+            }
+        }
+        // Each byte's own pixels act on it, so the range did change.
+        EXPECT_NE(std::vector<BYTE>(range, range + kSize),
+                  std::vector<BYTE>(before.begin() + kRowBytes + 1,
+                                    before.begin() + kRowBytes + 1 + kSize))
+            << "n = " << n;
+    }
+}
+
 TEST(DilateErodeBufferTest, ANegativeByteCountFails) {
     BYTE image[32] = {};
     BYTE work[32] = {};
