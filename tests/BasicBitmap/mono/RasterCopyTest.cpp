@@ -249,8 +249,7 @@ TEST(RasterPagingBand, SavingAnOpenPagedRasterKeepsItsEdits) {
     FillRaster(raster, picture);
     ASSERT_TRUE(raster.SetLockDataFile(true));
     ASSERT_TRUE(raster.Open(0, -1, -1));
-    ASSERT_TRUE(raster.WriteRowSpan(2, 0, 29, 1));
-    ASSERT_TRUE(raster.FlushEditRow(false));
+    ASSERT_TRUE(raster.WriteRowSpan(2, 0, 29, 1));  // waits in the edit-row cache
     const std::string path = folder.File("saved.bin");
     ASSERT_TRUE(raster.SaveToFile(path.c_str(), true));
     ASSERT_TRUE(raster.Close(true, false));
