@@ -49,8 +49,14 @@ BYTE* CBitmapS::GetRowAs(int y, int wantedBits, int* outBits) {
     }
     if (m_processBuffer.GetCount() < size && !m_processBuffer.Alloc(size)) return nullptr;
     BYTE* converted = m_processBuffer.GetData();
-    ConvertRowPixels(converted, 1, wantedBits, GetWidth(), static_cast<int>(size), row, GetPlanes(),
-                     bits, GetWidth(), GetRowBytes(), effectiveBits, nullptr);
+    // While the extended raster is selected the decoded rows are its reduced ones: only the
+    // pixels they hold are converted.
+    const int rowWidth = std::min(GetWidth(), GetRasterWidth());
+    const int64_t rowBytes = IsCompressed()
+                                 ? CalcRowBytes(GetPlanes(), bits, rowWidth, GetRowAlignment())
+                                 : GetRowBytes();
+    ConvertRowPixels(converted, 1, wantedBits, rowWidth, static_cast<int>(size), row, GetPlanes(),
+                     bits, rowWidth, static_cast<int>(rowBytes), effectiveBits, nullptr);
     return converted;
 }
 

@@ -1,5 +1,7 @@
 #include "BasicBitmap/codec/FullColorCodecB.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -69,6 +71,87 @@ BYTE* MergeSegments(BYTE* out, const uint32_t* tokens, const uint32_t* literals,
     return out;
 }
 
+// What a coder's short table holds at `index`: the code length with the symbol, 0 where no code
+// matches (or the coder has no table), -1 where the code is longer than the table.
+int ShortTableStep(const CHuffmanCodeBase& coder, uint32_t index, uint32_t* symbol) {
+    if (const uint16_t* narrow = coder.GetShortTableNarrow()) {
+        const uint16_t entry = narrow[index];
+        if (entry == 0) {
+            // Symbol 0 with a one-bit code, or no code at all.
+            const BYTE* lengths = coder.GetCodeLengths();
+            *symbol = 0;
+            return lengths && lengths[0] == 1 ? 1 : 0;
+        }
+        if (entry == 0xFFFF) return -1;
+        *symbol = entry & 0xFFFu;
+        return (entry >> 12) + 1;
+    }
+    if (const BYTE* wide = coder.GetShortTableWide()) {
+        const BYTE length = wide[index];
+        if (length == 0) return 0;
+        if (length == 0xFF) return -1;
+        uint16_t value = 0;
+        std::memcpy(&value, wide + coder.GetShortTableSize() + 2 * static_cast<size_t>(index), 2);
+        *symbol = value;
+        return length;
+    }
+    return 0;
+}
+
+// What `DecodeChannelSymbol` finds when the next `indexBits` bits of the stream are `prefix`, if
+// those bits settle it whatever follows: the code length (at most `indexBits`) with the symbol.
+// 0 where it depends on later bits or finds no code; the decoder then runs the coder itself.
+int ResolveFromPrefix(const CHuffmanCodeBase& coder, uint32_t prefix, int indexBits,
+                      uint32_t* symbol) {
+    const int size = coder.GetShortTableSize();
+    if (size == 0) return 0;
+    const int shortBits = std::countr_zero(static_cast<unsigned>(size));
+    if (shortBits > indexBits) {
+        // Every short entry the prefix can begin must hold the same short code.
+        const uint32_t first = prefix << (shortBits - indexBits);
+        const int length = ShortTableStep(coder, first, symbol);
+        if (length <= 0 || length > indexBits) return 0;
+        for (uint32_t k = 1; k < 1u << (shortBits - indexBits); ++k) {
+            uint32_t other = 0;
+            if (ShortTableStep(coder, first + k, &other) != length || other != *symbol) return 0;
+        }
+        return length;
+    }
+    const int length = ShortTableStep(coder, prefix >> (indexBits - shortBits), symbol);
+    if (length >= 0) return length;
+    // A long code: the common prefix, then one lookup of the prefix table.
+    if (!coder.HasPrefixTable()) return 0;
+    const int common = coder.GetPrefixLength();
+    const int known = indexBits - common;
+    const int lookupBits = coder.GetPrefixIndexBits();
+    if (known < 1) return 0;
+    const uint32_t after = prefix & ((1u << known) - 1);
+    uint32_t first = 0;
+    uint32_t span = 1;
+    if (lookupBits <= known) {
+        first = after >> (known - lookupBits);
+    } else {
+        first = after << (lookupBits - known);
+        span = 1u << (lookupBits - known);
+    }
+    int remaining = 0;
+    int found = 0;
+    if (!coder.LookUpPrefix(first, &remaining, &found) || remaining < 0 ||
+        common + remaining > indexBits || common + remaining == 0) {
+        return 0;
+    }
+    for (uint32_t k = 1; k < span; ++k) {
+        int otherRemaining = 0;
+        int other = 0;
+        if (!coder.LookUpPrefix(first + k, &otherRemaining, &other) ||
+            otherRemaining != remaining || other != found) {
+            return 0;
+        }
+    }
+    *symbol = static_cast<uint32_t>(found);
+    return common + remaining;
+}
+
 // Makes room before the next item of a coded row; nothing to do while counting.
 bool EnsureRoom(CRowOutput* output) {
     return !output || output->Ensure();
@@ -113,6 +196,36 @@ int CTokenCoderSet::GetLongestCodeLength() {
     return m_longestCodeLength;
 }
 
+bool CContextDecodeTable::Build(std::span<const CHuffmanCodeBase* const> coders,
+                                std::span<const uint8_t> nextCoder) {
+    m_coderCount = 0;
+    if (coders.empty() || coders.size() > 256) return ReportError(kTextBadFormat);
+    constexpr uint32_t kPrefixes = 1u << kIndexBits;
+    if (!m_entries.Alloc(static_cast<int64_t>(coders.size()) * kPrefixes)) return false;
+    if (!Guarded([&] {
+            m_coders.assign(coders.begin(), coders.end());
+            m_nextCoder.assign(nextCoder.begin(), nextCoder.end());
+            return true;
+        })) {
+        return false;
+    }
+    uint32_t* entry = m_entries.GetData();
+    for (const CHuffmanCodeBase* coder : coders) {
+        for (uint32_t prefix = 0; prefix < kPrefixes; ++prefix) {
+            uint32_t symbol = 0;
+            const int length = ResolveFromPrefix(*coder, prefix, kIndexBits, &symbol);
+            if (length == 0 || symbol > 0xFFFF) {
+                *entry++ = 0;
+                continue;
+            }
+            const uint32_t next = symbol < nextCoder.size() ? nextCoder[symbol] : 0;
+            *entry++ = symbol | static_cast<uint32_t>(length) << kLengthShift | next << kNextShift;
+        }
+    }
+    m_coderCount = static_cast<int>(coders.size());
+    return true;
+}
+
 // ---- The codec ----
 
 struct CCodecFullColorAutoB::EncoderWork {
@@ -152,6 +265,7 @@ const char* CCodecFullColorAutoB::FormatAutoCodecName(const char* suffix) const 
 
 bool CCodecFullColorAutoB::BuildSubCoders() {
     // Nothing may point at the coders of the sets that are replaced here.
+    ClearContextDecodeTables();
     m_subCoderCount = kFullColorChannels;
     m_tokenLookup.clear();
     m_tokenSet.reset();
@@ -219,6 +333,7 @@ bool CCodecFullColorAutoB::CreateEncoderWork() {
 }
 
 bool CCodecFullColorAutoB::BeginPass() {
+    ClearContextDecodeTables();
     if (GetMode() == CoderMode::Counting) {
         if (!BuildSubCoders() || !SetContextThresholds() || !CreateEncoderWork()) return false;
     }
@@ -258,7 +373,14 @@ bool CCodecFullColorAutoB::OnStorageOpen() {
     return true;
 }
 
+bool CCodecFullColorAutoB::PrepareDecode() {
+    // The coders' tables are rebuilt here; the context tables follow them.
+    ClearContextDecodeTables();
+    return CCodecFullColorAuto::PrepareDecode();
+}
+
 bool CCodecFullColorAutoB::OnStorageClose() {
+    ClearContextDecodeTables();
     m_tokenLookup.clear();
     m_tokenLookup.shrink_to_fit();
     for (auto& set : m_literalSets) {
@@ -567,13 +689,63 @@ const CHuffmanCodeBase& CCodecFullColorAutoB::LiteralDecoderAfter(int channel, B
     return main;
 }
 
+void CCodecFullColorAutoB::ClearContextDecodeTables() {
+    for (CContextDecodeTable& table : m_literalDecode) table.Clear();
+    m_tokenDecode.Clear();
+}
+
+const CHuffmanCodeBase& CCodecFullColorAutoB::TokenDecoderAfter(uint32_t s) const {
+    const CHuffmanCodeBase& first = m_tokenSet->GetCoder(0);
+    if (m_options & kOptionTokenShells) {
+        if (s < m_tokenLookup.size()) return *m_tokenLookup[s];
+        return m_tokenSet->GetCoder(TokenShellCoder(s));
+    }
+    const CHuffmanCodeBase& second = m_tokenSet->GetCount() > 1 ? m_tokenSet->GetCoder(1) : first;
+    return s >= m_tokenThreshold ? second : first;
+}
+
+bool CCodecFullColorAutoB::BuildContextDecodeTables() {
+    // Which coder of `coders` follows each symbol, by the same rules the decoders of the
+    // coders follow.
+    auto indexOf = [](const std::vector<const CHuffmanCodeBase*>& coders,
+                      const CHuffmanCodeBase* coder) {
+        const auto found = std::find(coders.begin(), coders.end(), coder);
+        return static_cast<uint8_t>(found == coders.end() ? 0 : found - coders.begin());
+    };
+    return Guarded([&] {
+        for (int c = 0; c < kFullColorChannels; ++c) {
+            std::vector<const CHuffmanCodeBase*> coders = {&GetChannelCoder(c)};
+            if (const CLiteralCoderSet* set = m_literalSets[c].get()) {
+                for (int i = 0; i < set->GetCount(); ++i) coders.push_back(&set->GetCoder(i));
+            }
+            // Zero runs and the symbols after them are followed by the channel coder.
+            std::vector<uint8_t> next(kZeroRunBase + 1);
+            for (int value = 0; value <= kZeroRunBase; ++value) {
+                next[value] = indexOf(coders, &LiteralDecoderAfter(c, static_cast<BYTE>(value)));
+            }
+            if (!m_literalDecode[c].Build(coders, next)) return false;
+        }
+        if (!UsesTokenSet()) return true;
+        std::vector<const CHuffmanCodeBase*> coders;
+        for (int i = 0; i < m_tokenSet->GetCount(); ++i) coders.push_back(&m_tokenSet->GetCoder(i));
+        // Runs, and whatever is not a cube symbol, are followed by the first coder.
+        const uint32_t escapes = static_cast<uint32_t>(GetEscapeCount());
+        const uint32_t cube = static_cast<uint32_t>(GetCubeSize());
+        std::vector<uint8_t> next(escapes + cube, 0);
+        for (uint32_t s = 0; s < cube; ++s)
+            next[escapes + s] = indexOf(coders, &TokenDecoderAfter(s));
+        return m_tokenDecode.Build(coders, next);
+    });
+}
+
 bool CCodecFullColorAutoB::GetLiteralChannel(int channel, CBitReader& shared, uint32_t* cells,
                                              int count) {
     // The loop works on a copy of the reader, which the compiler keeps in registers.
     CBitReader reader = shared;
     const ScopeExit handBack([&] { shared = reader; });
-    const CHuffmanCodeBase& main = GetChannelCoder(channel);
-    const CHuffmanCodeBase* context = &main;
+    const CContextDecodeTable& table = m_literalDecode[channel];
+    constexpr int kMain = 0;
+    int context = kMain;
     BYTE* bytes = reinterpret_cast<BYTE*>(cells) + channel;
     int i = 0;
     auto zeros = [&](uint32_t symbol) {
@@ -583,24 +755,24 @@ bool CCodecFullColorAutoB::GetLiteralChannel(int channel, CBitReader& shared, ui
         return true;
     };
     while (i < count) {
-        uint32_t symbol = DecodeChannelSymbol(*context, reader);
+        // The table gives the context of the next value with the value.
+        uint32_t symbol = table.Decode(context, reader);
         if (symbol == kNoLongCode || reader.IsOverrun()) return ReportRowDamage(reader);
         if (symbol <= kZeroRunBase) {
-            const BYTE value = static_cast<BYTE>(symbol);
-            bytes[4 * static_cast<ptrdiff_t>(i++)] = value;
-            context = &LiteralDecoderAfter(channel, value);
+            bytes[4 * static_cast<ptrdiff_t>(i++)] = static_cast<BYTE>(symbol);
             continue;
         }
         if (symbol > kLongestLiteralRun || !zeros(symbol)) return ReportRowDamage(reader);
         // Each full run of ten zeros is followed by the rest of the run, even when that is none.
         while (symbol == kLongestLiteralRun) {
-            symbol = DecodeChannelSymbol(main, reader);
+            context = kMain;
+            symbol = table.Decode(context, reader);
             if (symbol == kNoLongCode || reader.IsOverrun()) return ReportRowDamage(reader);
             if (symbol < kZeroRunBase || symbol > kLongestLiteralRun || !zeros(symbol)) {
                 return ReportRowDamage(reader);
             }
         }
-        context = &main;
+        context = kMain;
     }
     return true;
 }
@@ -613,29 +785,17 @@ bool CCodecFullColorAutoB::GetTokensCtx(CBitReader& shared, uint32_t* cells, int
     if (!inverse || !m_tokenSet) return ReportError(kTextBadFormat);
     const uint32_t cube = static_cast<uint32_t>(GetCubeSize());
     const uint32_t escapes = static_cast<uint32_t>(GetEscapeCount());
-    const bool byShell = (m_options & kOptionTokenShells) != 0;
-    const CHuffmanCodeBase* const first = &m_tokenSet->GetCoder(0);
-    const CHuffmanCodeBase* const second =
-        m_tokenSet->GetCount() > 1 ? &m_tokenSet->GetCoder(1) : first;
-    const CHuffmanCodeBase* const* shellLookup = m_tokenLookup.data();
-    const uint32_t shellLookupSize = static_cast<uint32_t>(m_tokenLookup.size());
-    const uint32_t threshold = m_tokenThreshold;
-    const CHuffmanCodeBase* coder = first;
+    const CContextDecodeTable& table = m_tokenDecode;
+    constexpr int kFirst = 0;
+    int coder = kFirst;
     int i = 0;
     while (i < count) {
         // Past the row's bytes the reader sees fill bits, which must not pass for pixels.
         if (reader.IsOverrun()) return ReportRowDamage(reader);
-        const uint32_t symbol = DecodeChannelSymbol(*coder, reader);
+        // The table gives the coder of the next token with the token.
+        const uint32_t symbol = table.Decode(coder, reader);
         if (symbol < escapes + cube && symbol >= escapes) {
-            const uint32_t s = symbol - escapes;
-            cells[i++] = inverse[s];
-            if (!byShell) {
-                coder = s >= threshold ? second : first;
-            } else if (s < shellLookupSize) {
-                coder = shellLookup[s];
-            } else {
-                coder = &m_tokenSet->GetCoder(TokenShellCoder(s));
-            }
+            cells[i++] = inverse[symbol - escapes];
             continue;
         }
         if (symbol == kNoLongCode || reader.IsOverrun()) return ReportRowDamage(reader);
@@ -648,7 +808,7 @@ bool CCodecFullColorAutoB::GetTokensCtx(CBitReader& shared, uint32_t* cells, int
         if (run < 1 || run > count - i) return ReportRowDamage(reader);
         std::memset(cells + i, 0, sizeof(uint32_t) * static_cast<size_t>(run));
         i += run;
-        coder = first;
+        coder = kFirst;
     }
     return !reader.IsOverrun() || ReportRowDamage(reader);
 }
@@ -675,6 +835,7 @@ bool CCodecFullColorAutoB::DecodeResidualRow(RESIDUAL_DECODE_STATE& state) {
         !OnStorageOpen()) {
         return false;
     }
+    if (!m_literalDecode[0].IsBuilt() && !BuildContextDecodeTables()) return false;
     const int64_t needed = int64_t{count} + 8;
     for (auto* block : {&m_segmentLengths, &m_tokenCells, &m_literalCells}) {
         if (block->GetCount() < needed && !block->Alloc(needed)) return false;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "BasicBitmap/codec/FullColor2D.h"
@@ -60,6 +61,49 @@ private:
     std::vector<std::unique_ptr<CChannelHuffmanCoder>> m_coders;
 };
 
+// The decode table of a set of context coders, where the symbol just decoded chooses the coder of
+// the next one. For each coder one entry per 12-bit prefix of the stream gives the symbol its code
+// begins there, the code's length and the coder of the next symbol, so that a decode loop goes
+// from entry to entry without touching the coders; the coders' own tables keep the codes longer
+// than the prefix, which are rare and always resolve to the same symbols.
+class CContextDecodeTable {
+public:
+    static constexpr int kIndexBits = 12;
+
+    // Over `coders` (at most 256), with `nextCoder[s]` the coder that follows symbol s; symbols
+    // beyond it are followed by coder 0. The coders' decode tables must exist.
+    bool Build(std::span<const CHuffmanCodeBase* const> coders, std::span<const uint8_t> nextCoder);
+    void Clear() { m_coderCount = 0; }
+    bool IsBuilt() const { return m_coderCount > 0; }
+
+    // One symbol with coder `coder`, which becomes the coder of the next symbol; kNoLongCode when
+    // no code matches. Inlined into each loop: the entry's own bits make the common step one
+    // lookup.
+    [[gnu::always_inline]] uint32_t Decode(int& coder, CBitReader& reader) const {
+        const uint32_t entry = m_entries[coder << kIndexBits | reader.Peek(kIndexBits)];
+        const int length = static_cast<int>(entry >> kLengthShift & kLengthMask);
+        if (length != 0) {
+            reader.Skip(length);
+            coder = static_cast<int>(entry >> kNextShift);
+            return entry & 0xFFFF;
+        }
+        const uint32_t symbol = DecodeChannelSymbol(*m_coders[coder], reader);
+        coder = symbol < m_nextCoder.size() ? m_nextCoder[symbol] : 0;
+        return symbol;
+    }
+
+private:
+    // Entry: symbol in bits 0-15, code length in 16-20 (0: left to the coder), next coder in 24-31.
+    static constexpr int kLengthShift = 16;
+    static constexpr uint32_t kLengthMask = 31;
+    static constexpr int kNextShift = 24;
+
+    CMallocMemoryBlock<uint32_t> m_entries;
+    std::vector<const CHuffmanCodeBase*> m_coders;
+    std::vector<uint8_t> m_nextCoder;
+    int m_coderCount = 0;
+};
+
 // The cube coders of the tokens.
 class CTokenCoderSet {
 public:
@@ -89,6 +133,7 @@ public:
     int GetMaxCodeLength() const override;
     bool OnStorageOpen() override;
     bool OnStorageClose() override;
+    bool PrepareDecode() override;
     bool Save() override;
     bool Load() override;
     bool BeginPass() override;
@@ -140,6 +185,12 @@ private:
     bool GetLiteralChannel(int channel, CBitReader& reader, uint32_t* cells, int count);
     bool GetTokensCtx(CBitReader& reader, uint32_t* cells, int count);
     const CHuffmanCodeBase& LiteralDecoderAfter(int channel, BYTE value) const;
+    // The token coder that follows cube symbol s.
+    const CHuffmanCodeBase& TokenDecoderAfter(uint32_t s) const;
+    // The decode tables of the literal channels and of the tokens, from the coders' own tables
+    // and the context rules above; built before the first row they decode.
+    bool BuildContextDecodeTables();
+    void ClearContextDecodeTables();
 
     CWideLengthCoder m_codedLengthCoder;
     CNarrowLengthCoder m_literalLengthCoder;
@@ -151,6 +202,8 @@ private:
     CMallocMemoryBlock<uint32_t> m_literalCells;
     std::array<std::unique_ptr<CLiteralCoderSet>, 3> m_literalSets;
     std::unique_ptr<CTokenCoderSet> m_tokenSet;
+    std::array<CContextDecodeTable, 3> m_literalDecode;
+    CContextDecodeTable m_tokenDecode;
     int32_t m_subCoderCount = kFullColorChannels;
     uint16_t m_tokenThreshold = 0;
     uint8_t m_literalThreshold = 0;

@@ -2,6 +2,9 @@
 
 #include "BasicBitmap/access/RasterAccess.h"
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/bitmap/CreatePara.h"
+#include "BasicBitmap/mono/CompressRasterMono.h"
+#include "BasicBitmap/mono/RasterBitmap.h"
 #include "support/Errors.h"
 #include "support/MessageCapture.h"
 #include "support/Picture.h"
@@ -164,6 +167,35 @@ TEST(RasterAccessColor, ReadsBitmapPixelsThroughThePalette) {
     EXPECT_EQ(reference.GetBitCount(), 8);
     EXPECT_FALSE(reference.CheckMonochrome("not 1 bit"));
     EXPECT_EQ(TakeError(), "not 1 bit");
+}
+
+// A compressed raster that keeps 6 bits a channel answers with its samples shifted to 8 bits,
+// whether it is reached through the raster or through its bitmap: white reads as 252.
+TEST(RasterAccessColor, WidensTheKeptBitsOfACompressedImage) {
+    RASTER_BITMAP_CREATE_PARA para;
+    GetDefaultCreatePara(&para);
+    para.original.fullColorMask = 0x1000000;  // a full-colour codec
+    para.original.keptBits = 6;
+    para.buildExtended = 0;
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.CreateColor(40, 3, 24, &para, 0, nullptr, true)) << TakeError();
+    ASSERT_TRUE(raster.WriteRowSpan(1, 0, 39, static_cast<int>(0x80FFFFFFu))) << TakeError();
+    ASSERT_TRUE(raster.WriteRowSpan(1, 5, 9, static_cast<int>(0x80000000u | 0x4080C0u)))
+        << TakeError();
+    ASSERT_TRUE(raster.GetBitmap()->IsCompressed());
+    CImageReference throughRaster;
+    throughRaster.SetWholeRaster(&raster);
+    CImageReference throughBitmap;
+    throughBitmap.SetWholeBitmap(raster.GetBitmap(), false);
+    for (const CImageReference& reference : {throughRaster, throughBitmap}) {
+        CRasterAccess access;
+        access.AttachImage(reference);
+        const CRasterAccessGuard open(&access, CRasterAccessGuard::kBeginAccess);
+        EXPECT_EQ(access.GetPixelColor(0, 1), 0xFCFCFCu);
+        EXPECT_EQ(access.GetPixelColor(6, 1), 0x4080C0u);
+        EXPECT_FALSE(access.IsUncompressedBitmap());
+        EXPECT_FALSE(IsErrorPending()) << TakeError();
+    }
 }
 
 TEST(RasterAccessThreshold, IsOnlyARasterQuestion) {

@@ -192,6 +192,16 @@ TEST(RasterFileTest, APaletteKeptInTheFileArrivesWithTheFirstPaletteOperation) {
     ASSERT_NE(loaded, nullptr) << TakeError();
     ASSERT_TRUE(loaded->GetOriginalRaster()->HasDeferredData());
     EXPECT_EQ(loaded->GetPaletteCount(), 0);
+    // The creation record read back names the file the raster keeps its data in.
+    RASTER_BITMAP_CREATE_PARA back;
+    ASSERT_TRUE(loaded->GetCreatePara(&back, false)) << TakeError();
+    EXPECT_EQ(back.originalStorage.kind, RasterStorageKind::File);
+    ASSERT_NE(back.originalStorage.fileName, nullptr);
+    EXPECT_EQ(std::string(back.originalStorage.fileName), path);
+    EXPECT_EQ(back.buildExtended, 0);
+    ASSERT_TRUE(loaded->GetCreatePara(&back, true)) << TakeError();
+    EXPECT_EQ(back.originalStorage.kind, RasterStorageKind::Memory);
+    EXPECT_EQ(back.originalStorage.fileName, nullptr);
     loaded->SetPaletteEntry(5, 1, 2, 3);
     ASSERT_EQ(loaded->GetPaletteCount(), 256);
     EXPECT_EQ(loaded->GetPaletteColors()[5], (CColorEntry{1, 2, 3, 0}));

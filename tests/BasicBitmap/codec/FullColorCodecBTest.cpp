@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,90 @@ TEST(AutoCodecBTest, ContextThresholdsFollowSampleBitsAndLevel) {
         ASSERT_TRUE(codec.SetContextThresholds());
         EXPECT_EQ(codec.GetLiteralThreshold(), c.literal) << c.sampleBits << " " << c.level;
         EXPECT_EQ(codec.GetTokenThreshold(), c.token) << c.sampleBits << " " << c.level;
+    }
+}
+
+// ---- The decode table of a context coder set ----
+
+// A coder of `n` symbols with the given code lengths and the decode tables of the cube coders:
+// a short table of `shortBits`, then the prefix table and the long lists.
+class LengthsCoder : public CHuffmanCodeBase {
+public:
+    LengthsCoder(const std::vector<BYTE>& lengths, int shortBits)
+        : m_count(static_cast<int>(lengths.size())) {
+        EXPECT_TRUE(SetCodeLengths(m_count, lengths.data())) << TakeError();
+        EXPECT_TRUE(BuildShortTable(shortBits));
+        EXPECT_TRUE(BuildMultiLevelTables(15, shortBits + 1, 17, 8, 15, 0, nullptr));
+        FreeDecodeTables();
+    }
+    int GetSymbolCount() const override { return m_count; }
+
+private:
+    int m_count;
+};
+
+// Lengths of a complete code over `n` symbols whose lengths grow one by one up to `longest`, the
+// rest at the longest lengths; with `holes` every seventh symbol has no code.
+std::vector<BYTE> SkewedLengths(int n, int longest, bool holes) {
+    std::vector<BYTE> lengths(n, 0);
+    int s = 0;
+    for (int length = 1; length < longest && s < n; ++length)
+        lengths[s++] = static_cast<BYTE>(length);
+    // The remaining symbols share the last 2^-(longest - 1) of the code space at two lengths.
+    const int rest = n - s;
+    int bits = 0;
+    while ((1 << bits) < rest) ++bits;
+    for (int k = 0; k < rest; ++k) {
+        const bool shorter = k < (1 << bits) - rest;
+        lengths[s + k] = static_cast<BYTE>(longest - 1 + bits - (shorter ? 1 : 0));
+    }
+    if (holes) {
+        for (int k = 3; k < n; k += 7) lengths[k] = 0;
+    }
+    return lengths;
+}
+
+TEST(ContextDecodeTableTest, DecodesAsTheCodersThemselves) {
+    std::vector<std::unique_ptr<LengthsCoder>> owned;
+    auto coder = [&](const std::vector<BYTE>& lengths, int shortBits) {
+        owned.push_back(std::make_unique<LengthsCoder>(lengths, shortBits));
+        return owned.back().get();
+    };
+    std::vector<BYTE> loneZero(300, 0), loneOther(300, 0);
+    loneZero[0] = 1;
+    loneOther[17] = 1;
+    const std::vector<const CHuffmanCodeBase*> coders = {
+        coder(SkewedLengths(266, 9, false), 11),    // codes up to 17 bits
+        coder(SkewedLengths(4924, 6, true), 10),    // a wide alphabet with holes
+        coder(SkewedLengths(4924, 14, false), 15),  // a short table wider than the index
+        coder(SkewedLengths(600, 20, false), 10),   // codes beyond the prefix table
+        coder(loneZero, 11),                        // symbol 0 alone: a one-bit code
+        coder(loneOther, 11),
+        coder(std::vector<BYTE>(300, 0), 11),  // no code at all
+    };
+    std::vector<uint8_t> next(5000);
+    for (size_t s = 0; s < next.size(); ++s) next[s] = static_cast<uint8_t>(s * 7 % coders.size());
+    CContextDecodeTable table;
+    ASSERT_TRUE(table.Build(coders, next)) << TakeError();
+
+    std::mt19937 random(3);
+    for (int trial = 0; trial < 400; ++trial) {
+        // Streams of each coder's own codes, of random bits, and of all ones (the fill).
+        std::vector<BYTE> bytes(40);
+        for (BYTE& b : bytes) b = trial % 5 == 4 ? 0xFF : static_cast<BYTE>(random());
+        CBitReader expected(bytes.data(), bytes.size() - trial % 7, 0, true);
+        CBitReader actual = expected;
+        int expectedCoder = trial % static_cast<int>(coders.size());
+        int actualCoder = expectedCoder;
+        for (int step = 0; step < 60; ++step) {
+            const uint32_t symbol = DecodeChannelSymbol(*coders[expectedCoder], expected);
+            expectedCoder = symbol < next.size() ? next[symbol] : 0;
+            ASSERT_EQ(table.Decode(actualCoder, actual), symbol) << trial << " " << step;
+            ASSERT_EQ(actualCoder, expectedCoder);
+            ASSERT_EQ(actual.GetBitOffset(), expected.GetBitOffset());
+            ASSERT_EQ(actual.IsOverrun(), expected.IsOverrun());
+            if (symbol == CHuffmanCodeBase::kNoLongCode || expected.IsOverrun()) break;
+        }
     }
 }
 

@@ -351,6 +351,23 @@ TEST(PixelConvert, AShrunkenViewReadsTheExtendedRaster) {
     EXPECT_EQ(dst.pixels, expected);
     EXPECT_EQ(bitmap->GetRasterWidth(), 40);
 
+    // Column windows come from the reduced raster's table then: here it opens every row, the
+    // original's opens none.
+    std::vector<int32_t> open;
+    for (int y = 0; y < 10; ++y) open.insert(open.end(), {0, 9});
+    const CColumnWindowTable reducedWindows = {10, open.data()};
+    const CColumnWindowTable originalWindows = {0, nullptr};
+    para.backgroundExclusion = 1;
+    para.columnWindow = 1;
+    para.originalColumnWindows = &originalWindows;
+    para.extendedColumnWindows = &reducedWindows;
+    Image marked(5, 5, 32);
+    ASSERT_TRUE(convert.CopyRect(marked.reference, 0, 0, 4, 4, src, 0, 0, 39, 39, &para, true));
+    for (int i = 0; i < 25; ++i) {
+        EXPECT_EQ(marked.Bytes(i % 5, i / 5)[3], 255) << i;
+        EXPECT_EQ(marked.Bytes(i % 5, i / 5)[0], expected[3 * i]) << i;
+    }
+
     // Without the option the original raster is read.
     ASSERT_TRUE(convert.CopyRect(dst.reference, 0, 0, 4, 4, src, 0, 0, 39, 39, &para, false));
     EXPECT_FALSE(convert.IsReadingReducedRaster());

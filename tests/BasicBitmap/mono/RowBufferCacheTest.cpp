@@ -9,8 +9,10 @@
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bitmap/CreatePara.h"
 #include "BasicBitmap/color/GrayLevels.h"
+#include "BasicBitmap/mono/ColorToMonoPara.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
+#include "BasicBitmap/mono/RowBufferCache.h"
 #include "support/Errors.h"
 #include "support/FailingAllocation.h"
 #include "support/Picture.h"
@@ -72,6 +74,38 @@ Picture TestedPixels(CCompressRasterMono& raster) {
         for (int x = 0; x < kWidth; ++x) picture.Set(x, y, raster.TestBitmapPixel(x, y));
     }
     return picture;
+}
+
+// With rows 10, 17 and 20 in the three lines of a slot, a row that is not cached takes the line
+// of the cached row farther from it, the lowest or the highest; on equal distances the lowest.
+TEST(RowBufferCache, TheFartherCachedRowGivesUpItsLine) {
+    struct Case {
+        int request;
+        int evicted;
+    };
+    for (const Case& c : {Case{12, 20}, Case{15, 10}, Case{30, 10}, Case{2, 20}}) {
+        CRowBufferCache cache(2, 0.000006, 3);  // 3 lines of 2 bytes
+        CCompressRasterMono key;
+        bool valid = true;
+        for (const int y : {10, 20, 17}) ASSERT_NE(cache.GetRow(&valid, y, &key, 2, 100), nullptr);
+        ASSERT_EQ(cache.GetCapacityOf(&key), 3);
+        ASSERT_NE(cache.GetRow(&valid, c.request, &key, 2, 100), nullptr);
+        EXPECT_FALSE(valid);
+        for (const int y : {10, 17, 20}) {
+            EXPECT_EQ(cache.IsCached(&key, y), y != c.evicted) << c.request << " row " << y;
+        }
+        EXPECT_TRUE(cache.IsCached(&key, c.request));
+    }
+    // The row next to an evicted end becomes the end: 10, 12, 17 -> 12, 16, 17 -> 11, 12, 16.
+    CRowBufferCache cache(2, 0.000006, 3);
+    CCompressRasterMono key;
+    bool valid = true;
+    for (const int y : {10, 20, 17, 12, 16, 11}) {
+        ASSERT_NE(cache.GetRow(&valid, y, &key, 2, 100), nullptr);
+    }
+    for (int y = 0; y < 30; ++y) {
+        EXPECT_EQ(cache.IsCached(&key, y), y == 11 || y == 12 || y == 16) << y;
+    }
 }
 
 // Three rasters share two slots, so that asking for their rows in turn evicts whole slots; an
@@ -164,6 +198,25 @@ TEST(ColorMonoRows, AnUncachedSpanClearsEveryByteItTouches) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row[0] & 0x01, 0);
     EXPECT_EQ(row[1] & 0x80, 0);
+    raster.Detach(handle);
+}
+
+// An 8-bit image indexes the host's palette; an index at or past its end is black, and no colour
+// beyond the table is read.
+TEST(ColorMonoRows, AnIndexPastThePaletteIsBlack) {
+    BYTE pixels[4] = {0, 1, 2, 200};
+    const BITMAP record = {0, 4, 1, 4, 1, 8, pixels};
+    const COLORREF palette[2] = {0xFFFFFF, 0x404040};
+    CCompressRasterMono raster;
+    CBitmapS* handle = raster.Attach(&record, 0, 0, true);
+    ASSERT_NE(handle, nullptr) << TakeError();
+    const RASTER_COLOR_TO_MONO_PARA para = {128, 2, palette};
+    ASSERT_TRUE(raster.SetColorToMonoPara(&para)) << TakeError();
+    EXPECT_FALSE(raster.TestBitmapPixel(0, 0));
+    EXPECT_TRUE(raster.TestBitmapPixel(1, 0));
+    EXPECT_TRUE(raster.TestBitmapPixel(2, 0));
+    EXPECT_TRUE(raster.TestBitmapPixel(3, 0));
+    EXPECT_FALSE(IsErrorPending()) << TakeError();
     raster.Detach(handle);
 }
 

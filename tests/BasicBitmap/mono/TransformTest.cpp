@@ -10,6 +10,7 @@
 #include "BasicBitmap/mono/RasterBitmap.h"
 #include "BasicBitmap/mono/RasterRectSource.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "support/RasterPictures.h"
 
@@ -255,6 +256,88 @@ TEST(Transform, TurnsAColourRaster) {
             }
         }
     }
+}
+
+// A copy that cannot allocate fails with a message and leaves both rasters closed and the
+// source of a copy between rasters as it was.
+TEST(TransformedCopy, ACopyThatCannotAllocateClosesBothRasters) {
+    const Picture sourcePicture = Picture::Random(40, 30, 0.4, 7);
+    const Picture destPicture = Picture::Random(40, 30, 0.4, 8);
+    for (const int flags : {0, kCopyAnd | kMirrorY, int{kRotate90}, kRotate270 | kCopyOr}) {
+        for (const bool same : {false, true}) {
+            CCompressRasterMono source;
+            CCompressRasterMono dest;
+            PackedPicture sourceBits = sourcePicture.Pack();
+            PackedPicture destBits = destPicture.Pack();
+            const auto fill = [](CCompressRasterMono& raster, PackedPicture& bits) {
+                raster.Reset(true);
+                return raster.CompressFromBits(bits.width, bits.height, bits.bytesPerRow,
+                                               bits.bits.data(), false, false, -1, -1, -1, -1);
+            };
+            int failures = 0;
+            ForEachFailingAllocation(
+                [&] {
+                    ResetError();
+                    if (!fill(source, sourceBits) || !fill(dest, destBits)) {
+                        return true;  // failed before the copy: not counted
+                    }
+                    CRasterRectSource request(2, 3, 21, 18);
+                    CCompressRasterMono& target = same ? source : dest;
+                    return target.CopyRowsTransformed(&request, 6, 5, flags,
+                                                      same ? nullptr : &source);
+                },
+                [&](bool copied) {
+                    if (copied) return;
+                    ++failures;
+                    EXPECT_TRUE(IsErrorPending()) << flags;
+                    ResetError();
+                    EXPECT_FALSE(source.IsOpen()) << flags;
+                    EXPECT_FALSE(dest.IsOpen()) << flags;
+                    if (!same) {
+                        EXPECT_EQ(ReadBack(source), sourcePicture) << flags;
+                    }
+                });
+            EXPECT_GT(failures, 0) << flags;
+        }
+    }
+}
+
+// A colour turn that cannot allocate leaves the raster as it was.
+TEST(Transform, AColourTurnThatCannotAllocateKeepsTheRaster) {
+    CCompressRasterMono raster;
+    const auto numbered = [&] {
+        if (!raster.CreateColor(5, 3, 24, nullptr, 0, nullptr, true)) return false;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) raster.GetBitmap()->GetRowAddress(y)[3 * x] = x + 16 * y;
+        }
+        return true;
+    };
+    const auto isNumbered = [&] {
+        CBitmapS* bitmap = raster.GetBitmap();
+        if (!bitmap || bitmap->GetWidth() != 5 || bitmap->GetHeight() != 3) return false;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                if (bitmap->GetRowAddress(y)[3 * x] != x + 16 * y) return false;
+            }
+        }
+        return true;
+    };
+    int failures = 0;
+    ForEachFailingAllocation(
+        [&] {
+            raster.Reset(true);
+            ResetError();
+            // A failure before the turn is not the turn's.
+            return !numbered() || raster.Transform(kRotate90, 0);
+        },
+        [&](bool turned) {
+            if (turned) return;
+            ++failures;
+            EXPECT_TRUE(IsErrorPending());
+            ResetError();
+            EXPECT_TRUE(isNumbered());
+        });
+    EXPECT_GT(failures, 0);
 }
 
 }  // namespace
