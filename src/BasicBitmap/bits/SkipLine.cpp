@@ -1,9 +1,7 @@
 #include "BasicBitmap/bits/SkipLine.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <utility>
-#include <vector>
+#include <array>
 
 #include "foundation/ErrorRecord.h"
 #include "foundation/Messages.h"
@@ -18,34 +16,39 @@ struct SkipEntry {
     int skip;
 };
 
-// The slots as the library is loaded with them: the higher the slot, the more rows are skipped.
-const std::vector<std::vector<SkipEntry>> kStandardSlots = {
-    {{3, 0}, {-1, 0}},
-    {{5, 0}, {20, 0}, {30, 0}, {50, 0}, {100, 1}, {200, 2}, {400, 2}, {-1, 2}},
-    {{5, 0}, {20, 0}, {30, 0}, {50, 1}, {100, 2}, {200, 3}, {400, 3}, {-1, 3}},
-    {{5, 0}, {20, 0}, {30, 1}, {50, 2}, {100, 3}, {200, 5}, {400, 5}, {-1, 5}},
-    {{15, 0}, {20, 1}, {30, 2}, {50, 3}, {100, 5}, {200, 7}, {400, 8}, {-1, 8}},
-    {{10, 0}, {15, 1}, {30, 3}, {50, 5}, {100, 8}, {200, 11}, {400, 13}, {-1, 13}},
-    {{7.5, 0}, {10, 1}, {15, 1}, {30, 4}, {40, 8}, {100, 12}, {200, 15}, {400, 18}, {-1, 18}},
-    {{5, 0}, {15, 2}, {30, 5}, {40, 12}, {100, 18}, {200, 24}, {400, 29}, {-1, 29}},
-    {{5, 0}, {15, 3}, {30, 6}, {40, 18}, {100, 26}, {200, 31}, {400, 36}, {-1, 36}},
-    {{3, 0}, {15, 4}, {30, 7}, {40, 26}, {100, 35}, {200, 42}, {400, 48}, {-1, 48}},
+struct StandardSlot {
+    int count;
+    SkipEntry entries[CSkipLineSlot::kMaxEntries];
 };
 
-// Fills the slots when first asked, so that no other object's start-up sees them empty.
+// The slots as the library is loaded with them: the higher the slot, the more rows are skipped.
+constexpr StandardSlot kStandardSlots[kSkipLineSlotCount] = {
+    {2, {{3, 0}, {-1, 0}}},
+    {8, {{5, 0}, {20, 0}, {30, 0}, {50, 0}, {100, 1}, {200, 2}, {400, 2}, {-1, 2}}},
+    {8, {{5, 0}, {20, 0}, {30, 0}, {50, 1}, {100, 2}, {200, 3}, {400, 3}, {-1, 3}}},
+    {8, {{5, 0}, {20, 0}, {30, 1}, {50, 2}, {100, 3}, {200, 5}, {400, 5}, {-1, 5}}},
+    {8, {{15, 0}, {20, 1}, {30, 2}, {50, 3}, {100, 5}, {200, 7}, {400, 8}, {-1, 8}}},
+    {8, {{10, 0}, {15, 1}, {30, 3}, {50, 5}, {100, 8}, {200, 11}, {400, 13}, {-1, 13}}},
+    {9, {{7.5, 0}, {10, 1}, {15, 1}, {30, 4}, {40, 8}, {100, 12}, {200, 15}, {400, 18}, {-1, 18}}},
+    {8, {{5, 0}, {15, 2}, {30, 5}, {40, 12}, {100, 18}, {200, 24}, {400, 29}, {-1, 29}}},
+    {8, {{5, 0}, {15, 3}, {30, 6}, {40, 18}, {100, 26}, {200, 31}, {400, 36}, {-1, 36}}},
+    {8, {{3, 0}, {15, 4}, {30, 7}, {40, 26}, {100, 35}, {200, 42}, {400, 48}, {-1, 48}}},
+};
+
+// Fills the slots when first asked, so that no other object's start-up sees them empty. It
+// allocates nothing: the first ask may come from any operation, also one that is short of memory.
 class CStretchYSkipLineCountFirst {
 public:
     CStretchYSkipLineCountFirst() {
         for (int index = 0; index < kSkipLineSlotCount; ++index) {
-            const std::vector<SkipEntry>& entries = kStandardSlots[index];
-            std::vector<double> thresholds;
-            std::vector<int> skips;
-            for (const SkipEntry& entry : entries) {
-                thresholds.push_back(entry.threshold);
-                skips.push_back(entry.skip);
+            const StandardSlot& standard = kStandardSlots[index];
+            double thresholds[CSkipLineSlot::kMaxEntries];
+            int skips[CSkipLineSlot::kMaxEntries];
+            for (int i = 0; i < standard.count; ++i) {
+                thresholds[i] = standard.entries[i].threshold;
+                skips[i] = standard.entries[i].skip;
             }
-            if (!m_slots[index].Set(static_cast<int>(entries.size()), thresholds.data(),
-                                    skips.data())) {
+            if (!m_slots[index].Set(standard.count, thresholds, skips)) {
                 ShowFormattedMessage(
                     "inner error [error : "
                     "CStretchYSkipLineCountFirst::CStretchYSkipLineCountFirst()");

@@ -119,7 +119,8 @@ bool CCompressRasterMono::Save(StreamMode mode, CFileS* file, bool loadAll) {
         LockData(false);
         return false;
     }
-    bool ok = true;
+    // A row waiting in the edit-row cache of an open raster belongs to the content saved.
+    bool ok = !IsOpen() || FlushEditRow(false);
     for (int y = 0; ok && y < m_rowCount; ++y) {
         if (m_rows[y].kind == RowKind::InFile) ok = LoadRowOnDemand(y);
     }

@@ -276,6 +276,36 @@ TEST(AutoCodecRoundTripTest, PicturesWidthsAndLevels) {
     }
 }
 
+// Samples kept with fewer bits: the raw first pixels are written with those bits and the saved
+// mode word carries them (bits - 1 in bits 12-14).
+template <class Codec>
+void CheckFewerSampleBits(size_t modeWordAt) {
+    for (const int bits : {1, 5, 7}) {
+        for (const int width : {1, 33}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, width " << width);
+            Image image = ColourPicture(PictureKind::Noise, width, 6, 4, bits + width);
+            for (auto& row : image) {
+                for (size_t i = 0; i < row.size(); ++i) {
+                    if (i % 4 < 3) row[i] &= static_cast<BYTE>((1 << bits) - 1);
+                }
+            }
+            const auto block = CheckRoundTrip<Codec>(image, 32, [&](CCodecFullColor& codec) {
+                codec.SetSampleBits(bits);
+                codec.SetCodecParam2(9);  // family 1 with pixel 0 of each row raw or from above
+            });
+            ASSERT_GT(block.size(), modeWordAt + 1);
+            EXPECT_EQ(block[modeWordAt + 1] >> 4 & 7, bits - 1);
+        }
+    }
+}
+
+TEST(AutoCodecRoundTripTest, SamplesOfFewerBits) {
+    CheckFewerSampleBits<CCodecFullColor1D>(1);
+    CheckFewerSampleBits<CCodecFullColor2D>(1);
+    CheckFewerSampleBits<CCodecFullColorAutoA>(2);
+    CheckFewerSampleBits<CCodecFullColorAutoB>(10);
+}
+
 TEST(AutoCodecSavedFormTest, BlocksStartWithTheirVersionsAndModeWord) {
     const Image image = ColourPicture(PictureKind::Ramp, 8, 3, 3);
     const auto twoD = CheckRoundTrip<CCodecFullColor2D>(image, 24, [](auto&) {});

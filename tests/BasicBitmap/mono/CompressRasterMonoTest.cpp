@@ -292,6 +292,21 @@ TEST(CompressRaster, ABandBorrowedOverTheEditRowKeepsBothEdits) {
     EXPECT_EQ(ReadBack(raster), picture);
 }
 
+TEST(CompressRaster, AnEditBegunOverTheEditRowKeepsBothEdits) {
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.Create(40, 6));
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    ASSERT_TRUE(raster.SetPixel(1, 2, 1, true));  // waits in the edit-row cache
+    bool created = false;
+    ASSERT_TRUE(raster.BeginEdit(&created));
+    ASSERT_TRUE(raster.FillRect(10, 2, 19, 2, 1, true));
+    ASSERT_TRUE(raster.EndEditCommit(created, true));
+    ASSERT_TRUE(raster.Close(true, false));
+    Picture expected(40, 6);
+    expected.FillRect(1, 2, 1, 2).FillRect(10, 2, 19, 2);
+    EXPECT_EQ(ReadBack(raster), expected);
+}
+
 // ---- Saved form --------------------------------------------------------------------------
 
 Bytes SaveToBytes(CCompressRasterMono& raster, const TempFolder& folder) {

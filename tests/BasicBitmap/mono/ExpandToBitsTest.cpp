@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bits/BitRow.h"
 #include "BasicBitmap/bits/SkipLine.h"
 #include "BasicBitmap/bits/StretchScale.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
+#include "BasicBitmap/mono/RasterBitmap.h"
 #include "foundation/io/WorkFile.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "support/RasterPictures.h"
 #include "support/TempFolder.h"
@@ -178,6 +181,19 @@ TEST(ExpandToBits, RefusesADestinationPastTheBitmap) {
     EXPECT_EQ(TakeError(), "指定した範囲が、ビットマップの範囲外です。");
     EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, 0, 0, 10, 9));
     EXPECT_EQ(TakeError(), "指定した範囲が、ラスターの範囲外です。");
+    EXPECT_FALSE(raster.ExpandToBits(0, 0, 9, 9, 16, 10, 2, bits.data(), 5, 0, 4, 9, false, true, 0,
+                                     nullptr, false));
+    EXPECT_EQ(TakeError(), "範囲外のラスター領域が、指定されました。");
+    raster.SetExpansionMethod(3);
+    EXPECT_FALSE(raster.ExpandToBits(0, 0, 9, 9, 16, 10, 2, bits.data(), 0, 0, 9, 9, false, true, 0,
+                                     nullptr, false));
+    EXPECT_EQ(TakeError(), "この伸長方式には、対応していません。");
+    EXPECT_FALSE(raster.IsOpen());
+    CCompressRasterMono color;
+    ASSERT_TRUE(color.CreateColor(10, 10, 24, nullptr, 0, nullptr, true));
+    EXPECT_FALSE(color.ExpandToBits(0, 0, 9, 9, 16, 10, 2, bits.data(), 0, 0, 9, 9, false, true, 0,
+                                    nullptr, false));
+    EXPECT_EQ(TakeError(), "対応していないイメージのタイプです。");
 }
 
 }  // namespace
@@ -264,6 +280,88 @@ TEST(ExpandToBits, APreparedScaleRecordServesRepeatedCalls) {
                                         0, 0, 89, 39, false, true, 0, &record, false));
         EXPECT_EQ(again.bits, once.bits);
         EXPECT_TRUE(record.GetX().IsBuilt());
+    }
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// Drawing from a raster whose rows are in its work file, with every allocation failing in turn:
+// the call fails with a message, the raster is closed and keeps its rows in the file.
+TEST(ExpandToBits, AFailedDrawingLeavesThePagedRasterAsItWas) {
+    TempFolder folder;
+    SetWorkFolder(folder.Path());
+    const Picture picture = Picture::Random(90, 40, 0.3, 14);
+    for (const int method : {1, 2}) {
+        CCompressRasterMono raster;
+        FillRaster(raster, picture);
+        raster.SetExpansionMethod(method);
+        ASSERT_TRUE(raster.SetLockDataFile(true)) << TakeError();
+        PackedPicture out = Picture(30, 20).Pack();
+        int failures = 0;
+        ForEachFailingAllocation(
+            [&] {
+                return raster.ExpandToBits(0, 0, 29, 19, 30, 20, out.bytesPerRow, out.bits.data(),
+                                           0, 0, 89, 39, false, true, 0, nullptr, true);
+            },
+            [&](bool drawn) {
+                if (drawn) return;
+                ++failures;
+                EXPECT_TRUE(IsErrorPending()) << method;
+                ResetError();
+                EXPECT_FALSE(raster.IsOpen()) << method;
+                EXPECT_FALSE(raster.HasRowTable()) << method;
+            });
+        EXPECT_GT(failures, 0) << method;
+        EXPECT_EQ(ReadBack(raster), picture) << method;
+    }
+    SetWorkFolder("");
+}
+
+}  // namespace
+}  // namespace qmtrace
+
+namespace qmtrace {
+namespace {
+
+// A 1-bit image attached to a raster draws as the same picture held as row codes does, in
+// either polarity.
+TEST(ExpandToBits, AnAttachedImageDrawsAsItsRowCodesDo) {
+    std::mt19937 random(23);
+    const auto pick = [&](int lo, int hi) {
+        return lo + static_cast<int>(random() % (hi - lo + 1));
+    };
+    for (int round = 0; round < 60; ++round) {
+        const Picture picture = Picture::Random(pick(1, 70), pick(1, 25), 0.3, random());
+        const bool reversed = round % 2 == 1;
+        PackedPicture packed = (reversed ? picture.Inverted() : picture).Pack();
+        const BITMAP record = packed.Bitmap();
+        CCompressRasterMono attached;
+        CBitmapS* handle = attached.Attach(&record, reversed ? 1 : 0, 0, true);
+        ASSERT_NE(handle, nullptr) << TakeError();
+        CCompressRasterMono coded;
+        FillRaster(coded, picture);
+        const int sx1 = pick(0, picture.Width() - 1);
+        const int sx2 = pick(sx1, picture.Width() - 1);
+        const int sy1 = pick(0, picture.Height() - 1);
+        const int sy2 = pick(sy1, picture.Height() - 1);
+        const int width = pick(1, 100);
+        const int height = pick(1, 40);
+        const bool invert = pick(0, 1) == 1;
+        const int yMode = pick(0, 1);
+        const auto draw = [&](CCompressRasterMono& raster) {
+            PackedPicture out = Picture::Random(width, height, 0.5, 1).Pack();
+            EXPECT_TRUE(raster.ExpandToBits(0, 0, width - 1, height - 1, width, height,
+                                            out.bytesPerRow, out.bits.data(), sx1, sy1, sx2, sy2,
+                                            invert, true, yMode, nullptr, false))
+                << TakeError();
+            return Picture::FromPacked(out);
+        };
+        EXPECT_EQ(draw(attached), draw(coded)) << round;
+        attached.Detach(handle);
     }
 }
 

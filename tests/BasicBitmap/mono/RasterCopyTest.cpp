@@ -249,8 +249,7 @@ TEST(RasterPagingBand, SavingAnOpenPagedRasterKeepsItsEdits) {
     FillRaster(raster, picture);
     ASSERT_TRUE(raster.SetLockDataFile(true));
     ASSERT_TRUE(raster.Open(0, -1, -1));
-    ASSERT_TRUE(raster.WriteRowSpan(2, 0, 29, 1));
-    ASSERT_TRUE(raster.FlushEditRow(false));
+    ASSERT_TRUE(raster.WriteRowSpan(2, 0, 29, 1));  // waits in the edit-row cache
     const std::string path = folder.File("saved.bin");
     ASSERT_TRUE(raster.SaveToFile(path.c_str(), true));
     ASSERT_TRUE(raster.Close(true, false));
@@ -338,6 +337,9 @@ TEST(RasterPagingBand, AFailedPageInKeepsTheWorkFile) {
     PackedPicture out = Picture(30, 6).Pack();
     BITMAP bitmap = out.Bitmap();
     EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
+    EXPECT_TRUE(IsErrorPending());
+    ResetError();
+    EXPECT_FALSE(raster.SetLockDataFile(false)) << "the content is still in the file";
     EXPECT_TRUE(IsErrorPending());
     ResetError();
     WriteFileBytes(raster.GetName(), form);

@@ -12,6 +12,7 @@
 #include "BasicBitmap/mono/ColorToMonoPara.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
+#include "BasicBitmap/mono/RowBufferCache.h"
 #include "support/Errors.h"
 #include "support/FailingAllocation.h"
 #include "support/Picture.h"
@@ -73,6 +74,38 @@ Picture TestedPixels(CCompressRasterMono& raster) {
         for (int x = 0; x < kWidth; ++x) picture.Set(x, y, raster.TestBitmapPixel(x, y));
     }
     return picture;
+}
+
+// With rows 10, 17 and 20 in the three lines of a slot, a row that is not cached takes the line
+// of the cached row farther from it, the lowest or the highest; on equal distances the lowest.
+TEST(RowBufferCache, TheFartherCachedRowGivesUpItsLine) {
+    struct Case {
+        int request;
+        int evicted;
+    };
+    for (const Case& c : {Case{12, 20}, Case{15, 10}, Case{30, 10}, Case{2, 20}}) {
+        CRowBufferCache cache(2, 0.000006, 3);  // 3 lines of 2 bytes
+        CCompressRasterMono key;
+        bool valid = true;
+        for (const int y : {10, 20, 17}) ASSERT_NE(cache.GetRow(&valid, y, &key, 2, 100), nullptr);
+        ASSERT_EQ(cache.GetCapacityOf(&key), 3);
+        ASSERT_NE(cache.GetRow(&valid, c.request, &key, 2, 100), nullptr);
+        EXPECT_FALSE(valid);
+        for (const int y : {10, 17, 20}) {
+            EXPECT_EQ(cache.IsCached(&key, y), y != c.evicted) << c.request << " row " << y;
+        }
+        EXPECT_TRUE(cache.IsCached(&key, c.request));
+    }
+    // The row next to an evicted end becomes the end: 10, 12, 17 -> 12, 16, 17 -> 11, 12, 16.
+    CRowBufferCache cache(2, 0.000006, 3);
+    CCompressRasterMono key;
+    bool valid = true;
+    for (const int y : {10, 20, 17, 12, 16, 11}) {
+        ASSERT_NE(cache.GetRow(&valid, y, &key, 2, 100), nullptr);
+    }
+    for (int y = 0; y < 30; ++y) {
+        EXPECT_EQ(cache.IsCached(&key, y), y == 11 || y == 12 || y == 16) << y;
+    }
 }
 
 // Three rasters share two slots, so that asking for their rows in turn evicts whole slots; an

@@ -1,6 +1,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "BasicBitmap/mono/RasterRectSource.h"
 #include "support/Errors.h"
 #include "support/FailingAllocation.h"
+#include "support/MessageCapture.h"
 #include "support/Picture.h"
 #include "support/RasterPictures.h"
 
@@ -256,6 +258,76 @@ TEST(Transform, TurnsAColourRaster) {
             }
         }
     }
+}
+
+// A copy that cannot allocate fails with a message and leaves both rasters closed and the
+// source of a copy between rasters as it was.
+TEST(TransformedCopy, ACopyThatCannotAllocateClosesBothRasters) {
+    const Picture sourcePicture = Picture::Random(40, 30, 0.4, 7);
+    const Picture destPicture = Picture::Random(40, 30, 0.4, 8);
+    for (const int flags : {0, kCopyAnd | kMirrorY, int{kRotate90}, kRotate270 | kCopyOr}) {
+        for (const bool same : {false, true}) {
+            CCompressRasterMono source;
+            CCompressRasterMono dest;
+            PackedPicture sourceBits = sourcePicture.Pack();
+            PackedPicture destBits = destPicture.Pack();
+            const auto fill = [](CCompressRasterMono& raster, PackedPicture& bits) {
+                raster.Reset(true);
+                return raster.CompressFromBits(bits.width, bits.height, bits.bytesPerRow,
+                                               bits.bits.data(), false, false, -1, -1, -1, -1);
+            };
+            int failures = 0;
+            ForEachFailingAllocation(
+                [&] {
+                    ResetError();
+                    if (!fill(source, sourceBits) || !fill(dest, destBits)) {
+                        return true;  // failed before the copy: not counted
+                    }
+                    CRasterRectSource request(2, 3, 21, 18);
+                    CCompressRasterMono& target = same ? source : dest;
+                    return target.CopyRowsTransformed(&request, 6, 5, flags,
+                                                      same ? nullptr : &source);
+                },
+                [&](bool copied) {
+                    if (copied) return;
+                    ++failures;
+                    EXPECT_TRUE(IsErrorPending()) << flags;
+                    ResetError();
+                    EXPECT_FALSE(source.IsOpen()) << flags;
+                    EXPECT_FALSE(dest.IsOpen()) << flags;
+                    if (!same) {
+                        EXPECT_EQ(ReadBack(source), sourcePicture) << flags;
+                    }
+                });
+            EXPECT_GT(failures, 0) << flags;
+        }
+    }
+}
+
+// The line writers know three values; the rotated kernel knows only the two quarter turns.
+TEST(TransformedCopy, KernelsRefuseWhatTheyDoNotKnow) {
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.Create(16, 4));
+    BYTE row[2] = {0x5A, 0x5A};
+    const RASTER_RUN run = {2, 9, 0};
+    CopyRecord record;
+    record.sx1 = 0;
+    record.sx2 = 15;
+    EXPECT_TRUE(raster.SetHoriLineDataForContinuousToAny(-1, row, 1, &run, record));
+    EXPECT_EQ(row[0], 0x5A);
+    EXPECT_FALSE(raster.SetHoriLineDataForContinuousToAny(2, row, 1, &run, record));
+    EXPECT_EQ(TakeError(),
+              "Programming error ： CCompressRasterMono::SetHoriLineDataForContinuousToAny() "
+              "でエラーが起きました。");
+    EXPECT_FALSE(raster.SetVertLineDataForContinuousToAny(2, 0, 1, &run, record));
+    EXPECT_EQ(TakeError(),
+              "Programming error ： CCompressRasterMono::SetVertLineDataForContinuousToAny() "
+              "でエラーが起きました。");
+    MessageCapture boxes;
+    record.rotated = true;
+    EXPECT_TRUE(raster.CopyRowRotated(0, 0, 15, record));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"90度と270度以外は、対応していません。"});
+    EXPECT_FALSE(IsErrorPending());
 }
 
 // A colour turn that cannot allocate leaves the raster as it was.
