@@ -421,6 +421,18 @@ bool CCodecFullColorAutoB::OnStorageOpen() {
     return true;
 }
 
+bool CCodecFullColorAutoB::BuildDecodeTables() {
+    // The coders' 65,536-entry tables serve only the fast decode table of the own code, which
+    // reads those of the channel coders; decoding frees them all once it is prepared. For a
+    // small image, filling them for every coder of the sets would be most of the work.
+    if (!UsesOwnCoder()) return true;
+    if (!BuildInverseTables() || !CHuffmanCodeBase::BuildDecodeTables()) return false;
+    for (int c = 0; c < kFullColorChannels; ++c) {
+        if (!GetChannelCoder(c).BuildDecodeTables()) return false;
+    }
+    return true;
+}
+
 bool CCodecFullColorAutoB::PrepareDecode() {
     // The coders' tables are rebuilt here; the context tables follow them.
     ClearContextDecodeTables();

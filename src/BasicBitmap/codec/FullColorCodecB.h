@@ -150,6 +150,7 @@ public:
     int GetMaxCodeLength() const override;
     bool OnStorageOpen() override;
     bool OnStorageClose() override;
+    bool BuildDecodeTables() override;
     bool PrepareDecode() override;
     bool Save() override;
     bool Load() override;
