@@ -249,6 +249,40 @@ uint32_t CContextDecodeTable::LinkLongCodes(const CHuffmanCodeBase& coder, uint3
            static_cast<uint32_t>(bits) << kLinkBitsShift;
 }
 
+void CContextDecodeTable::FillCoderEntries(const CHuffmanCodeBase& coder, uint32_t* entries) {
+    constexpr uint32_t kPrefixes = 1u << kIndexBits;
+    auto settle = [&](uint32_t prefix) {
+        entries[prefix] = MakeEntry(coder, prefix, kIndexBits);
+        if (entries[prefix] == 0 && BeginsLongCodes(coder, prefix, kIndexBits)) {
+            entries[prefix] = LinkLongCodes(coder, prefix);
+        }
+    };
+    const int size = coder.GetShortTableSize();
+    const int shortBits = size > 0 ? std::countr_zero(static_cast<unsigned>(size)) : 0;
+    if (size == 0 || shortBits > kIndexBits) {
+        for (uint32_t prefix = 0; prefix < kPrefixes; ++prefix) settle(prefix);
+        return;
+    }
+    // A short code fills the run of prefixes that begin with it; only the prefixes of longer
+    // codes need to be settled one by one. This is the work of opening a small image.
+    const uint32_t span = 1u << (kIndexBits - shortBits);
+    for (uint32_t index = 0; index < static_cast<uint32_t>(size); ++index) {
+        uint32_t symbol = 0;
+        const int length = ShortTableStep(coder, index, &symbol);
+        uint32_t* run = entries + index * span;
+        if (length < 0) {
+            for (uint32_t k = 0; k < span; ++k) settle(index * span + k);
+            continue;
+        }
+        uint32_t entry = 0;
+        if (length > 0) {
+            const uint32_t next = symbol < m_nextCoder.size() ? m_nextCoder[symbol] : 0;
+            entry = symbol | static_cast<uint32_t>(length) << kLengthShift | next << kNextShift;
+        }
+        std::fill(run, run + span, entry);
+    }
+}
+
 bool CContextDecodeTable::Build(std::span<const CHuffmanCodeBase* const> coders,
                                 std::span<const uint8_t> nextCoder) {
     m_coderCount = 0;
@@ -259,15 +293,10 @@ bool CContextDecodeTable::Build(std::span<const CHuffmanCodeBase* const> coders,
         m_coders.assign(coders.begin(), coders.end());
         m_nextCoder.assign(nextCoder.begin(), nextCoder.end());
         m_longEntries.clear();
-        uint32_t* entry = m_entries.GetData();
+        uint32_t* entries = m_entries.GetData();
         for (const CHuffmanCodeBase* coder : coders) {
-            for (uint32_t prefix = 0; prefix < kPrefixes; ++prefix) {
-                *entry = MakeEntry(*coder, prefix, kIndexBits);
-                if (*entry == 0 && BeginsLongCodes(*coder, prefix, kIndexBits)) {
-                    *entry = LinkLongCodes(*coder, prefix);
-                }
-                ++entry;
-            }
+            FillCoderEntries(*coder, entries);
+            entries += kPrefixes;
         }
         m_coderCount = static_cast<int>(coders.size());
         return true;
@@ -422,15 +451,11 @@ bool CCodecFullColorAutoB::OnStorageOpen() {
 }
 
 bool CCodecFullColorAutoB::BuildDecodeTables() {
-    // The coders' 65,536-entry tables serve only the fast decode table of the own code, which
-    // reads those of the channel coders; decoding frees them all once it is prepared. For a
-    // small image, filling them for every coder of the sets would be most of the work.
+    // The coders' 65,536-entry tables serve only the fast decode table of the own code; decoding
+    // frees them once it is prepared. With the token coders nothing reads them, and for a small
+    // image filling them for every coder of the sets would be most of the work.
     if (!UsesOwnCoder()) return true;
-    if (!BuildInverseTables() || !CHuffmanCodeBase::BuildDecodeTables()) return false;
-    for (int c = 0; c < kFullColorChannels; ++c) {
-        if (!GetChannelCoder(c).BuildDecodeTables()) return false;
-    }
-    return true;
+    return CCodecFullColorAuto::BuildDecodeTables();
 }
 
 bool CCodecFullColorAutoB::PrepareDecode() {
@@ -440,7 +465,7 @@ bool CCodecFullColorAutoB::PrepareDecode() {
 }
 
 bool CCodecFullColorAutoB::OnStorageClose() {
-    ClearContextDecodeTables();
+    // The context decode tables follow the codes, not the storage: they stay for the next opening.
     m_tokenLookup.clear();
     m_tokenLookup.shrink_to_fit();
     for (auto& set : m_literalSets) {
@@ -787,6 +812,7 @@ bool CCodecFullColorAutoB::BuildContextDecodeTables() {
         }
         if (!UsesTokenSet()) return true;
         std::vector<const CHuffmanCodeBase*> coders;
+        coders.reserve(static_cast<size_t>(m_tokenSet->GetCount()));
         for (int i = 0; i < m_tokenSet->GetCount(); ++i) coders.push_back(&m_tokenSet->GetCoder(i));
         // Runs, and whatever is not a cube symbol, are followed by the first coder.
         const uint32_t escapes = static_cast<uint32_t>(GetEscapeCount());

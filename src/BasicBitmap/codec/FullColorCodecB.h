@@ -113,6 +113,7 @@ private:
 
     uint32_t MakeEntry(const CHuffmanCodeBase& coder, uint32_t prefix, int indexBits) const;
     uint32_t LinkLongCodes(const CHuffmanCodeBase& coder, uint32_t prefix);
+    void FillCoderEntries(const CHuffmanCodeBase& coder, uint32_t* entries);
 
     CMallocMemoryBlock<uint32_t> m_entries;
     std::vector<uint32_t> m_longEntries;
