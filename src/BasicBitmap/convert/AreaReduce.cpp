@@ -106,7 +106,7 @@ bool BuildBoxRanges(int* maxLength, int* ranges, int srcLo, int srcHi, int dstLo
     if (!map.Set(dstLo, srcLo - 0.5, dstHi + 1, srcHi + 1.5)) return false;
     int start = srcLo;
     for (int d = dstLo; d <= dstHi; ++d) {
-        const int m = RoundToInt(map.Map(d + 1));
+        const int m = RoundToInt(map.Evaluate(d + 1));
         int end = m - 1;
         end = std::max(end, start);
         start = std::max(start, srcLo);

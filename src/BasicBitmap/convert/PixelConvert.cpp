@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kPlanesMessage = "ビットマップのプレーン数が、１ではありません。";
 constexpr const char* kDepthPairMessage = "この色数には、対応していません。";
-constexpr const char* kCompressedTargetMessage = "圧縮データには、対応していません。";
 
 int GetImagePlanes(const CImageReference& image) {
     switch (image.GetKind()) {
@@ -169,10 +168,10 @@ bool CPixelConvert::CopySelectingRaster(const CImageReference& dst, int x1, int 
             !yMap.Set(0, 0, height - 1, reducedHeight - 1)) {
             return false;
         }
-        sx1 = RoundToInt(xMap.Map(sx1));
-        sx2 = RoundToInt(xMap.Map(sx2));
-        sy1 = RoundToInt(yMap.Map(sy1));
-        sy2 = RoundToInt(yMap.Map(sy2));
+        sx1 = RoundToInt(xMap.Evaluate(sx1));
+        sx2 = RoundToInt(xMap.Evaluate(sx2));
+        sy1 = RoundToInt(yMap.Evaluate(sy1));
+        sy2 = RoundToInt(yMap.Evaluate(sy2));
         m_reducedRaster = 1;
     }
     CRasterSelectionGuard selection;
@@ -413,7 +412,7 @@ bool CPixelConvert::ConvertRect(const CImageReference& dst, int x1, int y1, int 
     CRasterAccess source;
     source.AttachImage(src);
     if (GetImagePlanes(dst) != 1 || GetImagePlanes(src) != 1) return ReportError(kPlanesMessage);
-    if (IsCompressedTarget(dst)) return ReportError(kCompressedTargetMessage);
+    if (IsCompressedTarget(dst)) return ReportError(kTextCompressedNotSupported);
     const int srcBits = src.GetBitCount();
     const int dstBits = dst.GetBitCount();
     const int width = x2 - x1 + 1;
