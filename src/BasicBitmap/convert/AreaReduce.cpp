@@ -392,18 +392,14 @@ bool CPixelConvert::ReduceCopy(int dstX1, int dstY1, int dstX2, int dstY2,
 
     CPaletteS palette;
     uint32_t noColors[256] = {};
-    CBitmapS* colors = GetImageColorBitmap(src);
     int colorCount = 0;
+    const CColorEntry* colors = nullptr;
     if (state.srcBits <= 8) {
         state.lookup = noColors;
-        if (colors) {
-            if (!colors->EnsureRasterData()) return false;
-            colorCount = colors->GetPaletteCount();
-            if (colorCount > 0 && colors->GetPaletteColors()) {
-                state.lookup = palette.MakeColorWords(colorCount, colors->GetPaletteColors(),
-                                                      1 << state.srcBits);
-                if (!state.lookup) return false;
-            }
+        if (!GetImagePalette(src, &colorCount, &colors)) return false;
+        if (colorCount > 0) {
+            state.lookup = palette.MakeColorWords(colorCount, colors, 1 << state.srcBits);
+            if (!state.lookup) return false;
         }
     }
 

@@ -460,18 +460,16 @@ bool CPixelConvert::ConvertRect(const CImageReference& dst, int x1, int y1, int 
     CPaletteS palette;
     uint32_t noColors[256] = {};
     const bool paletteSource = srcBits == 4 || srcBits == 8;
+    int colorCount = 0;
+    const CColorEntry* colors = nullptr;
     if (wide && paletteSource) {
         const int entries = srcBits == 4 ? 16 : 256;
         tables.palette = noColors;
-        if (CBitmapS* colors = GetImageColorBitmap(src)) {
-            if (!colors->EnsureRasterData()) return false;
-            if (colors->GetPaletteCount() > 0 && colors->GetPaletteColors()) {
-                tables.palette = palette.MakeColorWords(colors->GetPaletteCount(),
-                                                        colors->GetPaletteColors(), entries);
-                if (!tables.palette) return false;
-            }
+        if (!GetImagePalette(src, &colorCount, &colors)) return false;
+        if (colorCount > 0) {
+            tables.palette = palette.MakeColorWords(colorCount, colors, entries);
+            if (!tables.palette) return false;
         }
-        if (IsErrorPending()) return false;
     }
     if (srcBits == 24 || srcBits == 32) tables.widen = GetWideningTable(src);
 
@@ -484,9 +482,7 @@ bool CPixelConvert::ConvertRect(const CImageReference& dst, int x1, int y1, int 
         for (int i = 0; i < 6; ++i) m_box[i] = static_cast<BYTE>(bounds[i] >> m_levelShift);
         tables.box = m_box;
         if (paletteSource && tables.palette) {
-            const CBitmapS* colors = GetImageColorBitmap(src);
-            const int count =
-                std::min(colors ? colors->GetPaletteCount() : 0, srcBits == 4 ? 16 : 256);
+            const int count = std::min(colorCount, srcBits == 4 ? 16 : 256);
             for (int i = 0; i < count; ++i) {
                 BYTE pixel[3];
                 PutPalette3(pixel, tables.palette[i]);
