@@ -107,8 +107,16 @@ void CopyBits(int dstX, BYTE* dst, int srcX1, int srcX2, const BYTE* src, bool i
     writeEdge(firstByte);
     if (lastByte == firstByte) return;
     int64_t byte = firstByte + 1;
-    // Whole words in the middle: nine source bytes make eight destination bytes.
     const int shift = static_cast<int>(offset & 7);
+    if (shift == 0 && !invert) {
+        // Source and destination bytes line up: the middle bytes are a plain copy, and all of
+        // them lie inside the source range.
+        const int64_t middle = lastByte - byte;
+        if (middle > 0) std::memmove(dst + byte, source.Pointer(sourceBitOf(byte) >> 3), middle);
+        writeEdge(lastByte);
+        return;
+    }
+    // Whole words in the middle: nine source bytes make eight destination bytes.
     for (; byte + 8 <= lastByte; byte += 8) {
         const int64_t sourceByte = sourceBitOf(byte) >> 3;
         if (!source.HasNine(sourceByte)) break;

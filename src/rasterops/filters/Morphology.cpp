@@ -63,17 +63,32 @@ void Dilate3x3(BYTE* out, const BYTE* in, ptrdiff_t stride, ptrdiff_t count) {
     });
 }
 
-void Dilate2x2(BYTE* out, const BYTE* in, ptrdiff_t stride, ptrdiff_t count) {
-    std::memset(out, 0, count);
-    ForEachByteUnlike(in, count, 0x00, [&](ptrdiff_t i) {
-        const BYTE value = in[i];
+// The 2x2 steps work in place. A dilating byte writes only to itself and to bytes after it, so
+// a walk from the last byte back meets every byte still as it was; an eroding byte writes only to
+// itself and to bytes before it, so a walk from the first byte on does. Either way there is no
+// second buffer to clear and copy back. Writes that would leave the byte range are dropped: only
+// the range changes. The walks pass over whole words that cannot act.
+void Dilate2x2(BYTE* image, ptrdiff_t stride, ptrdiff_t count) {
+    ptrdiff_t i = count;
+    while (i > 0) {
+        if (i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, image + i - 8, sizeof word);
+            if (word == 0) {
+                i -= 8;
+                continue;
+            }
+        }
+        --i;
+        const BYTE value = image[i];
+        if (value == 0) continue;
         const BYTE grown = static_cast<BYTE>(value | value >> 1);
         const BYTE right = SpillRight(value);
-        for (BYTE* row : {out + i, out + i + stride}) {
-            row[0] |= grown;
-            row[1] |= right;
-        }
-    });
+        image[i] = grown;
+        if (i + 1 < count) image[i + 1] |= right;
+        if (i + stride < count) image[i + stride] |= grown;
+        if (i + stride + 1 < count) image[i + stride + 1] |= right;
+    }
 }
 
 void Erode3x3(BYTE* out, const BYTE* in, ptrdiff_t stride, ptrdiff_t count) {
@@ -91,18 +106,30 @@ void Erode3x3(BYTE* out, const BYTE* in, ptrdiff_t stride, ptrdiff_t count) {
     });
 }
 
-void Erode2x2(BYTE* out, const BYTE* in, ptrdiff_t stride, ptrdiff_t count) {
-    std::memcpy(out, in, count);
-    ForEachByteUnlike(in, count, 0xFF, [&](ptrdiff_t i) {
-        // A clear pixel clears itself and its neighbours to the left, above and above-left.
-        const BYTE hole = static_cast<BYTE>(~in[i]);
-        const BYTE grown = static_cast<BYTE>(~(hole | hole << 1));
-        const BYTE left = static_cast<BYTE>(~SpillLeft(hole));
-        for (BYTE* row : {out + i, out + i - stride}) {
-            row[-1] &= left;
-            row[0] &= grown;
+void Erode2x2(BYTE* image, ptrdiff_t stride, ptrdiff_t count) {
+    ptrdiff_t i = 0;
+    while (i < count) {
+        if (count - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, image + i, sizeof word);
+            if (word == ~uint64_t{0}) {
+                i += 8;
+                continue;
+            }
         }
-    });
+        const BYTE value = image[i];
+        if (value != 0xFF) {
+            // A clear pixel clears itself and its neighbours to the left, above and above-left.
+            const BYTE hole = static_cast<BYTE>(~value);
+            const BYTE grown = static_cast<BYTE>(~(hole | hole << 1));
+            const BYTE left = static_cast<BYTE>(~SpillLeft(hole));
+            image[i] &= grown;
+            if (i >= 1) image[i - 1] &= left;
+            if (i >= stride) image[i - stride] &= grown;
+            if (i >= stride + 1) image[i - stride - 1] &= left;
+        }
+        ++i;
+    }
 }
 
 using Step = void (*)(BYTE* out, const BYTE* in, ptrdiff_t stride, ptrdiff_t count);
@@ -111,6 +138,14 @@ bool RunStep(Step step, BYTE* work, BYTE* image, ptrdiff_t stride, ptrdiff_t byt
     if (byteCount < 0) return ReportError(kTextBadByteCount);
     step(work, image, stride, byteCount);
     std::memcpy(image, work, byteCount);
+    return true;
+}
+
+using StepInPlace = void (*)(BYTE* image, ptrdiff_t stride, ptrdiff_t count);
+
+bool RunStepInPlace(StepInPlace step, BYTE* image, ptrdiff_t stride, ptrdiff_t byteCount) {
+    if (byteCount < 0) return ReportError(kTextBadByteCount);
+    step(image, stride, byteCount);
     return true;
 }
 
@@ -159,7 +194,7 @@ bool DilateErodeBuffer(BYTE* work, BYTE* image, ptrdiff_t stride, ptrdiff_t byte
                 return false;
         }
     }
-    if (size % 2 != 0 && !RunStep(dilate ? Dilate2x2 : Erode2x2, work, image, stride, byteCount)) {
+    if (size % 2 != 0 && !RunStepInPlace(dilate ? Dilate2x2 : Erode2x2, image, stride, byteCount)) {
         return false;
     }
     if (!progress) return true;

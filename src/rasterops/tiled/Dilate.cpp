@@ -20,13 +20,23 @@ constexpr char kStepDilation[] = "膨張";
 constexpr int kBorderRows = 8;
 constexpr int kMarginBeyondReach = 8;
 
+// The pixel count and the work buffer of the steps, kept from tile to tile so that it is allocated
+// and first touched once rather than for every tile.
+struct DilateJob {
+    int n = 0;
+    CNewMemoryBlock<BYTE> work;
+};
+
 bool DilateTile(CCompressRasterMono* raster, const RASTER_TILE_INFO& tile, void* userData) {
-    const int n = *static_cast<const int*>(userData);
+    DilateJob& job = *static_cast<DilateJob*>(userData);
+    const int n = job.n;
     const BITMAP& bitmap = *tile.bitmap;
     const ptrdiff_t stride = bitmap.bmWidthBytes;
     const int64_t size = static_cast<int64_t>(bitmap.bmHeight) * stride;
-    CNewMemoryBlock<BYTE> work;
-    if (!work.Alloc(size, Fill::Zero)) return false;
+    // The steps never read what the work buffer held before, so a buffer from an earlier tile
+    // will do as it is.
+    CNewMemoryBlock<BYTE>& work = job.work;
+    if (work.GetCount() < size && !work.Alloc(size, Fill::Zero)) return false;
     CRasterProgressSubRange progress;
     progress.SetRaster(raster);
     progress.Setup(tile.nTileIndex, tile.nTileCount, tile.progress);
@@ -48,8 +58,10 @@ bool CCompressRasterMono::Dilate(int x1, int y1, int x2, int y2, int n, int tile
     if (!session.Start()) return false;
     // Each step reaches one pixel further; the margin covers |n| / 2 + 1 pixels with room.
     const int margin = SaturateToInt(std::abs(int64_t{n}) / 2 + kMarginBeyondReach);
+    DilateJob job;
+    job.n = n;
     return ProcessInTiles(DilateTile, 0, x1, y1, x2, y2, tileWidth, margin, margin, tileHeight,
-                          margin, kBorderRows, false, false, &progress, &n);
+                          margin, kBorderRows, false, false, &progress, &job);
 }
 
 }  // namespace qmtrace

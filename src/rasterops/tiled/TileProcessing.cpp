@@ -69,7 +69,8 @@ struct TileBand {
     int left = 0;  // the first column and row of the band in the raster
     int top = 0;
 
-    bool Start(int x1, int x2, int y1, int y2) {
+    bool Start(int x1, int x2, int y1, int y2, int compressionMethod) {
+        method = compressionMethod;
         left = x1;
         top = y1;
         width = x2 - x1 + 1;
@@ -105,6 +106,7 @@ struct TileBand {
     bool Compress() {
         if (compressed) return true;
         compressed = NewObject<CCompressRasterMono>();
+        if (compressed) compressed->SetCompressionMethod(method);
         if (!compressed || !compressed->CompressFromBits(width, rows, rowBytes, bits.data(), false,
                                                          false, -1, -1, -1, -1)) {
             compressed.reset();
@@ -117,11 +119,47 @@ struct TileBand {
     // Writes the band into its rows of the raster.
     bool WriteTo(CCompressRasterMono& raster) {
         if (!Compress()) return false;
+        // A band as wide as the raster, compressed as the raster compresses, hands over its row
+        // codes as they are: a copy through pixels would expand each row only to compress the
+        // same bits again. A raster whose rows are held expanded takes them through pixels.
+        if (left == 0 && width == raster.GetWidth() && !raster.GetRowTableRow(top)) {
+            return raster.CopyRows(top, compressed.get(), 0, rows - 1);
+        }
         CRasterRectSource request(0, 0, width - 1, rows - 1);
         return raster.CopyRowsTransformed(&request, left, top, 0, compressed.get());
     }
 
     std::unique_ptr<CCompressRasterMono> compressed;
+    int method = 0;  // the raster's compression method, for the band's rows
+};
+
+// The bitmap handed to the tile callbacks, kept from tile to tile while its size stays: a new one
+// for every tile would cost its allocation and the first touch of every page each time.
+class CTileBitmap {
+public:
+    BITMAP* Prepare(int width, int height, int dpiX, int dpiY) {
+        if (!m_bitmap || width != m_width || height != m_height) {
+            m_bitmap.reset();
+            m_bitmap = Guarded([] { return NewBitmapS(); });
+            if (!m_bitmap ||
+                !m_bitmap->Create(width, height, 1, 1, dpiX, dpiY, true, false, true)) {
+                m_bitmap.reset();
+                return nullptr;
+            }
+            m_width = width;
+            m_height = height;
+        }
+        m_record = m_bitmap->GetBitmapRecord();
+        return &m_record;
+    }
+
+    BYTE* Row(int y) { return m_bitmap->GetRowAddress(y); }
+
+private:
+    std::unique_ptr<CBitmapS> m_bitmap;
+    BITMAP m_record = {};
+    int m_width = -1;
+    int m_height = -1;
 };
 
 struct TileSettings {
@@ -240,28 +278,26 @@ bool ProcessTile(CCompressRasterMono* raster, const TileSettings& settings, int 
 // band of results.
 bool ProcessGatheredTile(CCompressRasterMono* raster, const TileSettings& settings, int index,
                          int count, const RECT& tile, CBandSource& source, bool direct,
-                         TileBand& band, int dpiX, int dpiY) {
+                         TileBand& band, CTileBitmap& tileBitmap, int dpiX, int dpiY) {
     RASTER_PROGRESS_PARA progress = TileProgress(settings);
     const RECT extended = ExtendedRect(*raster, tile, settings);
-    std::unique_ptr<CBitmapS> bitmap = Guarded([] { return NewBitmapS(); });
-    if (!bitmap || !bitmap->Create(extended.right - extended.left + 1 + 2 * settings.borderX,
-                                   extended.bottom - extended.top + 1 + 2 * settings.borderY, 1, 1,
-                                   dpiX, dpiY, true, false, true)) {
-        return false;
-    }
-    BITMAP record = bitmap->GetBitmapRecord();
+    BITMAP* bitmap =
+        tileBitmap.Prepare(extended.right - extended.left + 1 + 2 * settings.borderX,
+                           extended.bottom - extended.top + 1 + 2 * settings.borderY, dpiX, dpiY);
+    if (!bitmap) return false;
+    BITMAP& record = *bitmap;
     // The callbacks address the rows from the first one on; rows that could only be had one by
     // one will not do.
     if (!record.bmBits) return ReportError(kTextOutOfMemory);
     const size_t rowBytes = static_cast<size_t>(record.bmWidth + 7) / 8;
-    for (int y = 0; y < record.bmHeight; ++y) std::memset(bitmap->GetRowAddress(y), 0, rowBytes);
+    for (int y = 0; y < record.bmHeight; ++y) std::memset(tileBitmap.Row(y), 0, rowBytes);
     for (int y = extended.top; y <= extended.bottom; ++y) {
-        CopyBits(settings.borderX, bitmap->GetRowAddress(settings.borderY + (y - extended.top)),
+        CopyBits(settings.borderX, tileBitmap.Row(settings.borderY + (y - extended.top)),
                  extended.left, extended.right, source.Row(y), false);
     }
     RASTER_TILE_INFO info = DescribeTile(settings, index, count, tile, extended);
     info.progress = &progress;
-    info.bitmap = &record;
+    info.bitmap = bitmap;
     if (!settings.callback(raster, info, settings.userData)) return false;
     if (direct) {
         source.Put(record, info.inBitmap, tile);
@@ -299,16 +335,19 @@ bool ProcessGatheredTiles(CCompressRasterMono* raster, const TileSettings& setti
         }
         return true;
     };
+    // Kept from one row of tiles to the next, so that their memory is allocated and touched once.
+    CBandSource source;
+    CTileBitmap tileBitmap;
     for (int row = 0; row < rows.GetBandCount(); ++row) {
         int top = 0, bottom = 0;
         rows.GetBand(row, top, bottom);
         const RECT reach =
             ExtendedRect(*raster, {settings.work.left, top, settings.work.right, bottom}, settings);
-        CBandSource source;
         if (!source.Load(*raster, reach.top, reach.bottom)) return false;
         if (!settleBandsAbove(reach.top)) return false;
         TileBand* band = Guarded([&] { return &pending.emplace_back(); });
-        if (!band || !band->Start(settings.work.left, settings.work.right, top, bottom)) {
+        if (!band || !band->Start(settings.work.left, settings.work.right, top, bottom,
+                                  raster->GetCompressionMethod())) {
             return false;
         }
         bool done = true;
@@ -319,7 +358,8 @@ bool ProcessGatheredTiles(CCompressRasterMono* raster, const TileSettings& setti
             tile.bottom = bottom;
             const int index = row * columns.GetBandCount() + column;
             done = ProcessGatheredTile(raster, settings, index, tileCount, tile, source, direct,
-                                       *band, defaults.GetResolutionX(), defaults.GetResolutionY());
+                                       *band, tileBitmap, defaults.GetResolutionX(),
+                                       defaults.GetResolutionY());
         }
         if (direct) band->TakeRows(source);
         if (direct && done && !writeBandsAbove(INT_MAX)) return false;
