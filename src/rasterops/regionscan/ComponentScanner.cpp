@@ -78,21 +78,31 @@ void CComponentScanner::Count(int64_t pixels) {
     m_pixelCount = static_cast<int>(std::min<int64_t>(m_pixelCount + pixels, m_countLimit));
 }
 
-bool CComponentScanner::Push(int x, int y) {
-    if (m_depth == m_stack.GetSize() &&
-        !m_stack.SetSize(std::max(2 * m_stack.GetSize(), kInitialStack)))
-        return false;
+bool CComponentScanner::HandOverBatch() {
+    const bool accepted =
+        OnComponentPoints({m_buffer.GetData(), static_cast<size_t>(m_entries)}, false);
+    m_entries = 0;
+    return accepted;
+}
+
+bool CComponentScanner::GrowStack() {
+    return m_stack.SetSize(std::max(2 * m_stack.GetSize(), kInitialStack));
+}
+
+// Every pixel of a component passes here once, so the rare work (a larger stack, a full batch)
+// stays out of line and the rest can be inlined into the fill loop.
+// The box already holds the component's first pixel when this is called.
+[[gnu::always_inline]] inline bool CComponentScanner::Push(int x, int y) {
+    if (m_depth == m_stack.GetSize() && !GrowStack()) return false;
     m_stack[m_depth++] = {x, y};
-    Widen(x, y, x, y);
+    m_box.left = std::min(m_box.left, x);
+    m_box.top = std::min(m_box.top, y);
+    m_box.right = std::max(m_box.right, x);
+    m_box.bottom = std::max(m_box.bottom, y);
     Count(1);
     if (x >= m_window.left && x <= m_window.right && y >= m_window.top && y <= m_window.bottom) {
         m_buffer[m_entries++] = {x, y};
-        if (m_entries >= m_capacity) {
-            const bool accepted =
-                OnComponentPoints({m_buffer.GetData(), static_cast<size_t>(m_entries)}, false);
-            m_entries = 0;
-            if (!accepted) return false;
-        }
+        if (m_entries >= m_capacity && !HandOverBatch()) return false;
     }
     Row(y)[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7)));
     return true;
@@ -109,12 +119,7 @@ bool CComponentScanner::TakeBlock(int column, int firstRow, int lastRow) {
         m_buffer[m_entries++] = {kPaintBlockMark, 0};
         m_buffer[m_entries++] = {x1, y1};
         m_buffer[m_entries++] = {x2, y2};
-        if (m_entries >= m_capacity) {
-            const bool accepted =
-                OnComponentPoints({m_buffer.GetData(), static_cast<size_t>(m_entries)}, false);
-            m_entries = 0;
-            if (!accepted) return false;
-        }
+        if (m_entries >= m_capacity && !HandOverBatch()) return false;
     }
     return Push(column * 8, lastRow + 1) && Push(column * 8, firstRow - 1);
 }
@@ -125,8 +130,8 @@ bool CComponentScanner::ExtractComponent(int x, int y) {
     m_depth = 0;
     m_entries = 0;
     m_pixelCount = 0;
-    m_box = {-1, -1, -1, -1};
-    m_firstPoint = true;
+    m_box = {x, y, x, y};
+    m_firstPoint = false;
     if (!Push(x, y)) return false;
 
     // Blocks keep a byte clear of the image's sides, so that the side bytes they read exist.
@@ -144,14 +149,21 @@ bool CComponentScanner::ExtractComponent(int x, int y) {
         return TakeBlock(column, firstRow, lastRow);
     };
     const int stepCount = m_connectivity == 8 ? 8 : 4;
+    // Every pixel of every component is popped here, so the sizes live in locals: the bit
+    // writes of a push could alias the members, which would be read again for every neighbour.
+    // Unsigned compares test both edges at once.
+    const auto width = static_cast<unsigned>(m_width);
+    const auto height = static_cast<unsigned>(m_height);
+    const bool sweeps = m_width >= 9;
     while (m_depth > 0) {
         const POINT pixel = m_stack[--m_depth];
-        if (m_width >= 9 && !sweep.Sweep(pixel.x, pixel.y, onBlock)) return false;
+        if (sweeps && !sweep.Sweep(pixel.x, pixel.y, onBlock)) return false;
         for (int i = 0; i < stepCount; ++i) {
             const int nx = pixel.x + kNeighborSteps[i].x;
             const int ny = pixel.y + kNeighborSteps[i].y;
             // The edge test guards against a bitmap whose border is not clear.
-            if (nx < 0 || nx >= m_width || ny < 0 || ny >= m_height || !IsSet(nx, ny)) continue;
+            if (static_cast<unsigned>(nx) >= width || static_cast<unsigned>(ny) >= height) continue;
+            if ((Row(ny)[nx >> 3] & (0x80 >> (nx & 7))) == 0) continue;
             if (!Push(nx, ny)) return false;
         }
     }

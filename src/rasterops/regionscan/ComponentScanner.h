@@ -61,6 +61,8 @@ private:
 
     BYTE* Row(int y) { return m_rowTable[y]; }
     bool Push(int x, int y);
+    bool GrowStack();
+    bool HandOverBatch();
     bool TakeBlock(int column, int firstRow, int lastRow);
     void Widen(int x1, int y1, int x2, int y2);
     void Count(int64_t pixels);

@@ -38,6 +38,8 @@ public:
                                        raster.GetWidth() - 1, bottom);
     }
 
+    int RowBytes() const { return m_rowBytes; }
+
     const BYTE* Row(int y) const {
         return m_bits.data() + static_cast<ptrdiff_t>(y - m_top) * m_rowBytes;
     }
@@ -69,25 +71,25 @@ struct TileBand {
     int left = 0;  // the first column and row of the band in the raster
     int top = 0;
 
-    bool Start(int x1, int x2, int y1, int y2, int compressionMethod) {
+    // Without `gather` the results stay in the expanded rows, and the band needs no bits.
+    bool Start(int x1, int x2, int y1, int y2, int compressionMethod, bool gather) {
         method = compressionMethod;
         left = x1;
         top = y1;
         width = x2 - x1 + 1;
         rows = y2 - y1 + 1;
         rowBytes = (width + 7) / 8;
+        if (!gather) return true;
         return Guarded([&] {
             bits.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(rows) + 1, 0);
             return true;
         });
     }
 
-    // The band's rectangle of expanded rows.
-    void TakeRows(const CBandSource& source) {
-        for (int y = 0; y < rows; ++y) {
-            CopyBits(0, bits.data() + static_cast<ptrdiff_t>(y) * rowBytes, left, left + width - 1,
-                     source.Row(top + y), false);
-        }
+    // The band's rectangle of the expanded rows, which hold the results of its tiles: it is
+    // compressed from them, with no copy of its own.
+    bool TakeRows(const CBandSource& source) {
+        return Compress(source.Row(top), source.RowBytes(), left);
     }
 
     // The tile's own rectangle of the callback's bitmap.
@@ -103,12 +105,15 @@ struct TileBand {
 
     // Compresses the band and lets its bits go: a band that must wait for the others before it
     // may be written then holds about what the raster itself would.
-    bool Compress() {
+    bool Compress() { return Compress(bits.data(), rowBytes, 0); }
+
+    // Compresses the band from `rows` rows of `stride` bytes whose column `x` is the band's first.
+    bool Compress(const BYTE* from, int stride, int x) {
         if (compressed) return true;
         compressed = NewObject<CCompressRasterMono>();
         if (compressed) compressed->SetCompressionMethod(method);
-        if (!compressed || !compressed->CompressFromBits(width, rows, rowBytes, bits.data(), false,
-                                                         false, -1, -1, -1, -1)) {
+        if (!compressed || !compressed->CompressFromBits(x + width, rows, stride, from, false,
+                                                         false, x, 0, x + width - 1, rows - 1)) {
             compressed.reset();
             return false;
         }
@@ -347,7 +352,7 @@ bool ProcessGatheredTiles(CCompressRasterMono* raster, const TileSettings& setti
         if (!settleBandsAbove(reach.top)) return false;
         TileBand* band = Guarded([&] { return &pending.emplace_back(); });
         if (!band || !band->Start(settings.work.left, settings.work.right, top, bottom,
-                                  raster->GetCompressionMethod())) {
+                                  raster->GetCompressionMethod(), !direct)) {
             return false;
         }
         bool done = true;
@@ -361,14 +366,15 @@ bool ProcessGatheredTiles(CCompressRasterMono* raster, const TileSettings& setti
                                        *band, tileBitmap, defaults.GetResolutionX(),
                                        defaults.GetResolutionY());
         }
-        if (direct) band->TakeRows(source);
-        if (direct && done && !writeBandsAbove(INT_MAX)) return false;
+        if (direct && done && (!band->TakeRows(source) || !writeBandsAbove(INT_MAX))) {
+            return false;
+        }
         if (!done) {
             // The tiles done so far have gone back, as each would have at once; the failure that
             // stopped them is what the caller sees.
             if (direct) {
                 const CErrorStateGuard keepFailure;
-                writeBandsAbove(INT_MAX);
+                if (band->TakeRows(source)) writeBandsAbove(INT_MAX);
             }
             return false;
         }
