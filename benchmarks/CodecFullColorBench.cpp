@@ -30,8 +30,10 @@ void PaintPhotograph(CBitmapS* image) {
         double colour[3];
         double texture;
     };
+    constexpr int kDiscs = 40;
     std::vector<Disc> discs;
-    for (int i = 0; i < 40; ++i) {
+    discs.reserve(kDiscs);
+    for (int i = 0; i < kDiscs; ++i) {
         discs.push_back({static_cast<double>(random() % kWidth),
                          static_cast<double>(random() % kHeight),
                          30.0 + random() % 220,
@@ -124,14 +126,27 @@ void BM_FullColorDecode(benchmark::State& state) {
     SetPixelCounters(state, static_cast<int64_t>(raster->GetTotalCodedSize()));
 }
 
-// A 32 x 32 corner of the photograph: here the building of the decode tables is what costs.
+constexpr int kSmallSize = 32;
+
+// A 32 x 32 part of the photograph.
+CBitmapS& SmallImage() {
+    static CBitmapS small;
+    static const bool painted = [] {
+        small.Create(kSmallSize, kSmallSize, 1, 24, 200, 200, true, false, false);
+        for (int y = 0; y < kSmallSize; ++y) {
+            std::copy_n(Photograph().GetRowAddress(y + 700), 3 * kSmallSize,
+                        small.GetRowAddress(y));
+        }
+        return true;
+    }();
+    (void)painted;
+    return small;
+}
+
+// Coding the small image: here the building of the code and decode tables is what costs.
 void BM_FullColorSmallImage(benchmark::State& state) {
     const int type = static_cast<int>(state.range(0));
-    CBitmapS small;
-    small.Create(32, 32, 1, 24, 200, 200, true, false, false);
-    for (int y = 0; y < 32; ++y) {
-        std::copy_n(Photograph().GetRowAddress(y + 700), 3 * 32, small.GetRowAddress(y));
-    }
+    CBitmapS& small = SmallImage();
     for (auto _ : state) {
         auto raster = CreateCompressRasterColorOriginal();
         raster->fullColorSetting = type;
@@ -145,6 +160,37 @@ void BM_FullColorSmallImage(benchmark::State& state) {
     }
 }
 
+// Opening the coded small image, decoding its rows and closing it, as a viewer of a small image
+// does: the tables built on opening are what costs.
+void BM_FullColorSmallImageDecode(benchmark::State& state) {
+    const int type = static_cast<int>(state.range(0));
+    auto raster = CreateCompressRasterColorOriginal();
+    raster->fullColorSetting = type;
+    if (!raster->CreateCodecForBitmap(&SmallImage(), nullptr, nullptr) ||
+        !raster->CompressRect(8, 8, false, 1, nullptr, -1, -1, -1, -1)) {
+        ResetError();
+        state.SkipWithError("compression failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!raster->OpenStorageFile(nullptr)) {
+            ResetError();
+            state.SkipWithError("opening failed");
+            break;
+        }
+        for (int y = 0; y < kSmallSize; ++y) {
+            const BYTE* row = raster->DecodeRow(y, nullptr, 24, nullptr, -1);
+            if (!row) {
+                ResetError();
+                state.SkipWithError("decoding failed");
+                break;
+            }
+            benchmark::DoNotOptimize(row);
+        }
+        raster->CloseStorageFile();
+    }
+}
+
 // Every full-colour type the factory makes.
 void FullColorTypes(benchmark::internal::Benchmark* benchmark) {
     for (const RasterCodecEntry& entry : FullColorCodecs()) benchmark->Arg(entry.typeCode);
@@ -153,6 +199,7 @@ void FullColorTypes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_FullColorEncode)->Apply(FullColorTypes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullColorDecode)->Apply(FullColorTypes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullColorSmallImage)->Apply(FullColorTypes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullColorSmallImageDecode)->Apply(FullColorTypes)->Unit(benchmark::kMicrosecond);
 
 png_image PngImage() {
     png_image image{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/bitmap/BitmapTexts.h"
 #include "BasicBitmap/bits/BitRow.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
@@ -204,7 +205,7 @@ COLORREF CRasterAccess::GetPixelColor(int x, int y) {
                              : m_kind == ImageKind::Raster && m_raster ? GetColorBitmap()
                                                                        : nullptr;
     if (served && served->ServesReducedRows()) {
-        ReportError("オリジナルラスターが、ありません。");
+        ReportError(kTextNoOriginalRaster);
         return 0;
     }
     switch (m_kind) {

@@ -59,7 +59,7 @@ bool BuildStretchIndexTable(int* table, int tableSize, int a, int lo, int b, int
         if (i - a < 0 || i - a >= tableSize) {
             return ReportError("設定する値が、配列の範囲を超えました。");
         }
-        const int position = std::clamp(RoundToInt(map.Map(i)), lo, hi);
+        const int position = std::clamp(RoundToInt(map.Evaluate(i)), lo, hi);
         table[i - a] = position * scale;
     }
     return true;

@@ -109,7 +109,7 @@ int GetSkipLineStep(const CSkipLineSlot* slot, int argument, int x1, int /*y1*/,
     if (hi - lo <= 1) return hi + 1;
     CLinearMap map;
     map.Set(slot->GetThreshold(i - 1), lo, slot->GetThreshold(i), hi);
-    return static_cast<int>(map.Map(reduction) + 1.01) + 1;
+    return static_cast<int>(map.Evaluate(reduction) + 1.01) + 1;
 }
 
 }  // namespace qmtrace

@@ -98,6 +98,23 @@ int ShortTableStep(const CHuffmanCodeBase& coder, uint32_t index, uint32_t* symb
     return 0;
 }
 
+// Whether codes longer than `indexBits` begin with the `indexBits` bits `prefix`.
+bool BeginsLongCodes(const CHuffmanCodeBase& coder, uint32_t prefix, int indexBits) {
+    const int size = coder.GetShortTableSize();
+    if (size == 0) return false;
+    const int shortBits = std::countr_zero(static_cast<unsigned>(size));
+    uint32_t symbol = 0;
+    if (shortBits <= indexBits) {
+        return ShortTableStep(coder, prefix >> (indexBits - shortBits), &symbol) < 0;
+    }
+    const uint32_t first = prefix << (shortBits - indexBits);
+    for (uint32_t k = 0; k < 1u << (shortBits - indexBits); ++k) {
+        const int length = ShortTableStep(coder, first + k, &symbol);
+        if (length < 0 || length > indexBits) return true;
+    }
+    return false;
+}
+
 // What `DecodeChannelSymbol` finds when the next `indexBits` bits of the stream are `prefix`, if
 // those bits settle it whatever follows: the code length (at most `indexBits`) with the symbol.
 // 0 where it depends on later bits or finds no code; the decoder then runs the coder itself.
@@ -196,34 +213,94 @@ int CTokenCoderSet::GetLongestCodeLength() {
     return m_longestCodeLength;
 }
 
+// The entry of the `indexBits` bits `prefix` with `coder`; 0 when they do not settle a code.
+uint32_t CContextDecodeTable::MakeEntry(const CHuffmanCodeBase& coder, uint32_t prefix,
+                                        int indexBits) const {
+    uint32_t symbol = 0;
+    const int length = ResolveFromPrefix(coder, prefix, indexBits, &symbol);
+    if (length == 0 || symbol > 0xFFFF) return 0;
+    const uint32_t next = symbol < m_nextCoder.size() ? m_nextCoder[symbol] : 0;
+    return symbol | static_cast<uint32_t>(length) << kLengthShift | next << kNextShift;
+}
+
+// The link to a second table for the 12 bits `prefix`, which begin only longer codes: as few
+// index bits as settle every code, up to kLongIndexBits; 0 when there is no room.
+uint32_t CContextDecodeTable::LinkLongCodes(const CHuffmanCodeBase& coder, uint32_t prefix) {
+    const size_t first = m_longEntries.size();
+    int bits = 1;
+    for (; bits < kLongIndexBits; ++bits) {
+        bool settled = true;
+        for (uint32_t after = 0; settled && after < 1u << bits; ++after) {
+            settled = MakeEntry(coder, prefix << bits | after, kIndexBits + bits) != 0;
+        }
+        if (settled) break;
+    }
+    if (first + (size_t{1} << bits) > 0x10000) return 0;
+    bool any = false;
+    for (uint32_t after = 0; after < 1u << bits; ++after) {
+        m_longEntries.push_back(MakeEntry(coder, prefix << bits | after, kIndexBits + bits));
+        any = any || m_longEntries.back() != 0;
+    }
+    if (!any) {
+        m_longEntries.resize(first);
+        return 0;
+    }
+    return static_cast<uint32_t>(first) | static_cast<uint32_t>(kLink) << kLengthShift |
+           static_cast<uint32_t>(bits) << kLinkBitsShift;
+}
+
+void CContextDecodeTable::FillCoderEntries(const CHuffmanCodeBase& coder, uint32_t* entries) {
+    constexpr uint32_t kPrefixes = 1u << kIndexBits;
+    auto settle = [&](uint32_t prefix) {
+        entries[prefix] = MakeEntry(coder, prefix, kIndexBits);
+        if (entries[prefix] == 0 && BeginsLongCodes(coder, prefix, kIndexBits)) {
+            entries[prefix] = LinkLongCodes(coder, prefix);
+        }
+    };
+    const int size = coder.GetShortTableSize();
+    const int shortBits = size > 0 ? std::countr_zero(static_cast<unsigned>(size)) : 0;
+    if (size == 0 || shortBits > kIndexBits) {
+        for (uint32_t prefix = 0; prefix < kPrefixes; ++prefix) settle(prefix);
+        return;
+    }
+    // A short code fills the run of prefixes that begin with it; only the prefixes of longer
+    // codes need to be settled one by one. This is the work of opening a small image.
+    const uint32_t span = 1u << (kIndexBits - shortBits);
+    for (uint32_t index = 0; index < static_cast<uint32_t>(size); ++index) {
+        uint32_t symbol = 0;
+        const int length = ShortTableStep(coder, index, &symbol);
+        uint32_t* run = entries + index * span;
+        if (length < 0) {
+            for (uint32_t k = 0; k < span; ++k) settle(index * span + k);
+            continue;
+        }
+        uint32_t entry = 0;
+        if (length > 0) {
+            const uint32_t next = symbol < m_nextCoder.size() ? m_nextCoder[symbol] : 0;
+            entry = symbol | static_cast<uint32_t>(length) << kLengthShift | next << kNextShift;
+        }
+        std::fill(run, run + span, entry);
+    }
+}
+
 bool CContextDecodeTable::Build(std::span<const CHuffmanCodeBase* const> coders,
                                 std::span<const uint8_t> nextCoder) {
     m_coderCount = 0;
     if (coders.empty() || coders.size() > 256) return ReportError(kTextBadFormat);
     constexpr uint32_t kPrefixes = 1u << kIndexBits;
     if (!m_entries.Alloc(static_cast<int64_t>(coders.size()) * kPrefixes)) return false;
-    if (!Guarded([&] {
-            m_coders.assign(coders.begin(), coders.end());
-            m_nextCoder.assign(nextCoder.begin(), nextCoder.end());
-            return true;
-        })) {
-        return false;
-    }
-    uint32_t* entry = m_entries.GetData();
-    for (const CHuffmanCodeBase* coder : coders) {
-        for (uint32_t prefix = 0; prefix < kPrefixes; ++prefix) {
-            uint32_t symbol = 0;
-            const int length = ResolveFromPrefix(*coder, prefix, kIndexBits, &symbol);
-            if (length == 0 || symbol > 0xFFFF) {
-                *entry++ = 0;
-                continue;
-            }
-            const uint32_t next = symbol < nextCoder.size() ? nextCoder[symbol] : 0;
-            *entry++ = symbol | static_cast<uint32_t>(length) << kLengthShift | next << kNextShift;
+    return Guarded([&] {
+        m_coders.assign(coders.begin(), coders.end());
+        m_nextCoder.assign(nextCoder.begin(), nextCoder.end());
+        m_longEntries.clear();
+        uint32_t* entries = m_entries.GetData();
+        for (const CHuffmanCodeBase* coder : coders) {
+            FillCoderEntries(*coder, entries);
+            entries += kPrefixes;
         }
-    }
-    m_coderCount = static_cast<int>(coders.size());
-    return true;
+        m_coderCount = static_cast<int>(coders.size());
+        return true;
+    });
 }
 
 // ---- The codec ----
@@ -373,6 +450,14 @@ bool CCodecFullColorAutoB::OnStorageOpen() {
     return true;
 }
 
+bool CCodecFullColorAutoB::BuildDecodeTables() {
+    // The coders' 65,536-entry tables serve only the fast decode table of the own code; decoding
+    // frees them once it is prepared. With the token coders nothing reads them, and for a small
+    // image filling them for every coder of the sets would be most of the work.
+    if (!UsesOwnCoder()) return true;
+    return CCodecFullColorAuto::BuildDecodeTables();
+}
+
 bool CCodecFullColorAutoB::PrepareDecode() {
     // The coders' tables are rebuilt here; the context tables follow them.
     ClearContextDecodeTables();
@@ -380,7 +465,7 @@ bool CCodecFullColorAutoB::PrepareDecode() {
 }
 
 bool CCodecFullColorAutoB::OnStorageClose() {
-    ClearContextDecodeTables();
+    // The context decode tables follow the codes, not the storage: they stay for the next opening.
     m_tokenLookup.clear();
     m_tokenLookup.shrink_to_fit();
     for (auto& set : m_literalSets) {
@@ -727,6 +812,7 @@ bool CCodecFullColorAutoB::BuildContextDecodeTables() {
         }
         if (!UsesTokenSet()) return true;
         std::vector<const CHuffmanCodeBase*> coders;
+        coders.reserve(static_cast<size_t>(m_tokenSet->GetCount()));
         for (int i = 0; i < m_tokenSet->GetCount(); ++i) coders.push_back(&m_tokenSet->GetCoder(i));
         // Runs, and whatever is not a cube symbol, are followed by the first coder.
         const uint32_t escapes = static_cast<uint32_t>(GetEscapeCount());

@@ -64,11 +64,14 @@ private:
 // The decode table of a set of context coders, where the symbol just decoded chooses the coder of
 // the next one. For each coder one entry per 12-bit prefix of the stream gives the symbol its code
 // begins there, the code's length and the coder of the next symbol, so that a decode loop goes
-// from entry to entry without touching the coders; the coders' own tables keep the codes longer
-// than the prefix, which are rare and always resolve to the same symbols.
+// from entry to entry without touching the coders. A prefix that begins longer codes links to a
+// small second table indexed by the bits after it; codes longer still, and bits that begin no
+// code, are left to the coders' own tables, which always resolve them to the same symbols.
 class CContextDecodeTable {
 public:
     static constexpr int kIndexBits = 12;
+    // The widest second table; beyond it the coders' own tables decode.
+    static constexpr int kLongIndexBits = 7;
 
     // Over `coders` (at most 256), with `nextCoder[s]` the coder that follows symbol s; symbols
     // beyond it are followed by coder 0. The coders' decode tables must exist.
@@ -80,8 +83,14 @@ public:
     // no code matches. Inlined into each loop: the entry's own bits make the common step one
     // lookup.
     [[gnu::always_inline]] uint32_t Decode(int& coder, CBitReader& reader) const {
-        const uint32_t entry = m_entries[coder << kIndexBits | reader.Peek(kIndexBits)];
-        const int length = static_cast<int>(entry >> kLengthShift & kLengthMask);
+        uint32_t entry = m_entries[coder << kIndexBits | reader.Peek(kIndexBits)];
+        int length = static_cast<int>(entry >> kLengthShift & kLengthMask);
+        if (length == kLink) {
+            const int bits = static_cast<int>(entry >> kLinkBitsShift & 7);
+            const uint32_t after = reader.Peek(kIndexBits + bits) & ((1u << bits) - 1);
+            entry = m_longEntries[(entry & 0xFFFF) + after];
+            length = static_cast<int>(entry >> kLengthShift & kLengthMask);
+        }
         if (length != 0) {
             reader.Skip(length);
             coder = static_cast<int>(entry >> kNextShift);
@@ -94,11 +103,20 @@ public:
 
 private:
     // Entry: symbol in bits 0-15, code length in 16-20 (0: left to the coder), next coder in 24-31.
+    // A link has the length kLink, the second table's first entry in bits 0-15 and its index
+    // bits in 21-23.
     static constexpr int kLengthShift = 16;
     static constexpr uint32_t kLengthMask = 31;
+    static constexpr int kLink = 31;
+    static constexpr int kLinkBitsShift = 21;
     static constexpr int kNextShift = 24;
 
+    uint32_t MakeEntry(const CHuffmanCodeBase& coder, uint32_t prefix, int indexBits) const;
+    uint32_t LinkLongCodes(const CHuffmanCodeBase& coder, uint32_t prefix);
+    void FillCoderEntries(const CHuffmanCodeBase& coder, uint32_t* entries);
+
     CMallocMemoryBlock<uint32_t> m_entries;
+    std::vector<uint32_t> m_longEntries;
     std::vector<const CHuffmanCodeBase*> m_coders;
     std::vector<uint8_t> m_nextCoder;
     int m_coderCount = 0;
@@ -133,6 +151,7 @@ public:
     int GetMaxCodeLength() const override;
     bool OnStorageOpen() override;
     bool OnStorageClose() override;
+    bool BuildDecodeTables() override;
     bool PrepareDecode() override;
     bool Save() override;
     bool Load() override;

@@ -15,7 +15,7 @@ constexpr int kMaxBits = 7;
 
 // v through the straight map from (0, 0) to (from, 255).
 int Scale(const CLinearMap& map, int v) {
-    return RoundToInt(map.Map(v));
+    return RoundToInt(map.Evaluate(v));
 }
 
 void BuildQuantizer(int bits, const BYTE* levels, BYTE* quantizer) {

@@ -20,8 +20,8 @@ bool CToneCurve::Set(double inLow, double inHigh, double outLow, double outHigh,
 }
 
 double CToneCurve::Map(double value) const {
-    const double t = m_input.Map(value);
-    return m_output.Map(std::pow(t, m_exponent));
+    const double t = m_input.Evaluate(value);
+    return m_output.Evaluate(std::pow(t, m_exponent));
 }
 
 }  // namespace qmtrace

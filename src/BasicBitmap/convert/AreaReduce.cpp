@@ -106,7 +106,7 @@ bool BuildBoxRanges(int* maxLength, int* ranges, int srcLo, int srcHi, int dstLo
     if (!map.Set(dstLo, srcLo - 0.5, dstHi + 1, srcHi + 1.5)) return false;
     int start = srcLo;
     for (int d = dstLo; d <= dstHi; ++d) {
-        const int m = RoundToInt(map.Map(d + 1));
+        const int m = RoundToInt(map.Evaluate(d + 1));
         int end = m - 1;
         end = std::max(end, start);
         start = std::max(start, srcLo);
@@ -392,18 +392,14 @@ bool CPixelConvert::ReduceCopy(int dstX1, int dstY1, int dstX2, int dstY2,
 
     CPaletteS palette;
     uint32_t noColors[256] = {};
-    CBitmapS* colors = GetImageColorBitmap(src);
     int colorCount = 0;
+    const CColorEntry* colors = nullptr;
     if (state.srcBits <= 8) {
         state.lookup = noColors;
-        if (colors) {
-            if (!colors->EnsureRasterData()) return false;
-            colorCount = colors->GetPaletteCount();
-            if (colorCount > 0 && colors->GetPaletteColors()) {
-                state.lookup = palette.MakeColorWords(colorCount, colors->GetPaletteColors(),
-                                                      1 << state.srcBits);
-                if (!state.lookup) return false;
-            }
+        if (!GetImagePalette(src, &colorCount, &colors)) return false;
+        if (colorCount > 0) {
+            state.lookup = palette.MakeColorWords(colorCount, colors, 1 << state.srcBits);
+            if (!state.lookup) return false;
         }
     }
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kPlanesMessage = "ビットマップのプレーン数が、１ではありません。";
 constexpr const char* kDepthPairMessage = "この色数には、対応していません。";
-constexpr const char* kCompressedTargetMessage = "圧縮データには、対応していません。";
 
 int GetImagePlanes(const CImageReference& image) {
     switch (image.GetKind()) {
@@ -169,10 +168,10 @@ bool CPixelConvert::CopySelectingRaster(const CImageReference& dst, int x1, int 
             !yMap.Set(0, 0, height - 1, reducedHeight - 1)) {
             return false;
         }
-        sx1 = RoundToInt(xMap.Map(sx1));
-        sx2 = RoundToInt(xMap.Map(sx2));
-        sy1 = RoundToInt(yMap.Map(sy1));
-        sy2 = RoundToInt(yMap.Map(sy2));
+        sx1 = RoundToInt(xMap.Evaluate(sx1));
+        sx2 = RoundToInt(xMap.Evaluate(sx2));
+        sy1 = RoundToInt(yMap.Evaluate(sy1));
+        sy2 = RoundToInt(yMap.Evaluate(sy2));
         m_reducedRaster = 1;
     }
     CRasterSelectionGuard selection;
@@ -413,7 +412,7 @@ bool CPixelConvert::ConvertRect(const CImageReference& dst, int x1, int y1, int 
     CRasterAccess source;
     source.AttachImage(src);
     if (GetImagePlanes(dst) != 1 || GetImagePlanes(src) != 1) return ReportError(kPlanesMessage);
-    if (IsCompressedTarget(dst)) return ReportError(kCompressedTargetMessage);
+    if (IsCompressedTarget(dst)) return ReportError(kTextCompressedNotSupported);
     const int srcBits = src.GetBitCount();
     const int dstBits = dst.GetBitCount();
     const int width = x2 - x1 + 1;
@@ -461,18 +460,16 @@ bool CPixelConvert::ConvertRect(const CImageReference& dst, int x1, int y1, int 
     CPaletteS palette;
     uint32_t noColors[256] = {};
     const bool paletteSource = srcBits == 4 || srcBits == 8;
+    int colorCount = 0;
+    const CColorEntry* colors = nullptr;
     if (wide && paletteSource) {
         const int entries = srcBits == 4 ? 16 : 256;
         tables.palette = noColors;
-        if (CBitmapS* colors = GetImageColorBitmap(src)) {
-            if (!colors->EnsureRasterData()) return false;
-            if (colors->GetPaletteCount() > 0 && colors->GetPaletteColors()) {
-                tables.palette = palette.MakeColorWords(colors->GetPaletteCount(),
-                                                        colors->GetPaletteColors(), entries);
-                if (!tables.palette) return false;
-            }
+        if (!GetImagePalette(src, &colorCount, &colors)) return false;
+        if (colorCount > 0) {
+            tables.palette = palette.MakeColorWords(colorCount, colors, entries);
+            if (!tables.palette) return false;
         }
-        if (IsErrorPending()) return false;
     }
     if (srcBits == 24 || srcBits == 32) tables.widen = GetWideningTable(src);
 
@@ -485,9 +482,7 @@ bool CPixelConvert::ConvertRect(const CImageReference& dst, int x1, int y1, int 
         for (int i = 0; i < 6; ++i) m_box[i] = static_cast<BYTE>(bounds[i] >> m_levelShift);
         tables.box = m_box;
         if (paletteSource && tables.palette) {
-            const CBitmapS* colors = GetImageColorBitmap(src);
-            const int count =
-                std::min(colors ? colors->GetPaletteCount() : 0, srcBits == 4 ? 16 : 256);
+            const int count = std::min(colorCount, srcBits == 4 ? 16 : 256);
             for (int i = 0; i < count; ++i) {
                 BYTE pixel[3];
                 PutPalette3(pixel, tables.palette[i]);

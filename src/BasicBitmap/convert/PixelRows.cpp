@@ -5,6 +5,7 @@
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
+#include "foundation/ErrorRecord.h"
 
 namespace qmtrace {
 
@@ -42,8 +43,36 @@ CBitmapS* GetImageColorBitmap(const CImageReference& image) {
 }
 
 int GetImageEffectiveBits(const CImageReference& image) {
-    const CBitmapS* bitmap = GetImageColorBitmap(image);
-    return bitmap ? bitmap->GetEffectiveBits() : 8;
+    switch (image.GetKind()) {
+        case ImageKind::Raster:
+            return image.GetRaster() ? image.GetRaster()->GetEffectiveBits() : 8;
+        case ImageKind::Bitmap:
+            return image.GetBitmap() ? image.GetBitmap()->GetEffectiveBits() : 8;
+        default: return 8;
+    }
+}
+
+bool GetImagePalette(const CImageReference& image, int* count, const CColorEntry** colors) {
+    *count = 0;
+    *colors = nullptr;
+    switch (image.GetKind()) {
+        case ImageKind::Raster:
+            if (const CCompressRasterMono* raster = image.GetRaster()) {
+                *count = raster->GetPaletteCount();
+                *colors = raster->GetPaletteColors();
+            }
+            break;
+        case ImageKind::Bitmap:
+            if (CBitmapS* bitmap = image.GetBitmap()) {
+                if (!bitmap->EnsureRasterData()) return false;
+                *count = bitmap->GetPaletteCount();
+                *colors = bitmap->GetPaletteColors();
+            }
+            break;
+        default: break;
+    }
+    if (!*colors) *count = 0;
+    return !IsErrorPending();
 }
 
 void CopyRowPixels(BYTE* dst, const BYTE* src, int bits, int x1, int count) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "BasicBitmap/access/ImageReference.h"
+#include "BasicBitmap/color/ColorEntry.h"
 #include "platform/Types.h"
 
 namespace qmtrace {
@@ -18,6 +19,10 @@ CBitmapS* GetImageColorBitmap(const CImageReference& image);
 
 // The bits per channel that a full-colour image keeps: 8 for a plain record.
 int GetImageEffectiveBits(const CImageReference& image);
+
+// The colour table of a bitmap or of a raster's colour bitmap, made present first: 0 entries for
+// a plain record or an image without one. False when the table cannot be read.
+bool GetImagePalette(const CImageReference& image, int* count, const CColorEntry** colors);
 
 // The 20-bit pixel p of a row read as a little-endian bit stream. Reads three bytes only.
 inline uint32_t Read20BitPixel(const BYTE* row, int p) {

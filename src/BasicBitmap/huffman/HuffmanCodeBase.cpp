@@ -302,6 +302,39 @@ bool LengthPrecedes(const CanonicalRecord& a, const CanonicalRecord& b) {
     return a.length < b.length || (a.length == b.length && a.symbol < b.symbol);
 }
 
+// The records of `n` symbols in `LengthPrecedes` order. That order is total on the coded symbols
+// and puts the uncoded ones last, so a counting sort by length over the symbols in rising order
+// gives the same sequence as any sort; with thousands of symbols per coder it is the cheaper one.
+std::vector<CanonicalRecord> SortByLength(const CodeRecord* codes, int n) {
+    std::vector<CanonicalRecord> records(n);
+    int longest = 0;
+    int shortest = 0;
+    for (int s = 0; s < n; ++s) {
+        records[s] = {codes[s].length, s};
+        longest = std::max(longest, codes[s].length);
+        shortest = std::min(shortest, codes[s].length);
+    }
+    if (shortest < 0) {
+        std::vector<CanonicalRecord> scratch(n);
+        ElementSort(std::span(records), std::span(scratch), LengthPrecedes);
+        return records;
+    }
+    // starts[l]: where the symbols of length l begin; the uncoded ones follow the longest.
+    std::vector<int> starts(static_cast<size_t>(longest) + 2, 0);
+    for (int s = 0; s < n; ++s) ++starts[codes[s].length == 0 ? longest + 1 : codes[s].length];
+    int at = 0;
+    for (int& start : starts) {
+        const int count = start;
+        start = at;
+        at += count;
+    }
+    for (int s = 0; s < n; ++s) {
+        const int length = codes[s].length;
+        records[starts[length == 0 ? longest + 1 : length]++] = {length, s};
+    }
+    return records;
+}
+
 // Merges the two waiting nodes of least count into a new one until one node is left; the waiting
 // nodes are a list in rising count, the first `used` nodes are its leaves. Returns the root.
 int MergeLeastCounts(std::vector<TreeNode>& nodes, int used) {
@@ -420,10 +453,7 @@ bool CHuffmanCodeBase::BuildCodes() {
 bool CHuffmanCodeBase::AssignCanonicalCodes() {
     const int n = m_symbolCount;
     const bool assigned = Guarded([&] {
-        std::vector<CanonicalRecord> records(n);
-        std::vector<CanonicalRecord> scratch(n);
-        for (int s = 0; s < n; ++s) records[s] = {m_codeRecords[s].length, s};
-        ElementSort(std::span(records), std::span(scratch), LengthPrecedes);
+        const std::vector<CanonicalRecord> records = SortByLength(m_codeRecords, n);
 
         std::vector<BYTE> code;  // one byte, 0 or 1, per bit of the running code
         int coded = 0;

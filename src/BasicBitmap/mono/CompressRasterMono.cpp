@@ -203,6 +203,7 @@ bool CCompressRasterMono::Clear() {
 }
 
 void CCompressRasterMono::FreeRowData(int y) {
+    DropEditRowOf(y);
     RowEntry& row = m_rows[y];
     if (!row.code) return;
     if (row.ownsCode) ::operator delete(row.code);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BasicBitmap/bits/RowRuns.h"
+#include "BasicBitmap/color/ColorEntry.h"
 #include "foundation/ArrayEx.h"
 #include "foundation/MemoryBlock.h"
 #include "platform/Text.h"
@@ -438,6 +439,12 @@ public:
     int GetWorkBitCount() const;
     bool IsSameWorkBitCount(const CCompressRasterMono* other) const;
     bool IsSamePalette(const CCompressRasterMono* other) const;
+    // The attached bitmap's colour table, made present first: 0 and null without a bitmap or
+    // when the table cannot be read (the error is then pending).
+    int GetPaletteCount() const;
+    const CColorEntry* GetPaletteColors() const;
+    // Bits per channel that the attached bitmap's active raster keeps; 8 without a bitmap.
+    int GetEffectiveBits() const;
     int GetBackgroundIndex() const;
     COLORREF GetForegroundColor() const { return m_foregroundColor; }
     COLORREF GetBackgroundColor() const { return m_backgroundColor; }
@@ -575,6 +582,7 @@ private:
     int PaletteValueOf(int value);
     bool RefuseColor() const;
     bool ReplaceRowCode(int y, RowKind kind, const BYTE* code, uint32_t length);
+    void DropEditRowOf(int y);
     void ResetRunCacheKey();
     void DeleteWorkFileByName();
     bool ReadSavedBody(StreamMode mode, CFileS* file, const RASTER_BITMAP_CREATE_PARA* params);

@@ -292,23 +292,26 @@ bool CCompressRasterMono::IsSameWorkBitCount(const CCompressRasterMono* other) c
 }
 
 bool CCompressRasterMono::IsSamePalette(const CCompressRasterMono* other) const {
-    const auto table = [](CBitmapS* bitmap, int* count, const CColorEntry** colors) {
-        *count = 0;
-        *colors = nullptr;
-        if (!bitmap) return true;
-        if (!bitmap->EnsureRasterData()) return false;
-        *count = bitmap->GetPaletteCount();
-        *colors = bitmap->GetPaletteColors();
-        return true;
-    };
-    int count1 = 0, count2 = 0;
-    const CColorEntry* colors1 = nullptr;
-    const CColorEntry* colors2 = nullptr;
-    if (!table(m_bitmap, &count1, &colors1) ||
-        !table(other ? other->m_bitmap : nullptr, &count2, &colors2)) {
-        return false;
-    }
+    const int count1 = GetPaletteCount();
+    const CColorEntry* colors1 = GetPaletteColors();
+    const int count2 = other ? other->GetPaletteCount() : 0;
+    const CColorEntry* colors2 = other ? other->GetPaletteColors() : nullptr;
+    if (IsErrorPending()) return false;
     return qmtrace::IsSamePalette(count1, colors1, count2, colors2);
+}
+
+int CCompressRasterMono::GetPaletteCount() const {
+    if (!m_bitmap || !m_bitmap->EnsureRasterData()) return 0;
+    return m_bitmap->GetPaletteCount();
+}
+
+const CColorEntry* CCompressRasterMono::GetPaletteColors() const {
+    if (!m_bitmap || !m_bitmap->EnsureRasterData()) return nullptr;
+    return m_bitmap->GetPaletteColors();
+}
+
+int CCompressRasterMono::GetEffectiveBits() const {
+    return m_bitmap ? m_bitmap->GetEffectiveBits() : 8;
 }
 
 // ---- The bitmap as the raster's users see it ---------------------------------------------

@@ -47,8 +47,8 @@ public:
             *hi = m_sy1 + RoundToInt((y - m_y1 + 1) / m_scale) - 1;
         } else {
             // The line through (y1, sy1 - d) and (y2, sy2 + d); its value at a tie decides.
-            *lo = RoundToInt(m_map.Map(y));
-            *hi = RoundToInt(m_map.Map(y + 1)) - 1;
+            *lo = RoundToInt(m_map.Evaluate(y));
+            *hi = RoundToInt(m_map.Evaluate(y + 1)) - 1;
         }
         *hi = std::max(*hi, *lo);
         *lo = std::clamp(*lo, m_sy1, m_sy2);
@@ -287,8 +287,8 @@ bool CCompressRasterMono::ExpandByOrStretch(int x1, int y1, int x2, int y2, int 
     int previousHi = INT32_MIN;
     for (int y = y1; y <= y2; ++y) {
         // A single destination row takes every source row.
-        int lo = y1 == y2 ? sy1 : RoundToInt(map.Map(y));
-        int hi = y1 == y2 ? sy2 : std::max(RoundToInt(map.Map(y + 1)) - 1, lo);
+        int lo = y1 == y2 ? sy1 : RoundToInt(map.Evaluate(y));
+        int hi = y1 == y2 ? sy2 : std::max(RoundToInt(map.Evaluate(y + 1)) - 1, lo);
         lo = std::clamp(lo, sy1, sy2);
         hi = std::clamp(hi, sy1, sy2);
         if (lo != previousLo || hi != previousHi) {

@@ -36,7 +36,9 @@ bool CCompressRasterMono::SetLockDataFile(bool request) {
     m_keepInFile = request;
     const StorePlace place =
         request && m_storage.workFileAllowed != 0 ? StorePlace::WorkFile : StorePlace::Memory;
-    if (m_hasContent && !ChangeStorePlace(m_storePlace, place)) return false;
+    // Content whose reading back failed is still content: it must come out of the file first.
+    const bool content = m_hasContent || m_dataInWorkFile;
+    if (content && !ChangeStorePlace(m_storePlace, place)) return false;
     m_storePlace = place;
     return true;
 }

@@ -31,6 +31,15 @@ int RowBytesOf(int width) {
 
 }  // namespace
 
+void CCompressRasterMono::DropEditRowOf(int y) {
+    // A row written whole supersedes what waits for it in the edit-row cache; flushing that later
+    // would put the older pixels back.
+    if (m_editRowValid && m_editRowIndex == y) {
+        m_editRowValid = false;
+        m_editRowIndex = -1;
+    }
+}
+
 bool CCompressRasterMono::ReplaceRowCode(int y, RowKind kind, const BYTE* code, uint32_t length) {
     BYTE* copy = nullptr;
     if (length > 0) {
@@ -39,6 +48,7 @@ bool CCompressRasterMono::ReplaceRowCode(int y, RowKind kind, const BYTE* code, 
         copy = block.Detach();
         std::memcpy(copy, code, length);
     }
+    DropEditRowOf(y);
     RowEntry& row = m_rows[y];
     if (row.ownsCode) ::operator delete(row.code);
     row.kind = kind;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/bitmap/BitmapTexts.h"
 #include "BasicBitmap/bits/BitRow.h"
 #include "BasicBitmap/color/GrayLevels.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
@@ -284,7 +285,7 @@ BYTE* CCompressRasterMono::GetMonoRow(int y, int x1, int x2) {
     }
     // Reduced rows are shorter than the width the bitmap reports.
     if (bitmap && bitmap->ServesReducedRows()) {
-        ReportError("オリジナルラスターが、ありません。");
+        ReportError(kTextNoOriginalRaster);
         return nullptr;
     }
     if (m_monoThreshold != m_cachedThreshold) DropCachedRows();

@@ -36,7 +36,7 @@ bool CLinearMap::Set(double fromX0, double fromY0, double fromX1, double fromY1)
     return true;
 }
 
-double CLinearMap::Map(double x) const {
+double CLinearMap::Evaluate(double x) const {
     if (bClamp) {
         const bool rising = x1 > x0;
         if (rising ? x < x0 : x > x0) return y0;
@@ -74,7 +74,9 @@ bool FitSpanIntoRange(CSpan& source, CSpan& target, CSpan limits, bool inclusive
     if (refine && std::llabs(s1 - s0 + 1) < std::llabs(n + 1)) {
         CLinearMap map;
         if (!map.Set(s0 - 0.5, t0, s1 + 0.5, t1)) return false;
-        const auto targetOf = [&](double sourceEdge) { return RoundToInt(map.Map(sourceEdge)); };
+        const auto targetOf = [&](double sourceEdge) {
+            return RoundToInt(map.Evaluate(sourceEdge));
+        };
         fittedTarget.first = targetOf(fittedSource.first - 0.5);
         for (int computed = 1;
              computed < kMostRefinements && fittedTarget.first > tmin && fittedSource.first > s0;

@@ -21,7 +21,7 @@ public:
     // Fails when x0 and x1 lie closer than 1e-38, leaving slope and intercept.
     bool Set(double fromX0, double fromY0, double fromX1, double fromY1);
 
-    double Map(double x) const;
+    double Evaluate(double x) const;
 };
 
 // A run of dots along one axis, both ends included.

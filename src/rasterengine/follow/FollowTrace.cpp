@@ -264,7 +264,7 @@ bool CRasterEngine::FollowArc(const CPointList& path, int lastIndex, bool closed
     CLinearMap minimum;
     minimum.bClamp = true;
     minimum.Set(100.0, 10.0, 500.0, 5.0);
-    return fittedSweep >= minimum.Map(length);
+    return fittedSweep >= minimum.Evaluate(length);
 }
 
 bool CRasterEngine::FitLastElement(const CPointList& path, int lastIndex, bool closedFigure,

@@ -211,7 +211,7 @@ bool CRasterEngine::ExtendBrokenLine(const int32_t (&step)[4], const CPointList&
     CLinearMap samples;
     samples.bClamp = true;
     samples.Set(step[1], step[0], step[3], step[2]);
-    const int needed = std::max(RoundToInt(samples.Map(GetElementLength(direction))), 1);
+    const int needed = std::max(RoundToInt(samples.Evaluate(GetElementLength(direction))), 1);
     const int skip = between ? std::max(direction.endIndex, 0) : 0;
     const double landingPosition = m_Para.at_TracePara.at_LandingPosition;
     const CPoint end = path.Last();

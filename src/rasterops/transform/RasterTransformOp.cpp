@@ -93,7 +93,7 @@ bool CRasterTransformOp::HandleSpan(int x1, int y, int x2, int y2,
     if (!columns.Set(0.0, x1, pieces, x2)) return false;
     int start = x1;
     for (int t = 1; t <= pieces; ++t) {
-        const int end = RoundToInt(columns.Map(t));
+        const int end = RoundToInt(columns.Evaluate(t));
         if (start <= end) {
             if (!RenderSpanChecked(&result, start, y, end, y2, true)) return false;
         }

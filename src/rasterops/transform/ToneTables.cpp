@@ -36,7 +36,7 @@ bool BuildToneTables(int count, BYTE* red, BYTE* green, BYTE* blue, COLORREF for
     for (int i = 0; i < count; ++i) {
         const int level = RoundToInt(curve.Map(i)) & 0xFF;
         for (int k = 0; k < 3; ++k) {
-            tables[k][i] = static_cast<BYTE>(RoundToInt(channels[k].Map(level)) & 0xFF);
+            tables[k][i] = static_cast<BYTE>(RoundToInt(channels[k].Evaluate(level)) & 0xFF);
         }
     }
     return true;

@@ -140,8 +140,8 @@ bool BuildDestinationPolygon(const CAffineMap& map, int count, const POINT* poin
         if (!xs.Set(0.0, from.x, pieces, to.x) || !ys.Set(0.0, from.y, pieces, to.y)) return false;
         edge.RemoveAll();
         for (int t = 0; t <= pieces; ++t) {
-            double x = xs.Map(t);
-            double y = ys.Map(t);
+            double x = xs.Evaluate(t);
+            double y = ys.Evaluate(t);
             if (!destinationPoints) map.ForwardMap(&x, &y, x, y);
             if (!edge.Add({RoundToInt(x), RoundToInt(y)})) return false;
         }

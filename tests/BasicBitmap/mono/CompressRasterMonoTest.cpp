@@ -307,6 +307,19 @@ TEST(CompressRaster, AnEditBegunOverTheEditRowKeepsBothEdits) {
     EXPECT_EQ(ReadBack(raster), expected);
 }
 
+TEST(CompressRaster, ARowWrittenWholeSupersedesTheEditRow) {
+    Picture picture = Picture::Random(40, 6, 0.4, 4);
+    CCompressRasterMono source;
+    Fill(source, picture);
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.Create(40, 6));
+    ASSERT_TRUE(raster.Open(0, -1, -1));
+    ASSERT_TRUE(raster.SetPixel(1, 2, 1, true));  // waits in the edit-row cache
+    ASSERT_TRUE(raster.CopyRows(0, &source, 0, 5));
+    ASSERT_TRUE(raster.Close(true, false));
+    EXPECT_EQ(ReadBack(raster), picture);
+}
+
 // ---- Saved form --------------------------------------------------------------------------
 
 Bytes SaveToBytes(CCompressRasterMono& raster, const TempFolder& folder) {

@@ -181,6 +181,19 @@ TEST(ExpandToBits, RefusesADestinationPastTheBitmap) {
     EXPECT_EQ(TakeError(), "指定した範囲が、ビットマップの範囲外です。");
     EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, 0, 0, 10, 9));
     EXPECT_EQ(TakeError(), "指定した範囲が、ラスターの範囲外です。");
+    EXPECT_FALSE(raster.ExpandToBits(0, 0, 9, 9, 16, 10, 2, bits.data(), 5, 0, 4, 9, false, true, 0,
+                                     nullptr, false));
+    EXPECT_EQ(TakeError(), "範囲外のラスター領域が、指定されました。");
+    raster.SetExpansionMethod(3);
+    EXPECT_FALSE(raster.ExpandToBits(0, 0, 9, 9, 16, 10, 2, bits.data(), 0, 0, 9, 9, false, true, 0,
+                                     nullptr, false));
+    EXPECT_EQ(TakeError(), "この伸長方式には、対応していません。");
+    EXPECT_FALSE(raster.IsOpen());
+    CCompressRasterMono color;
+    ASSERT_TRUE(color.CreateColor(10, 10, 24, nullptr, 0, nullptr, true));
+    EXPECT_FALSE(color.ExpandToBits(0, 0, 9, 9, 16, 10, 2, bits.data(), 0, 0, 9, 9, false, true, 0,
+                                    nullptr, false));
+    EXPECT_EQ(TakeError(), "対応していないイメージのタイプです。");
 }
 
 }  // namespace

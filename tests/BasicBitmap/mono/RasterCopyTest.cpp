@@ -339,6 +339,9 @@ TEST(RasterPagingBand, AFailedPageInKeepsTheWorkFile) {
     EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
     EXPECT_TRUE(IsErrorPending());
     ResetError();
+    EXPECT_FALSE(raster.SetLockDataFile(false)) << "the content is still in the file";
+    EXPECT_TRUE(IsErrorPending());
+    ResetError();
     WriteFileBytes(raster.GetName(), form);
     EXPECT_EQ(ReadBack(raster), picture);
     SetWorkFolder("");

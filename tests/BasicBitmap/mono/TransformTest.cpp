@@ -1,6 +1,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "BasicBitmap/mono/RasterRectSource.h"
 #include "support/Errors.h"
 #include "support/FailingAllocation.h"
+#include "support/MessageCapture.h"
 #include "support/Picture.h"
 #include "support/RasterPictures.h"
 
@@ -300,6 +302,32 @@ TEST(TransformedCopy, ACopyThatCannotAllocateClosesBothRasters) {
             EXPECT_GT(failures, 0) << flags;
         }
     }
+}
+
+// The line writers know three values; the rotated kernel knows only the two quarter turns.
+TEST(TransformedCopy, KernelsRefuseWhatTheyDoNotKnow) {
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.Create(16, 4));
+    BYTE row[2] = {0x5A, 0x5A};
+    const RASTER_RUN run = {2, 9, 0};
+    CopyRecord record;
+    record.sx1 = 0;
+    record.sx2 = 15;
+    EXPECT_TRUE(raster.SetHoriLineDataForContinuousToAny(-1, row, 1, &run, record));
+    EXPECT_EQ(row[0], 0x5A);
+    EXPECT_FALSE(raster.SetHoriLineDataForContinuousToAny(2, row, 1, &run, record));
+    EXPECT_EQ(TakeError(),
+              "Programming error ： CCompressRasterMono::SetHoriLineDataForContinuousToAny() "
+              "でエラーが起きました。");
+    EXPECT_FALSE(raster.SetVertLineDataForContinuousToAny(2, 0, 1, &run, record));
+    EXPECT_EQ(TakeError(),
+              "Programming error ： CCompressRasterMono::SetVertLineDataForContinuousToAny() "
+              "でエラーが起きました。");
+    MessageCapture boxes;
+    record.rotated = true;
+    EXPECT_TRUE(raster.CopyRowRotated(0, 0, 15, record));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"90度と270度以外は、対応していません。"});
+    EXPECT_FALSE(IsErrorPending());
 }
 
 // A colour turn that cannot allocate leaves the raster as it was.

@@ -145,11 +145,11 @@ TEST(RectTest, IntersectsChecksAndUnites) {
 TEST(LinearMapTest, MapsAndClampsOnlyWhenAsked) {
     CLinearMap map;
     ASSERT_TRUE(map.Set(10, 0, 20, 100));
-    EXPECT_DOUBLE_EQ(map.Map(25), 150);
+    EXPECT_DOUBLE_EQ(map.Evaluate(25), 150);
     map.bClamp = true;
-    EXPECT_DOUBLE_EQ(map.Map(25), 100);
-    EXPECT_DOUBLE_EQ(map.Map(5), 0);
-    EXPECT_DOUBLE_EQ(map.Map(15), 50);
+    EXPECT_DOUBLE_EQ(map.Evaluate(25), 100);
+    EXPECT_DOUBLE_EQ(map.Evaluate(5), 0);
+    EXPECT_DOUBLE_EQ(map.Evaluate(15), 50);
     EXPECT_FALSE(map.Set(3, 0, 3, 1));
     EXPECT_EQ(TakeError(), "比例計算が、できません。");
 }
