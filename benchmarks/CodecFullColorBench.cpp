@@ -103,6 +103,21 @@ void BM_FullColorEncode(benchmark::State& state) {
     SetPixelCounters(state, coded);
 }
 
+// Decodes rows 0 .. height - 1 as 24-bit pixels; false, with the benchmark stopped, when a row
+// cannot be had.
+bool DecodeRows(CCompressRasterColorIO& raster, int height, benchmark::State& state) {
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = raster.DecodeRow(y, nullptr, 24, nullptr, -1);
+        if (!row) {
+            ResetError();
+            state.SkipWithError("decoding failed");
+            return false;
+        }
+        benchmark::DoNotOptimize(row);
+    }
+    return true;
+}
+
 void BM_FullColorDecode(benchmark::State& state) {
     const int type = static_cast<int>(state.range(0));
     const auto raster = CompressPhotograph(type);
@@ -112,15 +127,7 @@ void BM_FullColorDecode(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        for (int y = 0; y < kHeight; ++y) {
-            const BYTE* row = raster->DecodeRow(y, nullptr, 24, nullptr, -1);
-            if (!row) {
-                ResetError();
-                state.SkipWithError("decoding failed");
-                break;
-            }
-            benchmark::DoNotOptimize(row);
-        }
+        if (!DecodeRows(*raster, kHeight, state)) break;
     }
     raster->CloseStorageFile();
     SetPixelCounters(state, static_cast<int64_t>(raster->GetTotalCodedSize()));
@@ -178,16 +185,9 @@ void BM_FullColorSmallImageDecode(benchmark::State& state) {
             state.SkipWithError("opening failed");
             break;
         }
-        for (int y = 0; y < kSmallSize; ++y) {
-            const BYTE* row = raster->DecodeRow(y, nullptr, 24, nullptr, -1);
-            if (!row) {
-                ResetError();
-                state.SkipWithError("decoding failed");
-                break;
-            }
-            benchmark::DoNotOptimize(row);
-        }
+        const bool decoded = DecodeRows(*raster, kSmallSize, state);
         raster->CloseStorageFile();
+        if (!decoded) break;
     }
 }
 
