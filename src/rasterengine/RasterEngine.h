@@ -402,6 +402,8 @@ public:
     // ---- The point stop (pointstop/) ---------------------------------------------------------
 
     bool PrepareStopPoint(const RASTER_POINT_STOP_PT_INFO& info, int index);
+    // The engine's stop and target lists, made when missing and emptied; null when out of memory.
+    CPointStopState* EmptyStopState();
     bool SearchStartCandidates(int stopIndex, int type, CPoint point);
     bool SearchCandidatesFromPoint(int stopIndex, CPoint point);
     bool SearchCandidatesFromJunction(int stopIndex, CPoint point);

@@ -272,6 +272,16 @@ bool CRasterEngine::PrepareStopPoint(const RASTER_POINT_STOP_PT_INFO& info, int 
     return true;
 }
 
+CPointStopState* CRasterEngine::EmptyStopState() {
+    if (!m_pStopState) {
+        m_pStopState = NewObject<CPointStopState>();
+        if (!m_pStopState) return nullptr;
+    }
+    m_pStopState->stops.RemoveAll();
+    m_pStopState->targets.RemoveAll();
+    return m_pStopState.get();
+}
+
 bool CRasterEngine::PointStopAtStart(bool* reached, CRasterEngine* /*tracing*/, int x, int y,
                                      RASTER_AUTO_TRACE_CALC_PARA* block) {
     *reached = false;
@@ -280,13 +290,9 @@ bool CRasterEngine::PointStopAtStart(bool* reached, CRasterEngine* /*tracing*/, 
     if (!para.ps_PointInfo) return ReportError(kTextNoPointInfo);
     // The stop points are prepared once for a chain of engines.
     if (m_pStopState && m_pStopState->prepared) return true;
-    if (!m_pStopState) {
-        m_pStopState = NewObject<CPointStopState>();
-        if (!m_pStopState) return false;
-    }
-    CPointStopState& state = *m_pStopState;
-    state.stops.RemoveAll();
-    state.targets.RemoveAll();
+    CPointStopState* const emptied = EmptyStopState();
+    if (!emptied) return false;
+    CPointStopState& state = *emptied;
     for (int i = 0; i < para.ps_PointCount; ++i) {
         if (!PrepareStopPoint(para.ps_PointInfo[i], i)) return false;
     }
@@ -440,13 +446,9 @@ void CRasterEngine::SortStartCandidates() {
 // ---- The output -----------------------------------------------------------------------------
 
 bool CRasterEngine::StartAtStopPoint(const CPointStopState& records, int index) {
-    if (!m_pStopState) {
-        m_pStopState = NewObject<CPointStopState>();
-        if (!m_pStopState) return false;
-    }
-    CPointStopState& state = *m_pStopState;
-    state.stops.RemoveAll();
-    state.targets.RemoveAll();
+    CPointStopState* const emptied = EmptyStopState();
+    if (!emptied) return false;
+    CPointStopState& state = *emptied;
     state.reached.RemoveAll();
     if (!state.stops.Append(records.stops) || !state.targets.Append(records.targets)) return false;
     // The lists are the finder's: they are not prepared again when the trace starts.
