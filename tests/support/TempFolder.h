@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/io/WorkFile.h"
 #include "platform/Types.h"
 
 namespace qmtrace {
@@ -23,6 +24,15 @@ public:
 
 private:
     std::string m_path;
+};
+
+// A fresh folder that is the library's work folder for the scope; the default comes back after.
+class TempWorkFolder : public TempFolder {
+public:
+    TempWorkFolder() { SetWorkFolder(Path()); }
+    TempWorkFolder(const TempWorkFolder&) = delete;
+    TempWorkFolder& operator=(const TempWorkFolder&) = delete;
+    ~TempWorkFolder() { SetWorkFolder(""); }
 };
 
 std::vector<BYTE> ReadFileBytes(const std::string& path);

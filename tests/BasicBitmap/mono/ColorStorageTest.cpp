@@ -142,8 +142,7 @@ TEST(CompressedColorRaster, CopiesTakeTheCodedRowsOver) {
 }
 
 TEST(CompressedColorRaster, MovesItsRastersIntoFileStorage) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     CCompressRasterMono source;
     MakeColorRaster(source, 8);
     const auto rows = CodedRows(source);
@@ -172,7 +171,6 @@ TEST(CompressedColorRaster, MovesItsRastersIntoFileStorage) {
     CCompressRasterMono nothing;
     EXPECT_FALSE(nothing.ChangeColorStorage(&plain, nullptr));
     EXPECT_EQ(TakeError(), "ラスターが、存在しません。");
-    SetWorkFolder("");
 }
 
 // An adopted bitmap hands over its pixels, palette and rasters; nothing stays with the giver.

@@ -108,8 +108,7 @@ TEST_P(CompressRasterWidths, EditsEqualAPerPixelModel) {
 }
 
 TEST_P(CompressRasterWidths, PagedEditsAndBorrowedBandsEqualTheModel) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     const int width = GetParam();
     CCompressRasterMono raster;
     ASSERT_TRUE(raster.Create(width, 10));
@@ -144,7 +143,6 @@ TEST_P(CompressRasterWidths, PagedEditsAndBorrowedBandsEqualTheModel) {
         EXPECT_FALSE(raster.HasRowTable());
     }
     EXPECT_EQ(ReadBack(raster), model);
-    SetWorkFolder("");
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, CompressRasterWidths,
@@ -473,8 +471,7 @@ TEST(CompressRasterSavedForm, ALoadIntoARasterWithContentChangesNothing) {
 // ---- Paging ------------------------------------------------------------------------------
 
 TEST(CompressRasterPaging, APagedRasterKeepsItsRowsInTheWorkFile) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     Picture picture = Picture::Random(200, 30, 0.3, 9);
     {
         CCompressRasterMono raster;
@@ -494,7 +491,6 @@ TEST(CompressRasterPaging, APagedRasterKeepsItsRowsInTheWorkFile) {
         EXPECT_EQ(ReadBack(raster), picture);
     }
     EXPECT_EQ(folder.CountFiles(), 0) << "the work file goes with its raster";
-    SetWorkFolder("");
 }
 
 TEST(CompressRasterPaging, WithoutAWorkFileNameTheRowsStayInMemory) {
@@ -511,8 +507,7 @@ TEST(CompressRasterPaging, WithoutAWorkFileNameTheRowsStayInMemory) {
 }
 
 TEST(CompressRasterPaging, RowsOnDemandEqualTheFullLoad) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     Picture picture = Picture::Random(90, 25, 0.3, 4);
     picture.FillRect(0, 7, 89, 7, false);  // a row of saved size 0
     CCompressRasterMono raster;
@@ -527,7 +522,6 @@ TEST(CompressRasterPaging, RowsOnDemandEqualTheFullLoad) {
     }
     ASSERT_TRUE(raster.LockData(true));
     EXPECT_EQ(ReadBack(raster), picture);
-    SetWorkFolder("");
 }
 
 // ---- Row cache ---------------------------------------------------------------------------

@@ -203,8 +203,7 @@ namespace qmtrace {
 namespace {
 
 TEST(ExpandToBits, ASparseStepFromTheWorkFileEqualsTheStepInMemory) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     const CSkipLineSlot saved = *GetSkipLineSlot(9);
     const double thresholds[] = {2.0, -1.0};
     const int skips[] = {0, 3};
@@ -234,7 +233,6 @@ TEST(ExpandToBits, ASparseStepFromTheWorkFileEqualsTheStepInMemory) {
         savedSkips.push_back(saved.GetSkip(i));
     }
     SetSkipLineSlot(9, saved.GetCount(), savedThresholds.data(), savedSkips.data());
-    SetWorkFolder("");
 }
 
 }  // namespace
@@ -292,8 +290,7 @@ namespace {
 // Drawing from a raster whose rows are in its work file, with every allocation failing in turn:
 // the call fails with a message, the raster is closed and keeps its rows in the file.
 TEST(ExpandToBits, AFailedDrawingLeavesThePagedRasterAsItWas) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     const Picture picture = Picture::Random(90, 40, 0.3, 14);
     for (const int method : {1, 2}) {
         CCompressRasterMono raster;
@@ -318,7 +315,6 @@ TEST(ExpandToBits, AFailedDrawingLeavesThePagedRasterAsItWas) {
         EXPECT_GT(failures, 0) << method;
         EXPECT_EQ(ReadBack(raster), picture) << method;
     }
-    SetWorkFolder("");
 }
 
 }  // namespace

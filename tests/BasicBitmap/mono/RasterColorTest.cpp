@@ -217,8 +217,7 @@ namespace {
 
 // An edit of a raster whose compressed rows live in file storage is written back there.
 TEST(ColorRaster, ACommittedEditKeepsTheFileStorage) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     RASTER_BITMAP_CREATE_PARA para;
     GetDefaultCreatePara(&para);
     para.original.fullColorMask = 0x1000000;  // codec 310
@@ -237,7 +236,6 @@ TEST(ColorRaster, ACommittedEditKeepsTheFileStorage) {
     EXPECT_EQ(PixelAt(raster, 3, 2), 0x204080u) << TakeError();
     EXPECT_EQ(PixelAt(raster, 16, 2), kWhite);
     bitmap->UnlockRaster();
-    SetWorkFolder("");
 }
 
 TEST(ColorRaster, AnswersForItsBitmapOrAsAPlainRaster) {

@@ -221,8 +221,7 @@ TEST(RasterSwap, ContentsChangePlacesButParentsAndProcessesStay) {
 }
 
 TEST(RasterPagingBand, ABandCannotStandForTheWholeRaster) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     const Picture picture = Picture::Random(50, 10, 0.4, 3);
     CCompressRasterMono raster;
     FillRaster(raster, picture);
@@ -238,12 +237,10 @@ TEST(RasterPagingBand, ABandCannotStandForTheWholeRaster) {
               "(CCompressRasterMono::LockDataFile)");
     EXPECT_EQ(ReadFileBytes(raster.GetName()), before) << "the file keeps the whole raster";
     EXPECT_EQ(ReadBack(raster), picture);
-    SetWorkFolder("");
 }
 
 TEST(RasterPagingBand, SavingAnOpenPagedRasterKeepsItsEdits) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     const Picture picture = Picture::Random(30, 6, 0.4, 5);
     CCompressRasterMono raster;
     FillRaster(raster, picture);
@@ -259,12 +256,10 @@ TEST(RasterPagingBand, SavingAnOpenPagedRasterKeepsItsEdits) {
     CCompressRasterMono loaded;
     ASSERT_TRUE(loaded.LoadFile(path.c_str(), nullptr));
     EXPECT_EQ(ReadBack(loaded), expected);
-    SetWorkFolder("");
 }
 
 TEST(RasterPagingBand, APagedRasterSavesItsRowsUnasked) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     const Picture picture = Picture::Random(40, 6, 0.4, 4);
     CCompressRasterMono raster;
     FillRaster(raster, picture);
@@ -275,12 +270,10 @@ TEST(RasterPagingBand, APagedRasterSavesItsRowsUnasked) {
     CCompressRasterMono loaded;
     ASSERT_TRUE(loaded.LoadFile(path.c_str(), nullptr));
     EXPECT_EQ(ReadBack(loaded), picture);
-    SetWorkFolder("");
 }
 
 TEST(RasterPagingBand, AnUnchangedRasterIsNotWrittenAgain) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     CCompressRasterMono raster;
     FillRaster(raster, Picture::Random(30, 6, 0.4, 7));
     ASSERT_TRUE(raster.SetLockDataFile(true));
@@ -292,12 +285,10 @@ TEST(RasterPagingBand, AnUnchangedRasterIsNotWrittenAgain) {
     EXPECT_EQ(std::filesystem::last_write_time(file), old);
     ASSERT_TRUE(raster.SetPixel(1, 1, 1, true));
     EXPECT_NE(std::filesystem::last_write_time(file), old);
-    SetWorkFolder("");
 }
 
 TEST(RasterPagingBand, RowsCopyFromAndIntoPagedRasters) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     const Picture picture = Picture::Random(40, 8, 0.4, 8);
     CCompressRasterMono source;
     FillRaster(source, picture);
@@ -312,12 +303,10 @@ TEST(RasterPagingBand, RowsCopyFromAndIntoPagedRasters) {
     ASSERT_TRUE(target.CopyRows(0, &source, 0, 7));
     EXPECT_FALSE(target.HasRowTable());
     EXPECT_EQ(ReadBack(target), picture);
-    SetWorkFolder("");
 }
 
 TEST(RasterPagingBand, AFailedPageInKeepsTheWorkFile) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     CCompressRasterMono raster;
     const Picture picture = Picture::Random(30, 6, 0.4, 6);
     FillRaster(raster, picture);
@@ -344,7 +333,6 @@ TEST(RasterPagingBand, AFailedPageInKeepsTheWorkFile) {
     ResetError();
     WriteFileBytes(raster.GetName(), form);
     EXPECT_EQ(ReadBack(raster), picture);
-    SetWorkFolder("");
 }
 
 }  // namespace

@@ -169,8 +169,7 @@ TEST(RasterFailures, AFailedCopyLeavesTheRasterBlank) {
 }
 
 TEST(RasterFailures, AFailedPageOutKeepsTheRowsUntilASaveSucceeds) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     const Picture picture = Picture::Random(80, 10, 0.4, 4);
     CCompressRasterMono raster;
     FillRaster(raster, picture);
@@ -185,12 +184,10 @@ TEST(RasterFailures, AFailedPageOutKeepsTheRowsUntilASaveSucceeds) {
     ASSERT_TRUE(raster.SetLockDataFile(true));
     EXPECT_FALSE(raster.HasRowTable());
     EXPECT_EQ(ReadBack(raster), picture);
-    SetWorkFolder("");
 }
 
 TEST(RasterFailures, AFailedOperationAfterAFailedSaveKeepsTheRows) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     const Picture picture = Picture::Random(80, 10, 0.4, 5);
     CCompressRasterMono raster;
     FillRaster(raster, picture);
@@ -211,12 +208,10 @@ TEST(RasterFailures, AFailedOperationAfterAFailedSaveKeepsTheRows) {
     expected.FillRect(0, 2, 79, 2);
     EXPECT_EQ(ReadBack(raster), expected);
     EXPECT_FALSE(raster.HasRowTable()) << "the next save succeeds and pages the rows out";
-    SetWorkFolder("");
 }
 
 TEST(RasterFailures, AFailedPhaseOfANeverSavedPagedRasterKeepsItsRows) {
-    TempFolder folder;
-    SetWorkFolder(folder.Path());
+    const TempWorkFolder folder;
     CCompressRasterMono raster;
     ASSERT_TRUE(raster.SetLockDataFile(true));
     ASSERT_TRUE(raster.BeginCompressRows(20, 3));
@@ -225,7 +220,6 @@ TEST(RasterFailures, AFailedPhaseOfANeverSavedPagedRasterKeepsItsRows) {
     EXPECT_TRUE(raster.EndCompressRows(false));
     EXPECT_TRUE(raster.HasRowTable());
     EXPECT_EQ(ReadBack(raster).CountInk(), 12);
-    SetWorkFolder("");
 }
 
 }  // namespace
