@@ -55,6 +55,7 @@ bool CRasterEngine::TraceLineSegment(const CImageReference& image, int x, int y,
     if (!AllocTraceWork()) return false;
     m_bNoSegment = false;
     m_bIsolatedPoint = false;
+    m_bNoLineToFollow = false;
     m_bClosed = false;
     m_bReturnedToOrigin = false;
     InitDirectionTraceInfo(m_HalfTrace[0]);

@@ -10,6 +10,8 @@
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/TracedPicture.h"
 #include "rasterengine/follow/TraceContext.h"
+#include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/FakeClock.h"
 #include "support/Picture.h"
 
@@ -147,6 +149,55 @@ TEST(ThroughCrossings, TheTraceCanBeCancelled) {
     EXPECT_TRUE(IsErrorCancel());
     ResetError();
     g_clock = nullptr;
+}
+
+// ---- Every failure of a trace is a failure ----------------------------------------------------
+
+// A line through four crossings: a failure anywhere in its trace cuts it short.
+Picture FourCrossings() {
+    Picture picture(400, 100);
+    picture.DrawLine(10, 50, 390, 50, 4);
+    for (const int x : {100, 180, 260, 340}) picture.DrawLine(x, 5, x, 95, 4);
+    return picture;
+}
+
+TEST(TraceFailures, AFailedAllocationFailsTheTraceWithItsMessageOrLeavesItWhole) {
+    const Picture picture = FourCrossings();
+    Traced reference(picture, RE_TRACE_KIND_LINE);
+    ASSERT_TRUE(reference.Run(40, 50));
+    const std::vector<CPoint> whole = reference.Points();
+    int failedRuns = 0;
+    for (int64_t number = 0;; ++number) {
+        Traced trace(picture, RE_TRACE_KIND_LINE);
+        bool ok = false;
+        bool happened = false;
+        {
+            const FailingAllocation failure(number);
+            ok = trace.Run(40, 50);
+            happened = failure.Happened();
+        }
+        if (!happened) break;
+        if (ok) {
+            ASSERT_EQ(trace.Points().size(), whole.size()) << "allocation " << number;
+        } else {
+            ++failedRuns;
+            ASSERT_FALSE(TakeError().empty()) << "allocation " << number;
+        }
+    }
+    EXPECT_GT(failedRuns, 0);
+}
+
+TEST(TraceFailures, ABeginCallbackThatRefusesMidTraceFailsTheTrace) {
+    const Picture picture = FourCrossings();
+    FakeClock clock;
+    clock.AdvanceOnEveryRead(5);
+    Traced trace(picture, RE_TRACE_KIND_LINE);
+    RASTER_AUTO_TRACE_CALLBACK& callback = trace.para.at_Callback;
+    callback.cb_Delay = 10;
+    callback.cb_Period = 10;
+    callback.cb_Begin = [](void*) { return 0; };
+    EXPECT_FALSE(trace.Run(40, 50));
+    EXPECT_EQ(TakeError(), "CALLBACK 関数が、処理の中止を返しました。");
 }
 
 TEST(TraceLimits, APointLimitStopsTheTraceWithOneNotice) {
