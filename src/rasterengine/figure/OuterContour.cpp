@@ -57,9 +57,8 @@ bool CRasterEngine::TraceOuterContour(const CImageReference& image, int x, int y
         const bool traced = engine.RunTrace(image, x, y, startSide, direction, &copy);
         m_nProgressStep = engine.m_nProgressStep;
         if (!traced) {
-            if (IsErrorCancel()) return false;
             failure.Copy(CurrentError());
-            ResetError();
+            if (!ClearRecoverableError()) return false;
             continue;
         }
         succeeded[pass] = true;

@@ -558,8 +558,7 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         context.current = &direction;
         const int added = result.GetSize() - first;
         if (!child.EvaluateSegmentEnds(result, false, true, std::max(added - 2, 0), context)) {
-            if (IsErrorCancel()) return false;
-            ResetError();
+            if (!ClearRecoverableError()) return false;
             if (kind == RE_TRACE_KIND_LINE) return ReportError(kTextCannotTrace);
             direction.foundFlag = 0;
         }
@@ -729,10 +728,7 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         }
         const bool evaluated = child.EvaluateSegmentEnds(first, true, true, -1, context);
         context.stopTargetEnd = -1;
-        if (!evaluated) {
-            if (IsErrorCancel() || kind == RE_TRACE_KIND_LINE) return false;
-            ResetError();
-        }
+        if (!evaluated && (kind == RE_TRACE_KIND_LINE || !ClearRecoverableError())) return false;
         if (!AppendNotices(child)) return false;
         if (!result->Append(first)) return false;
         result->width = first.width;

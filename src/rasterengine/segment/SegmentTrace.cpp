@@ -83,7 +83,7 @@ bool CRasterEngine::TraceLineSegment(const CImageReference& image, int x, int y,
         }
         CErrorRecord first;
         first.Copy(CurrentError());
-        ResetError();
+        if (!ClearRecoverableError()) return false;
         CPoint point;
         CPoint reference;
         if (!FindIntersectionNear(&point.x, &point.y, &reference.x, &reference.y, 0, 0, x, y)) {
