@@ -468,7 +468,7 @@ bool CRasterEngine::TraceFromCandidate(int candidate, const CImageReference& ima
     CRasterEngine child;
     const CPointStopState* records = GetStopState();
     if (records && !child.StartAtStopPoint(*records, m_nStartStopPoint)) return false;
-    child.m_nProgressStep = m_nProgressStep;
+    // The child's tracing loop steps the progress counter of this engine, its cancel source.
     child.m_bNoTimer = true;
     RASTER_AUTO_TRACE_CALC_PARA copy = block;
     copy.at_Callback.cb_CancelSource = this;
@@ -477,7 +477,6 @@ bool CRasterEngine::TraceFromCandidate(int candidate, const CImageReference& ima
     if (!child.Trace(image, start.sc_StartX, start.sc_StartY, startSide, direction, &copy)) {
         return false;
     }
-    m_nProgressStep = child.m_nProgressStep;
     CPointStopState* own = GetStopState();
     if (own && child.m_pStopState) own->reached = child.m_pStopState->reached;
     RASTER_AUTO_TRACE_RESULT* record = nullptr;
