@@ -393,6 +393,13 @@ bool CCompressRasterMono::ProcessInTiles(TileCallback callback, int /*callbackOf
     if (y1 > y2) std::swap(y1, y2);
     const bool report = progress && progress->bReport;
     if (report && !ReportProgress(progress->nStartPercent)) return false;
+    // The tiles are laid over the part of the rectangle that lies in the raster; a rectangle
+    // wholly beside it leaves nothing to do.
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, GetWidth() - 1);
+    y2 = std::min(y2, GetHeight() - 1);
+    if (x1 > x2 || y1 > y2) return !report || ReportProgress(progress->nEndPercent);
 
     CBandSplitter columns;
     CBandSplitter rows;
