@@ -83,6 +83,28 @@ TEST(Attach, RefusesAMonochromeRecordUnlessItTakesItsSize) {
     }
 }
 
+// A raster that holds a bitmap of its own keeps it; after a detach the raster no longer points at
+// the caller's pixels and can wrap another image.
+TEST(Attach, ARasterWithItsOwnBitmapRefusesAndKeepsIt) {
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.CreateColor(3, 2, 24, nullptr, 0, nullptr, false));
+    raster.GetBitmap()->GetRowAddress(1)[4] = 77;
+    GreyImage image(4, 2, {100});
+    EXPECT_EQ(raster.Attach(&image.record, 0, 0, true), nullptr);
+    EXPECT_EQ(TakeError(),
+              "ビットマップが、存在していますので、ビットマップを構築することができません。");
+    EXPECT_EQ(raster.GetAttachCount(), 0);
+    ASSERT_TRUE(raster.HasBitmap());
+    EXPECT_EQ(raster.GetBitmap()->GetWidth(), 3);
+    EXPECT_EQ(raster.GetBitmap()->GetRowAddress(1)[4], 77);
+
+    CCompressRasterMono wrapper;
+    CBitmapS* handle = wrapper.Attach(&image.record, 0, 0, true);
+    ASSERT_NE(handle, nullptr) << TakeError();
+    wrapper.Detach(handle);
+    EXPECT_FALSE(wrapper.HasBitmap());
+}
+
 TEST(Attach, ColorToMonoSettingsNeedABitmapForThePalette) {
     CCompressRasterMono raster;
     RASTER_COLOR_TO_MONO_PARA para;
