@@ -667,6 +667,7 @@ private:
     bool m_openedForWork = false;
     bool m_editRowValid = false;
     int32_t m_editRowIndex = -1;
+    bool m_editRowInverted = false;  // the invert flag the cached row was decoded with
     int32_t m_openCount = -1;
     UINT m_openFlags = 0;
     // Run cache.

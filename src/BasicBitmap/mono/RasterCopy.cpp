@@ -495,6 +495,7 @@ bool CCompressRasterMono::SwapContents(CCompressRasterMono* other) {
     std::swap(a.m_openedForWork, b.m_openedForWork);
     std::swap(a.m_editRowValid, b.m_editRowValid);
     std::swap(a.m_editRowIndex, b.m_editRowIndex);
+    std::swap(a.m_editRowInverted, b.m_editRowInverted);
     std::swap(a.m_openCount, b.m_openCount);
     std::swap(a.m_openFlags, b.m_openFlags);
     std::swap(a.m_runs, b.m_runs);
