@@ -35,7 +35,8 @@ public:
         }
         BITMAP bitmap{0, raster.GetWidth(), rows, m_rowBytes, 1, 1, m_bits.data()};
         return raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, 0, top,
-                                       raster.GetWidth() - 1, bottom);
+                                       raster.GetWidth() - 1, bottom, kCopyPaletteIndices, 0,
+                                       nullptr);
     }
 
     int RowBytes() const { return m_rowBytes; }

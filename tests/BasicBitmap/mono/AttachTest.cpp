@@ -76,7 +76,8 @@ TEST(Attach, RefusesAMonochromeRecordUnlessItTakesItsSize) {
         }
         std::vector<BYTE> out(8, 0);
         BITMAP drawn = {0, 16, 4, 2, 1, 1, out.data()};
-        ASSERT_TRUE(raster.CopyToBitmapBits(&drawn, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
+        ASSERT_TRUE(raster.CopyToBitmapBits(&drawn, false, true, -1, -1, -1, -1, -1, -1, -1, -1,
+                                            kCopyPaletteIndices, 0, nullptr));
         EXPECT_EQ(out[2], reversed ? 0x0F : 0xF0);
         EXPECT_EQ(out[0], reversed ? 0xFF : 0x00);
         raster.Detach(handle);
