@@ -404,9 +404,18 @@ TEST(TraceEnds, NoiseAndHalftoneEndEveryKind) {
         for (const int kind :
              {RE_TRACE_KIND_LINE, RE_TRACE_KIND_CLOSED_FIGURE, RE_TRACE_KIND_OUTER_CONTOUR}) {
             for (const CPoint p : {CPoint{80, 80}, CPoint{5, 5}, CPoint{150, 20}}) {
+                // Each trace ends: it fails with a message, or it gives lines inside the picture.
                 Traced trace(*picture, kind);
-                trace.Run(p.x, p.y);
-                ResetError();
+                if (!trace.Run(p.x, p.y)) {
+                    EXPECT_FALSE(TakeError().empty()) << kind << " at " << p.x << ", " << p.y;
+                    continue;
+                }
+                const std::vector<CPoint> points = trace.Points();
+                EXPECT_FALSE(points.empty()) << kind << " at " << p.x << ", " << p.y;
+                for (const CPoint& q : points) {
+                    ASSERT_TRUE(q.x >= 0 && q.x < 160 && q.y >= 0 && q.y < 160)
+                        << kind << " at " << p.x << ", " << p.y << ": " << q.x << ", " << q.y;
+                }
             }
         }
     }
