@@ -238,6 +238,50 @@ TEST_P(TraceFailures, AFailedAllocationFailsTheTraceWithItsMessageOrLeavesItWhol
     EXPECT_GT(failedRuns, 0);
 }
 
+// A host whose cancel check answers yes from its k-th question on; time runs on only while the
+// trace reports progress, so that the polls fall at the same steps in every run.
+struct CancellingHost {
+    FakeClock* clock = nullptr;
+    int questions = 0;
+    int cancelAt = 0;
+};
+
+TEST_P(TraceFailures, ACancelAtAnyPollEndsTheTraceAsCancelledOrLeavesItWhole) {
+    const std::unique_ptr<Traced> reference = NewTrace();
+    ASSERT_TRUE(Run(*reference)) << TakeError();
+    const std::vector<CPoint> whole = reference->Points();
+    FakeClock clock;
+    int cancelled = 0;
+    for (int poll = 0; poll < 400; ++poll) {
+        CancellingHost host{&clock, 0, poll};
+        const std::unique_ptr<Traced> trace = NewTrace();
+        RASTER_AUTO_TRACE_CALLBACK& callback = trace->para.at_Callback;
+        callback.cb_Data = &host;
+        callback.cb_CheckCancel = [](void* data) {
+            auto* h = static_cast<CancellingHost*>(data);
+            return ++h->questions > h->cancelAt ? 1 : 0;
+        };
+        callback.cb_Progress = [](int, void* data) {
+            static_cast<CancellingHost*>(data)->clock->Advance(50);
+            return 1;
+        };
+        callback.cb_Begin = [](void*) { return 1; };
+        callback.cb_End = [](void*) { return 1; };
+        callback.cb_Period = 10;
+        callback.cb_Delay = 0;
+        const bool ok = Run(*trace);
+        if (host.questions <= poll) break;  // the trace ended before this poll
+        if (ok) {
+            ASSERT_EQ(trace->Points().size(), whole.size()) << "poll " << poll;
+            continue;
+        }
+        ++cancelled;
+        ASSERT_TRUE(IsErrorCancel()) << "poll " << poll << ": " << CurrentError().GetMessage();
+        ResetError();
+    }
+    EXPECT_GT(cancelled, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TraceFailures,
     testing::Values(FailureCase{"ThroughCrossings", FourCrossings, RE_TRACE_KIND_LINE, {40, 50}},
