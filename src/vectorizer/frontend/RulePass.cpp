@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/ErrorRecord.h"
+#include "vectorizer/frontend/RuleDiagram.h"
 
 namespace qmtrace {
 namespace {
@@ -13,6 +14,19 @@ namespace {
 // before, bits 8..1 the byte, bit 0 the first pixel of the byte after.
 inline uint32_t Widen(BYTE before, BYTE byte, BYTE after) {
     return uint32_t{before & 1u} << 9 | uint32_t{byte} << 1 | uint32_t{after} >> 7;
+}
+
+// The black pixels of a word, by bitwise sums: the target need not have a population count.
+inline int InkCount(uint64_t word) {
+    word -= word >> 1 & 0x5555555555555555;
+    word = (word & 0x3333333333333333) + (word >> 2 & 0x3333333333333333);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>(word * 0x0101010101010101 >> 56);
+}
+
+// A look-up per black pixel costs about as much as two nodes of the diagram for all 64.
+int AllAtOnceFrom(const CRuleDiagram& diagram) {
+    return diagram.NodeCount() / 2;
 }
 
 class RuleScanner {
@@ -24,6 +38,8 @@ public:
           m_size(size),
           m_bytesPerRow(bytesPerRow),
           m_table(table),
+          m_diagram(table),
+          m_allAtOnceFrom(AllAtOnceFrom(m_diagram)),
           m_solidResult(table[511] & 1 ? 0xFF : 0x00) {}
 
     // Writes every byte of [begin, end) of the destination; returns whether one of them differs
@@ -67,19 +83,29 @@ private:
                static_cast<unsigned __int128>(word) << 1 | m_source[offset + 8] >> 7;
     }
 
-    // Eight bytes at once, their black pixels one by one.
+    // Eight bytes at once: a few black pixels one by one, more of them all together.
     void EvaluateWord(int64_t offset) {
         const unsigned __int128 up = WidenWord(offset - m_bytesPerRow);
         const unsigned __int128 middle = WidenWord(offset);
         const unsigned __int128 down = WidenWord(offset + m_bytesPerRow);
         const uint64_t centre = static_cast<uint64_t>(middle >> 1);
         uint64_t result = 0;
-        for (uint64_t pixels = centre; pixels != 0; pixels &= pixels - 1) {
-            const int shift = std::countr_zero(pixels);
-            const unsigned index = static_cast<unsigned>(up >> shift & 7) << 6 |
-                                   static_cast<unsigned>(middle >> shift & 7) << 3 |
-                                   static_cast<unsigned>(down >> shift & 7);
-            result |= uint64_t{m_table[index] & 1u} << shift;
+        if (InkCount(centre) >= m_allAtOnceFrom) {
+            const uint64_t neighbours[CRuleDiagram::kWords] = {
+                static_cast<uint64_t>(up >> 2),   static_cast<uint64_t>(up >> 1),
+                static_cast<uint64_t>(up),        static_cast<uint64_t>(middle >> 2),
+                static_cast<uint64_t>(middle),    static_cast<uint64_t>(down >> 2),
+                static_cast<uint64_t>(down >> 1), static_cast<uint64_t>(down),
+            };
+            result = centre & m_diagram.Evaluate(neighbours);
+        } else {
+            for (uint64_t pixels = centre; pixels != 0; pixels &= pixels - 1) {
+                const int shift = std::countr_zero(pixels);
+                const unsigned index = static_cast<unsigned>(up >> shift & 7) << 6 |
+                                       static_cast<unsigned>(middle >> shift & 7) << 3 |
+                                       static_cast<unsigned>(down >> shift & 7);
+                result |= uint64_t{m_table[index] & 1u} << shift;
+            }
         }
         if (result != centre) m_changed = true;
         result = __builtin_bswap64(result);
@@ -147,6 +173,9 @@ private:
     int64_t m_size;
     int64_t m_bytesPerRow;
     const RuleTable& m_table;
+    CRuleDiagram m_diagram;
+    // The black pixels of a word from which the diagram is cheaper than one look-up each.
+    int m_allAtOnceFrom;
     BYTE m_solidResult;
     bool m_changed = false;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Picture.h"
+#include "vectorizer/frontend/RuleDiagram.h"
 #include "vectorizer/frontend/RulePass.h"
 
 namespace qmtrace {
@@ -78,6 +79,53 @@ TEST(RuleTablesTest, WhiteCentresStayWhite) {
     }
 }
 
+// Any table at all, white centres included: the diagram must not lean on the tables' shapes.
+RuleTable RandomTable(unsigned seed) {
+    std::mt19937 random(seed);
+    RuleTable table;
+    for (BYTE& entry : table) entry = static_cast<BYTE>(random() & 3);
+    return table;
+}
+
+TEST(RuleDiagramTest, GivesTheTableEntryOfEveryBlackCentreNeighbourhood) {
+    // The index bits of each word, in the diagram's order.
+    constexpr int kBits[CRuleDiagram::kWords] = {
+        Neighbour::UpperLeft, Neighbour::Up,        Neighbour::UpperRight, Neighbour::Left,
+        Neighbour::Right,     Neighbour::LowerLeft, Neighbour::Down,       Neighbour::LowerRight};
+    std::vector<RuleTable> tables = {RandomTable(1), RandomTable(2), RuleTable{}};
+    tables.back().fill(1);
+    for (Builder builder :
+         {BuildThinningTable1, BuildThinningTable2, BuildErosionTable, BuildLabellingTable,
+          BuildFeaturePointTable, BuildProtrusionTable, BuildDiagonalContactTable}) {
+        tables.push_back(Built(builder));
+    }
+    for (int lowest = 0; lowest <= 8; ++lowest) {
+        tables.emplace_back();
+        BuildNeighbourBandTable(tables.back(), lowest);
+    }
+    for (const RuleTable& table : tables) {
+        const CRuleDiagram diagram(table);
+        // Bit b of the four rounds stands for the neighbourhood 64 x round + b.
+        for (int round = 0; round < 4; ++round) {
+            uint64_t words[CRuleDiagram::kWords] = {};
+            for (int bit = 0; bit < 64; ++bit) {
+                const int neighbourhood = 64 * round + bit;
+                for (int word = 0; word < CRuleDiagram::kWords; ++word) {
+                    if (neighbourhood >> word & 1) words[word] |= uint64_t{1} << bit;
+                }
+            }
+            const uint64_t result = diagram.Evaluate(words);
+            for (int bit = 0; bit < 64; ++bit) {
+                int index = Neighbour::Centre;
+                for (int word = 0; word < CRuleDiagram::kWords; ++word) {
+                    if ((64 * round + bit) >> word & 1) index |= kBits[word];
+                }
+                EXPECT_EQ(result >> bit & 1, table[index] & 1u) << index;
+            }
+        }
+    }
+}
+
 struct PlaneCase {
     int bytesPerRow;
     int rows;
@@ -93,9 +141,11 @@ TEST_P(RulePassTest, MatchesPerPixelLookup) {
     RuleTable isolatedKept = Built(BuildThinningTable1);
     isolatedKept[Neighbour::Centre] = 1;
     unsigned seed = 1;
+    // A random table has the largest diagram, which changes where words go all at once.
     for (const RuleTable& table :
          {Built(BuildThinningTable1), Built(BuildThinningTable2), Built(BuildErosionTable), band,
-          Built(BuildFeaturePointTable), Built(BuildDiagonalContactTable), isolatedKept}) {
+          Built(BuildFeaturePointTable), Built(BuildDiagonalContactTable), isolatedKept,
+          RandomTable(plane.bytesPerRow)}) {
         const size_t size = static_cast<size_t>(plane.bytesPerRow) * plane.rows;
         const std::vector<BYTE> source = RandomBytes(size, plane.inkShare, seed++);
         const std::vector<BYTE> before = RandomBytes(size, 0.5, seed++);
