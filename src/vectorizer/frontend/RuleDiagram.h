@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "vectorizer/frontend/RuleTables.h"
 
@@ -18,18 +19,30 @@ public:
 
     explicit CRuleDiagram(const RuleTable& table);
 
-    // The table's entry, bit by bit, for 64 black pixels whose neighbours are the bits of
-    // `neighbours` at the same positions.
-    uint64_t Evaluate(const uint64_t (&neighbours)[kWords]) const {
-        uint64_t values[kMaxNodes + 2];
-        values[0] = 0;
-        values[1] = ~uint64_t{0};
+    // Words are evaluated a batch at a time, so that each node is read once for all of them
+    // and its bitwise steps run side by side.
+    static constexpr int kBatch = 8;
+    using Batch = uint64_t[kBatch];
+
+    // The table's entry, bit by bit, for kBatch words of 64 black pixels whose neighbours are
+    // the bits of `neighbours` at the same positions.
+    void Evaluate(const Batch (&neighbours)[kWords], Batch& result) const {
+        Batch values[kMaxNodes + 2];
+        for (int k = 0; k < kBatch; ++k) {
+            values[0][k] = 0;
+            values[1][k] = ~uint64_t{0};
+        }
         for (int i = 0; i < m_nodeCount; ++i) {
             const Node& node = m_nodes[i];
-            const uint64_t white = values[node.ifWhite], black = values[node.ifBlack];
-            values[i + 2] = white ^ ((white ^ black) & neighbours[node.word]);
+            const uint64_t* __restrict white = values[node.ifWhite];
+            const uint64_t* __restrict black = values[node.ifBlack];
+            const uint64_t* __restrict neighbour = neighbours[node.word];
+            uint64_t* __restrict value = values[i + 2];
+            for (int k = 0; k < kBatch; ++k) {
+                value[k] = white[k] ^ ((white[k] ^ black[k]) & neighbour[k]);
+            }
         }
-        return values[m_root];
+        std::memcpy(result, values[m_root], sizeof result);
     }
 
     int NodeCount() const { return m_nodeCount; }

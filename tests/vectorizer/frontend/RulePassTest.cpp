@@ -1,4 +1,5 @@
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,22 +106,25 @@ TEST(RuleDiagramTest, GivesTheTableEntryOfEveryBlackCentreNeighbourhood) {
     }
     for (const RuleTable& table : tables) {
         const CRuleDiagram diagram(table);
-        // Bit b of the four rounds stands for the neighbourhood 64 x round + b.
-        for (int round = 0; round < 4; ++round) {
-            uint64_t words[CRuleDiagram::kWords] = {};
+        // Bit b of word k stands for the neighbourhood 64 x k + b; the batch repeats them.
+        CRuleDiagram::Batch words[CRuleDiagram::kWords] = {};
+        for (int k = 0; k < CRuleDiagram::kBatch; ++k) {
             for (int bit = 0; bit < 64; ++bit) {
-                const int neighbourhood = 64 * round + bit;
+                const int neighbourhood = (64 * k + bit) % 256;
                 for (int word = 0; word < CRuleDiagram::kWords; ++word) {
-                    if (neighbourhood >> word & 1) words[word] |= uint64_t{1} << bit;
+                    if (neighbourhood >> word & 1) words[word][k] |= uint64_t{1} << bit;
                 }
             }
-            const uint64_t result = diagram.Evaluate(words);
+        }
+        CRuleDiagram::Batch result;
+        diagram.Evaluate(words, result);
+        for (int k = 0; k < CRuleDiagram::kBatch; ++k) {
             for (int bit = 0; bit < 64; ++bit) {
                 int index = Neighbour::Centre;
                 for (int word = 0; word < CRuleDiagram::kWords; ++word) {
-                    if ((64 * round + bit) >> word & 1) index |= kBits[word];
+                    if ((64 * k + bit) % 256 >> word & 1) index |= kBits[word];
                 }
-                EXPECT_EQ(result >> bit & 1, table[index] & 1u) << index;
+                EXPECT_EQ(result[k] >> bit & 1, table[index] & 1u) << index;
             }
         }
     }
@@ -166,24 +170,29 @@ TEST(RulePassTest, AlternatingPassesGiveWhatFullPassesGive) {
     // Strokes and blobs, so that the thinning goes on for a while in a few places only.
     Picture picture = Picture::Random(150, 90, 0.02, 5);
     picture.FillRect(20, 20, 60, 40).DrawLine(70, 10, 140, 80, 7).DrawCircle(100, 40, 25, 5);
-    const RuleTable first = Built(BuildThinningTable1), second = Built(BuildThinningTable2);
-    for (bool wideMargin : {false, true}) {
-        PackedPicture image = picture.Pack(wideMargin ? 3 : 0);
-        std::vector<BYTE> work(image.bits.size());
-        std::vector<BYTE> naiveImage = image.bits, naiveWork = work;
-        CAlternatingRulePasses passes;
-        for (int pass = 0; pass < 24; ++pass) {
-            const bool even = pass % 2 == 0;
-            const bool changed =
-                even ? passes.Apply(image.bits.data(), work.data(), image.bytesPerRow, 90, first)
-                     : passes.Apply(work.data(), image.bits.data(), image.bytesPerRow, 90, second);
-            const bool naiveChanged =
-                even
-                    ? ApplyRule(naiveImage.data(), naiveWork.data(), image.bytesPerRow, 90, first)
-                    : ApplyRule(naiveWork.data(), naiveImage.data(), image.bytesPerRow, 90, second);
-            EXPECT_EQ(changed, naiveChanged) << pass;
-            EXPECT_EQ(image.bits, naiveImage) << pass;
-            EXPECT_EQ(work, naiveWork) << pass;
+    // The two thinning tables in turn, and erosions again and again.
+    const RuleTable erosion = Built(BuildErosionTable);
+    const std::pair<RuleTable, RuleTable> runs[] = {
+        {Built(BuildThinningTable1), Built(BuildThinningTable2)}, {erosion, erosion}};
+    for (const auto& [first, second] : runs) {
+        for (bool wideMargin : {false, true}) {
+            PackedPicture image = picture.Pack(wideMargin ? 3 : 0);
+            std::vector<BYTE> work(image.bits.size());
+            std::vector<BYTE> naiveImage = image.bits, naiveWork = work;
+            CAlternatingRulePasses passes;
+            for (int pass = 0; pass < 24; ++pass) {
+                const bool even = pass % 2 == 0;
+                const int bpr = image.bytesPerRow;
+                const bool changed =
+                    even ? passes.Apply(image.bits.data(), work.data(), bpr, 90, first)
+                         : passes.Apply(work.data(), image.bits.data(), bpr, 90, second);
+                const bool naiveChanged =
+                    even ? ApplyRule(naiveImage.data(), naiveWork.data(), bpr, 90, first)
+                         : ApplyRule(naiveWork.data(), naiveImage.data(), bpr, 90, second);
+                EXPECT_EQ(changed, naiveChanged) << pass;
+                EXPECT_EQ(image.bits, naiveImage) << pass;
+                EXPECT_EQ(work, naiveWork) << pass;
+            }
         }
     }
 }
