@@ -1,5 +1,7 @@
 #include "vectorizer/frontend/PreProcessing.h"
 
+#include <bit>
+
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/ScopeExit.h"
@@ -280,9 +282,12 @@ void RemoveSmallComponents(int limit) {
             // as they are while it stays black, so they can be counted for the byte at once.
             const unsigned large =
                 limit <= 5 ? WithBlackSides(picture, geometry, y, byte, limit - 1) : 0;
-            for (int bit = 0; bit < 8; ++bit) {
+            for (unsigned todo = row[byte] & ~large & 0xFF; todo != 0;) {
+                const int bit = std::countl_zero(static_cast<BYTE>(todo));
                 const unsigned pixel = 0x80u >> bit;
-                if (!(row[byte] & pixel) || (large & pixel)) continue;
+                todo &= ~pixel;
+                // A fill before may have shown it to belong to a figure already put back.
+                if (!(row[byte] & pixel)) continue;
                 const FloodResult fill =
                     FloodErase(picture, geometry, byte * 8 + bit, y, lists.Lists(), limit, false);
                 if (fill.status == FloodStatus::Overflow) {
