@@ -285,6 +285,8 @@ public:
     bool FlushEditRow(bool invert);
     bool GetWritableRow(BYTE** row, int y, int* size);
     bool CreateRowTable();
+    // Whether an edit's row-pointer table is present (not the compressed rows' table).
+    bool HasRowPointerTable() const { return m_hasRowPointers; }
     bool GetRowPointer(int y, int* size);
     BYTE* GetRowTableRow(int y) const;
     void FreeRowTable();
