@@ -390,7 +390,8 @@ typedef struct VECT_SNAP_PARA {
     int32_t vs_nTraceMethod;    /* 16: 2 = the window grows by vs_dOpenWidth millimetres; 0 */
     double vs_dOpenWidth;       /* 17: millimetres; 1.5 */
     int32_t vs_nPointLineB;     /* 19: 0 */
-    int32_t vs_bAvoidCorners;   /* 20: 1 skips candidates near a corner; 0 */
+    int32_t vs_bAvoidCorners;   /* 20: 1 skips candidates within vs_nAvoidDistance of a corner
+                                   candidate that the filter accepts (asked with kind 4); 0 */
     int32_t vs_nAvoidKinds;     /* 21: candidate kinds (flags) of the corner test; 11 */
     int32_t vs_nAvoidDistance;  /* 22: Chebyshev distance of the corner test, pixels; 8 */
     int32_t

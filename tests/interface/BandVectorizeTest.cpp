@@ -199,7 +199,47 @@ TEST(SnapChoiceTest, TwoLinesEndingAtOnePointMakeAVertexNotACrossing) {
     EXPECT_EQ(candidates.List(kFreeEnds).size(), 2u);
 }
 
-TEST(SnapChoiceTest, AvoidsCandidatesNearACrossing) {
+int g_lastCornerFlag = 0;
+
+// Rejects corner (10, 10) when asked about it with `data` as the kind flag.
+int RejectCornerAsKind(int x, int y, int kind, intptr_t data) {
+    if (x != 10 || y != 10) return 1;
+    g_lastCornerFlag = kind;
+    return kind != static_cast<int>(data);
+}
+
+SnapRules AvoidingRules() {
+    SnapRules rules;
+    rules.flags = SnapKind::FreeEnd;
+    rules.avoidCorners = true;
+    rules.avoidKinds = SnapKind::GentleVertex | SnapKind::Corner | SnapKind::FreeEnd;
+    rules.avoidDistance = 8;
+    return rules;
+}
+
+// The corner of an L avoids its two free ends, both within 8 of it: no candidate is left. A
+// corner that the filter rejects avoids nothing.
+TEST(SnapChoiceTest, AvoidsCandidatesNearACornerThatTheFilterAccepts) {
+    CSnapCandidates candidates(120.0);
+    ASSERT_TRUE(candidates.Reserve(16));
+    const int32_t xs[] = {4, 10, 10}, ys[] = {10, 10, 4};
+    candidates.AddPolyline(3, xs, ys);
+    candidates.SortLineEnds();
+    ASSERT_EQ(candidates.List(kCorners).size(), 1u);
+    SnapRules rules = AvoidingRules();
+    rules.point = {4, 11};
+    EXPECT_FALSE(ChooseSnapPoint(candidates, rules).found);
+    rules.filter = RejectCornerAsKind;
+    rules.filterData = SnapKind::Crossing;
+    const SnapChoice choice = ChooseSnapPoint(candidates, rules);
+    EXPECT_EQ(g_lastCornerFlag, SnapKind::Crossing) << "the filter is asked with 4";
+    ASSERT_TRUE(choice.found) << "a rejected corner avoids nothing";
+    EXPECT_EQ(choice.x, 4);
+    EXPECT_EQ(choice.y, 10);
+}
+
+// Three lines meeting at the origin: a crossing, no corner; its nearby free end stays.
+TEST(SnapChoiceTest, ACrossingAvoidsNothing) {
     CSnapCandidates candidates(120.0);
     ASSERT_TRUE(candidates.Reserve(16));
     const int32_t xs[3][2] = {{0, 0}, {0, 10}, {0, -10}};
@@ -207,15 +247,23 @@ TEST(SnapChoiceTest, AvoidsCandidatesNearACrossing) {
     for (int i = 0; i < 3; ++i) candidates.AddPolyline(2, xs[i], ys[i]);
     candidates.SortLineEnds();
     ASSERT_EQ(candidates.List(kCrossings).size(), 1u);
-    SnapRules rules;
-    rules.flags = SnapKind::FreeEnd;
+    SnapRules rules = AvoidingRules();
     rules.point = {0, 0};
-    EXPECT_EQ(ChooseSnapPoint(candidates, rules).y, 5);
-    rules.avoidCorners = true;
-    rules.avoidKinds = SnapKind::FreeEnd;
-    rules.avoidDistance = 8;
     const SnapChoice choice = ChooseSnapPoint(candidates, rules);
-    EXPECT_EQ(std::abs(choice.x), 10) << "the end 5 away lies within 8 of the crossing";
+    ASSERT_TRUE(choice.found);
+    EXPECT_EQ(choice.y, 5);
+}
+
+TEST_F(SnapTest, AnLWithItsEndsNearTheCornerHasNothingToSnapToWhenCornersAreAvoided) {
+    Picture picture(40, 40);
+    picture.DrawLine(4, 10, 10, 10, 1);
+    picture.DrawLine(10, 10, 10, 4, 1);
+    m_para.vs_bAvoidCorners = 1;
+    POINT found{};
+    EXPECT_EQ(Snap(picture, {4, 11}, SnapKind::FreeEnd, found), 18);
+    m_para.vs_bAvoidCorners = 0;
+    ASSERT_EQ(Snap(picture, {4, 11}, SnapKind::FreeEnd, found), 0);
+    EXPECT_LE(Distance(found, {4, 10}), 1.5);
 }
 
 class AutoTraceTest : public VectorizerOptionsTest {
