@@ -21,6 +21,7 @@
 #include "support/Picture.h"
 #include "support/TempFolder.h"
 #include "vectorizer/VectorTestSupport.h"
+#include "vectorizer/VectorizerState.h"
 #include "vectorizer/WorkMemory.h"
 
 namespace qmtrace {
@@ -644,6 +645,22 @@ TEST_F(VectorizeTest, ARetainingRunGivesWhatAFreshRunGives) {
         qm_VectorizeMemoryLastFree();
         EXPECT_TRUE(g_liveBlocks.empty());
     }
+}
+
+// Nothing keeps the host's block once a run has ended: the result is read from a copy of it, and
+// a later call cannot reach a block that is gone.
+TEST_F(VectorizeTest, ReadingTheResultNeedsNotTheHostsBlock) {
+    qm_Vectparaset_smooth_mode(4, 0.0, 0.0);  // the smoothing on the way out reads the block
+    const std::vector<Element> reference = Convert(Drawing());
+    EXPECT_EQ(g_pVectPara, nullptr);
+    Prepare(Drawing());
+    auto block = std::make_unique<Vect_P>(m_para);
+    ASSERT_EQ(qm_Vector(block.get()), 0);
+    block.reset();
+    EXPECT_EQ(ReadResult(), reference);
+    qm_VectFree();
+    EXPECT_EQ(g_pVectPara, nullptr);
+    EXPECT_TRUE(ReadResult().empty());
 }
 
 // A run after a result that was never freed releases that result first.
