@@ -140,6 +140,22 @@ TEST_F(ContourTest, CornerOutlinesInRasterModeKeepTheAreaAndTellHolesByOrientati
     }
 }
 
+// Raster mode hands the contours out as its own smoothing left them: smooth_mode changes nothing.
+TEST_F(ContourTest, RasterModeContoursAreNotSmoothedOnTheWayOut) {
+    Picture picture(200, 200);
+    picture.DrawCircle(100, 100, 60, 5);
+    picture.DrawLine(20, 180, 180, 20, 4);
+    qm_Vectparaset_raster_type(5);
+    qm_Vectparaset_smooth_mode(0, 0.0, 0.0);
+    const std::vector<Outline> plain = Outlines(picture);
+    ASSERT_FALSE(plain.empty());
+    qm_Vectparaset_smooth_mode(6, 0.0, 0.0);
+    const std::vector<Outline> smoothed = Outlines(picture);
+    qm_Vectparaset_raster_type(0);
+    ASSERT_EQ(smoothed.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(smoothed[i].points, plain[i].points) << i;
+}
+
 // A ring round a square, and a figure that touches the image border.
 Picture RingAroundSquare() {
     Picture picture(120, 100);
