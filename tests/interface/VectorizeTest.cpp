@@ -286,6 +286,23 @@ TEST_F(VectorizeTest, ProgressReportsPercentagesAndFewerInBriefMode) {
                             [](const Report& r) { return r.percent == -1; }));
 }
 
+// The line approximation, the first step of the passes, counts its lines in brief mode as well.
+TEST_F(VectorizeTest, TheLineApproximationReportsItsPercentagesInBriefMode) {
+    m_para.lpfnProgress = RecordProgress;
+    qm_Vectparaset_brief_disp(1);
+    g_reports.clear();
+    Convert(Drawing());
+    std::vector<int> percents;
+    for (const Report& r : g_reports) {
+        if (r.phase == 2 && r.step == 1) percents.push_back(r.percent);
+    }
+    ASSERT_GE(percents.size(), 4u);
+    EXPECT_EQ(percents[0], -1);
+    EXPECT_EQ(percents[1], 0);
+    EXPECT_EQ(percents.back(), 100);
+    for (size_t i = 2; i + 1 < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]);
+}
+
 TEST_F(VectorizeTest, CancellingAtAnyPollGivesThirteenAndTheNextRunIsWhole) {
     const std::vector<Element> reference = Convert(Drawing());
     m_para.lpfnCancel = CancelAtPoll;

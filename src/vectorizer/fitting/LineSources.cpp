@@ -133,7 +133,8 @@ int ApproximateSource(CLineSource& source, CLineApproximator& approximator, bool
         if (interactive) {
             if (QueryCancel()) return kVectCancelled;
             const int percent = std::min(static_cast<int>(int64_t{linesRead} * 100 / total), 100);
-            if (percent != lastPercent && g_bDetailedProgress) {
+            // The lines are counted in brief mode too.
+            if (percent != lastPercent) {
                 lastPercent = percent;
                 if (const int stop = ReportPassProgress(step, percent); stop != 0) return stop;
             }
@@ -149,7 +150,7 @@ int ApproximateSource(CLineSource& source, CLineApproximator& approximator, bool
     }
     approximator.EmitTerminator();
     if (approximator.Error() != kVectOk) return approximator.Error();
-    if (interactive && g_bDetailedProgress) {
+    if (interactive) {
         if (const int stop = ReportPassProgress(step, 100); stop != 0) return stop;
     }
     return kVectOk;
