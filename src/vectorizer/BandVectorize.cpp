@@ -404,6 +404,8 @@ int VectorizeAutoTrace(void* set, VECT_AUTO_TRACE_PARA* para) {
     if (!para || !para->va_lpszWorkFileName) return kVectNoWorkFileName;
     if (!set) return kVectNoVectorData;
     const auto& lines = *static_cast<const RASTER_AUTO_TRACE_RESULT*>(set);
+    // The set comes from the host: a number that would reach beyond it refuses it whole.
+    if (!IsUsableBandSet(lines)) return kVectNoVectorData;
     int points = 0, chainPoints = 0;
     GetBandArgSize(points, chainPoints, lines);
 

@@ -330,6 +330,56 @@ TEST_F(AutoTraceTest, VectorisesATracedLineAndHandsBackItsEndValues) {
     EXPECT_EQ(qm_GetVectorData(&count, &element, &xs, &ys), -2);
 }
 
+// A junction area and a straight line of 50 points from it to a free end, as the engine hands
+// them over; each case spoils one number of it.
+TEST_F(AutoTraceTest, RefusesASetWhoseNumbersReachBeyondIt) {
+    std::vector<POINT> points, area = {{9, 50}, {10, 50}, {10, 51}};
+    for (int x = 10; x < 60; ++x) points.push_back({x, 50});
+    struct Case {
+        const char* name;
+        void (*spoil)(RASTER_AUTO_TRACE_RESULT&);
+    };
+    const Case cases[] = {
+        {"junction 5000 at both ends",
+         [](RASTER_AUTO_TRACE_RESULT& s) {
+             s.tr_Lines->tl_Start.ae_Info = s.tr_Lines->tl_End.ae_Info = 5000;
+             s.tr_Lines->tl_End.ae_Kind = RE_TRACE_END_JUNCTION;
+         }},
+        {"junction 50000000", [](auto& s) { s.tr_Lines->tl_Start.ae_Info = 50000000; }},
+        {"junction -1", [](auto& s) { s.tr_Lines->tl_Start.ae_Info = -1; }},
+        {"junction 1 of one area", [](auto& s) { s.tr_Lines->tl_Start.ae_Info = 1; }},
+        {"end kind 9", [](auto& s) { s.tr_Lines->tl_End.ae_Kind = 9; }},
+        {"negative line count", [](auto& s) { s.tr_LineCount = -1; }},
+        {"lines missing", [](auto& s) { s.tr_Lines = nullptr; }},
+        {"negative area count", [](auto& s) { s.tr_AreaCount = -2; }},
+        {"areas missing", [](auto& s) { s.tr_Areas = nullptr; }},
+        {"area number 7", [](auto& s) { s.tr_Areas->ta_Index = 7; }},
+        {"negative area point count", [](auto& s) { s.tr_Areas->ta_PointCount = -1; }},
+        {"area points missing", [](auto& s) { s.tr_Areas->ta_Points = nullptr; }},
+        {"negative point count", [](auto& s) { s.tr_Lines->tl_PointCount = -5; }},
+        {"points missing", [](auto& s) { s.tr_Lines->tl_Points = nullptr; }},
+    };
+    const auto run = [&](void (*spoil)(RASTER_AUTO_TRACE_RESULT&)) {
+        RASTER_AUTO_TRACE_AREA junction{0, static_cast<int32_t>(area.size()), area.data()};
+        RASTER_AUTO_TRACE_LINE line{};
+        line.tl_Start.ae_Kind = RE_TRACE_END_JUNCTION;
+        line.tl_End.ae_Kind = RE_TRACE_END_OPEN;
+        line.tl_Main = 1;
+        line.tl_PointCount = static_cast<int32_t>(points.size());
+        line.tl_Points = points.data();
+        RASTER_AUTO_TRACE_RESULT set{};
+        set.tr_PlainLines = 1;
+        set.tr_AreaCount = 1;
+        set.tr_Areas = &junction;
+        set.tr_LineCount = 1;
+        set.tr_Lines = &line;
+        if (spoil) spoil(set);
+        return qm_VectorizeAutoTrace(&set, &m_para);
+    };
+    EXPECT_EQ(run(nullptr), 0);
+    for (const Case& c : cases) EXPECT_EQ(run(c.spoil), 11) << c.name;
+}
+
 struct HandedOut {
     std::vector<POINT> points;
     double width;

@@ -252,6 +252,46 @@ int CBandLineSource::ReadLine(LineRecord& line, ChainView& chain, bool& ended) {
     return kVectOk;
 }
 
+namespace {
+
+template <class Item>
+bool IsUsableList(int count, const Item* items) {
+    return count >= 0 && (count == 0 || items != nullptr);
+}
+
+bool IsEndKind(int32_t kind) {
+    return kind == RE_TRACE_END_JUNCTION || kind == kFreeEnd || kind == kClosedFigure;
+}
+
+bool IsUsableEnd(const RASTER_AUTO_TRACE_END& end, int areas, bool closedFigure) {
+    if (!IsEndKind(end.ae_Kind)) return false;
+    if (closedFigure || end.ae_Kind == kFreeEnd) return true;
+    return end.ae_Info >= 0 && end.ae_Info < areas;
+}
+
+}  // namespace
+
+bool IsUsableBandSet(const RASTER_AUTO_TRACE_RESULT& set) {
+    const int areas = set.tr_AreaCount;
+    if (!IsUsableList(set.tr_LineCount, set.tr_Lines) || !IsUsableList(areas, set.tr_Areas)) {
+        return false;
+    }
+    for (int k = 0; k < areas; ++k) {
+        const RASTER_AUTO_TRACE_AREA& area = set.tr_Areas[k];
+        if (!IsUsableList(area.ta_PointCount, area.ta_Points)) return false;
+        if (area.ta_Index < 0 || area.ta_Index >= areas) return false;
+    }
+    const bool closedFigure =
+        set.tr_LineCount > 0 && set.tr_Lines[0].tl_Start.ae_Kind == kClosedFigure;
+    for (int i = 0; i < set.tr_LineCount; ++i) {
+        const RASTER_AUTO_TRACE_LINE& line = set.tr_Lines[i];
+        if (!IsUsableList(line.tl_PointCount, line.tl_Points)) return false;
+        if (!IsUsableEnd(line.tl_Start, areas, closedFigure)) return false;
+        if (!IsUsableEnd(line.tl_End, areas, closedFigure)) return false;
+    }
+    return true;
+}
+
 void GetBandYRange(const RASTER_AUTO_TRACE_RESULT& set, int& yMin, int& yMax) {
     yMin = 2147483647;
     yMax = -2147483647 - 1;
