@@ -102,6 +102,7 @@ int Vector(Vect_P* para) {
 
 int RunVectorize(Vect_P* para, bool band, VECT_AUTO_TRACE_PARA* bandBlock) {
     if (const int check = CheckVectorParaMarkers(para); check != kVectOk) return check;
+    if (const int check = CheckVectorParaValues(para); check != kVectOk) return check;
     // A result that the host never freed is released now, with the files of its run.
     VectFree();
     g_pVectPara = para;
