@@ -67,6 +67,7 @@ constexpr VECT_PARA_PART kDefaultParaPart = {
 }  // namespace
 
 void GetVectorDefaultPara(Vect_P* para) {
+    if (!para) return;
     *para = Vect_P{
         .nDpi = 400,
         .nTraceMethod = 2,

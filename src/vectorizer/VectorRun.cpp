@@ -136,6 +136,7 @@ void VectorizeMemoryLastFree() {
 }
 
 void GetVectMemorySize(VECT_MEMORY_SIZE* size) {
+    if (!size) return;
     const WorkFilePositions& p = g_WorkFilePositions;
     VECT_MEMORY_SIZE figures = g_VectMemorySize;
     figures.nFrontSecondSection = SectionBytes(p.frontSections[1]);
