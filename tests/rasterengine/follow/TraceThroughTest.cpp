@@ -292,6 +292,31 @@ TEST_F(FollowTrace, SevenPointsAreTooFewAndEightMakeALine) {
     EXPECT_EQ(direction.elementKind, kElementLine);
 }
 
+// A path too short to be a line ends the step before anything is prepared for erasing its end.
+TEST_F(FollowTrace, APathTooShortForALineEndsWithoutAnEndToErase) {
+    PackedPicture packed = Picture(40, 40).DrawLine(10, 20, 16, 20, 3).Pack(1);
+    BITMAP bitmap = packed.Bitmap();
+    CImageReference image;
+    image.SetBitmapRecord(&bitmap, 0, 0, bitmap.bmWidth - 1, bitmap.bmHeight - 1, false);
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    InitAutoTraceCalcPara(&para);
+    para.at_TraceKind = RE_TRACE_KIND_LINE;
+    para.at_EraseLines = 1;
+    para.at_MixedImageMode = 1;
+    ASSERT_TRUE(engine.LoadCalcPara(&para));
+    engine.AttachImage(image);
+    CPointList path;
+    for (int x = 10; x <= 16; ++x) path.Add(CPoint{x, 20});
+    CTraceContext context;
+    InitTraceDirection(context.directions[0]);
+    context.current = &context.directions[0];
+    context.directions[0].foundFlag = 1;
+    ASSERT_TRUE(engine.EndTraceStep(path, context)) << TakeError();
+    EXPECT_EQ(context.directions[0].elementKind, kElementNone);
+    EXPECT_EQ(context.directions[0].foundFlag, 0);
+    EXPECT_EQ(context.directions[0].endErase.valid, 0);
+}
+
 TEST_F(FollowTrace, AQuarterCircleIsAnArcAndAShallowOneALine) {
     CPointList arc;
     for (double a = 0; a <= 90.0; a += 0.5) {
@@ -331,6 +356,30 @@ TEST(AppendTracePoint, AHookThatTurnsBackIsDroppedAndThePathStaysConnected) {
     for (int x = 0; x <= 20; ++x) capped.Add(CPoint{x, 0});
     ASSERT_TRUE(AppendTracePoint(capped, CPoint{10, 1}, 2));
     EXPECT_GE(capped.GetSize(), 19);
+}
+
+TEST(FindTraceLineByIndex, GivesTheLastLineHoldingTheIndexAndTheFirstAndLastStarts) {
+    CTraceLineList lines;
+    EXPECT_EQ(FindTraceLineByIndex(lines, 3).containing, -1);
+    EXPECT_EQ(FindTraceLineByIndex(lines, 3).lowest, -1);
+    EXPECT_EQ(FindTraceLineByIndex(lines, 3).highest, -1);
+    for (const auto& [first, last] : {std::pair{10, 20}, std::pair{0, 10}, std::pair{20, 35}}) {
+        RASTER_TRACE_LINE line;
+        InitTraceLine(line);
+        line.firstIndex = first;
+        line.lastIndex = last;
+        ASSERT_TRUE(lines.Add(line));
+    }
+    struct Case {
+        int index, containing;
+    };
+    for (const Case c :
+         {Case{5, 1}, Case{10, 1}, Case{20, 2}, Case{35, 2}, Case{36, -1}, Case{-1, -1}}) {
+        const TraceLineLookup found = FindTraceLineByIndex(lines, c.index);
+        EXPECT_EQ(found.containing, c.containing) << c.index;
+        EXPECT_EQ(found.lowest, 1) << c.index;
+        EXPECT_EQ(found.highest, 2) << c.index;
+    }
 }
 
 TEST(StepThroughIntersection, APrecisionOutsideOneToFiveFailsForKindOne) {
@@ -404,9 +453,18 @@ TEST(TraceEnds, NoiseAndHalftoneEndEveryKind) {
         for (const int kind :
              {RE_TRACE_KIND_LINE, RE_TRACE_KIND_CLOSED_FIGURE, RE_TRACE_KIND_OUTER_CONTOUR}) {
             for (const CPoint p : {CPoint{80, 80}, CPoint{5, 5}, CPoint{150, 20}}) {
+                // Each trace ends: it fails with a message, or it gives lines inside the picture.
                 Traced trace(*picture, kind);
-                trace.Run(p.x, p.y);
-                ResetError();
+                if (!trace.Run(p.x, p.y)) {
+                    EXPECT_FALSE(TakeError().empty()) << kind << " at " << p.x << ", " << p.y;
+                    continue;
+                }
+                const std::vector<CPoint> points = trace.Points();
+                EXPECT_FALSE(points.empty()) << kind << " at " << p.x << ", " << p.y;
+                for (const CPoint& q : points) {
+                    ASSERT_TRUE(q.x >= 0 && q.x < 160 && q.y >= 0 && q.y < 160)
+                        << kind << " at " << p.x << ", " << p.y << ": " << q.x << ", " << q.y;
+                }
             }
         }
     }
