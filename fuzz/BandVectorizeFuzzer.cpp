@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,8 +60,8 @@ std::vector<POINT> ReadPoints(CFuzzInput& in, bool wild, int count) {
         if (in.Int(0, 31) == 0) {
             p = {Number(in, wild, -10, 300), Number(in, wild, -10, 300)};
         } else {
-            p.x += in.Int(-1, 1);
-            p.y += in.Int(-1, 1);
+            p.x = std::clamp<int64_t>(int64_t{p.x} + in.Int(-1, 1), INT_MIN, INT_MAX);
+            p.y = std::clamp<int64_t>(int64_t{p.y} + in.Int(-1, 1), INT_MIN, INT_MAX);
         }
         point = p;
     }
