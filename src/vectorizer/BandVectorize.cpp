@@ -322,7 +322,7 @@ SnapChoice ChooseSnapPoint(const CSnapCandidates& candidates, const SnapRules& r
         {SnapKind::IsolatedPoint, kIsolatedPoints}, {SnapKind::Dot, kDots},
     };
     auto accepted = [&](POINT q, int flag) {
-        return !rules.filter || rules.filter(q.x, q.y, flag, rules.filterData) != 0;
+        return !rules.filter || CallHost(rules.filter, q.x, q.y, flag, rules.filterData) != 0;
     };
     auto inWindowOffset = [&](const SnapCandidate& c) {
         return POINT{c.x + rules.offset.x, c.y + rules.offset.y};

@@ -485,6 +485,8 @@ int StartGetVectorData() {
 }
 
 int GetVectorData(int* count, VECT_DATA** element, int** xs, int** ys) {
+    // Nowhere to put the element: nothing is read, so the next call with room gets it.
+    if (!count || !element || !xs || !ys) return kVectGeneral;
     Retrieval& r = g_Retrieval;
     r.dotRecord = {};
     *count = 0;
@@ -530,6 +532,7 @@ void ResetVectorRetrieval() {
 }
 
 void Vect_y_mirror_circle(VECT_ARC* out, const VECT_ARC* in, double height) {
+    if (!out || !in) return;
     VECT_ARC mirrored = *in;
     mirrored.dCenterY = height - in->dCenterY;
     mirrored.dStartAngle = -in->dEndAngle;

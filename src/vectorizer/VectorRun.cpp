@@ -102,6 +102,7 @@ int Vector(Vect_P* para) {
 
 int RunVectorize(Vect_P* para, bool band, VECT_AUTO_TRACE_PARA* bandBlock) {
     if (const int check = CheckVectorParaMarkers(para); check != kVectOk) return check;
+    if (const int check = CheckVectorParaValues(para); check != kVectOk) return check;
     // A result that the host never freed is released now, with the files of its run.
     VectFree();
     g_pVectPara = para;
@@ -137,6 +138,7 @@ void VectorizeMemoryLastFree() {
 }
 
 void GetVectMemorySize(VECT_MEMORY_SIZE* size) {
+    if (!size) return;
     const WorkFilePositions& p = g_WorkFilePositions;
     VECT_MEMORY_SIZE figures = g_VectMemorySize;
     figures.nFrontSecondSection = SectionBytes(p.frontSections[1]);

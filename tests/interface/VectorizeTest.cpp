@@ -190,6 +190,32 @@ TEST_F(VectorizeTest, FailuresBeforeTheImageIsRead) {
     }
 }
 
+// A resolution of 0 or below and a double that is no number are refused before anything is
+// touched: the result of the run before is still there to be read.
+TEST_F(VectorizeTest, ABadResolutionOrANonFiniteDoubleIsRefused) {
+    const std::vector<Element> reference = Convert(Drawing());
+    const double nan = std::nan("");
+    const double infinity = HUGE_VAL;
+    const struct {
+        const char* name;
+        std::function<void(Vect_P&)> spoil;
+        int code;
+    } cases[] = {
+        {"dpi 0", [](Vect_P& p) { p.nDpi = 0; }, 10},
+        {"dpi -400", [](Vect_P& p) { p.nDpi = -400; }, 10},
+        {"open width NaN", [&](Vect_P& p) { p.dOpenWidth = nan; }, 21},
+        {"deviation infinite", [&](Vect_P& p) { p.dMaxDeviation = infinity; }, 21},
+        {"dot ratio -infinite", [&](Vect_P& p) { p.nStepParam.dShapeHighRatio = -infinity; }, 21},
+        {"arc angle NaN", [&](Vect_P& p) { p.ParaPart.dMinArcAngle = nan; }, 21},
+    };
+    for (const auto& c : cases) {
+        Vect_P spoilt = m_para;
+        c.spoil(spoilt);
+        EXPECT_EQ(qm_Vector(&spoilt), c.code) << c.name;
+        EXPECT_EQ(ReadResult(), reference) << c.name;
+    }
+}
+
 TEST_F(VectorizeTest, AnImageWithoutInkHasNoVectorData) {
     EXPECT_EQ(Run(Picture(50, 50)), 11);
     int count = 0;

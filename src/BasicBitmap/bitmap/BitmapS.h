@@ -100,6 +100,8 @@ public:
     bool ReadData(void* data, int64_t count) { return Read(data, count) > 0; }
     // All `count` bytes, or an error: a stream that ends early is a damaged file.
     bool ReadExactly(void* data, int64_t count);
+    // Whether the stream holds `count` more bytes from where it stands, which it keeps.
+    bool StreamHolds(int64_t count);
     bool SeekData(int64_t position) { return Seek(position); }
     bool GetDataPosition(int64_t* position) { return GetPosition(position); }
 
@@ -208,6 +210,9 @@ public:
     bool CreateFromBitmapRows(CBitmapS& src, int y1, int y2);
     // Rows y1..y2 of a raster: its colour bitmap's, or its 1-bit rows (defined with the raster).
     bool CreateFromRaster(CCompressRasterMono& raster, int y1, int y2);
+    // Whether the rows served are the reduced ones of the extended raster: beside an original
+    // that is not selected, or alone.
+    bool ServesExtendedRows() const;
     // Whether the rows served are the reduced ones of an extended raster alone.
     bool ServesReducedRows() const;
 
