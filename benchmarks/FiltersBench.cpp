@@ -112,7 +112,8 @@ double Digest(CCompressRasterMono& raster) {
     std::vector<BYTE> pixels(static_cast<size_t>(Sheet::Size()));
     BYTE* const data = pixels.data();
     BITMAP bitmap{0, kSheetWidth, kSheetHeight, kRowBytes, 1, 1, data};
-    raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1);
+    raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1,
+                            kCopyPaletteIndices, 0, nullptr);
     uint64_t hash = 14695981039346656037u;
     for (ptrdiff_t i = 0; i + 8 <= Sheet::Size(); i += 8) {
         uint64_t word;

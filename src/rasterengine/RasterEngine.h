@@ -320,6 +320,8 @@ public:
                                CPoint* movedTo);
     void SetStartPoint(int x, int y);
     bool ReportCannotTraceCentre();
+    // Records that the start search found no line to trace at its point (see m_bNoLineToFollow).
+    bool ReportNoLineToFollow(const char* text);
     bool SnapToSegmentPixel(CPoint* out, int x, int y, int radius);
     bool SearchNearCentreForStop(CPoint* out, int x, int y);
     void FillNearCentrePara(RASTER_SEARCH_NEAR_CENTER_POINT_PARA& para) const;
@@ -639,6 +641,9 @@ public:
     CPoint m_LastFoundPixel = {0, 0};
     bool m_bNoSegment = false;
     bool m_bIsolatedPoint = false;
+    // The segment trace failed because its start search found no line there, and for nothing
+    // else: at a continuation point of the tracing loop that is where the line ends.
+    bool m_bNoLineToFollow = false;
     bool m_bClosed = false;
     bool m_bReturnedToOrigin = false;
     bool m_bFigureClosed = true;

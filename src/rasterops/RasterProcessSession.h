@@ -18,6 +18,7 @@ enum RasterProcessKind : int32_t {
     kProcessNone = 0,
     kProcessNoiseRemoval = 1,
     kProcessHoleFilling = 2,
+    kProcessPaintData = 3,
     kProcessAffineTransform = 5,
     kProcessDilation = 7,
 };

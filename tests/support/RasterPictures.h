@@ -20,7 +20,8 @@ inline void FillRaster(CCompressRasterMono& raster, const Picture& picture) {
 inline Picture ReadBack(CCompressRasterMono& raster) {
     PackedPicture out = Picture(raster.GetWidth(), raster.GetHeight()).Pack();
     BITMAP bitmap = out.Bitmap();
-    EXPECT_TRUE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
+    EXPECT_TRUE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1,
+                                        kCopyPaletteIndices, 0, nullptr));
     return Picture::FromPacked(out);
 }
 

@@ -20,9 +20,13 @@ int64_t FullColorRowBytes(int bits, int width) {
 
 }  // namespace
 
-bool CBitmapS::ServesReducedRows() const {
+bool CBitmapS::ServesExtendedRows() const {
     const CCompressRasterColor* active = GetActiveRaster();
-    return active && active == m_extendedRaster && !m_originalRaster;
+    return active && active == m_extendedRaster;
+}
+
+bool CBitmapS::ServesReducedRows() const {
+    return ServesExtendedRows() && !m_originalRaster;
 }
 
 BYTE* CBitmapS::GetRowAs(int y, int wantedBits, int* outBits) {
@@ -87,8 +91,9 @@ bool CBitmapS::CopyRowsFrom(CBitmapS& src) {
 bool CBitmapS::CopyRow(CBitmapS& src, int srcY, int dstY) {
     if (dstY < 0) dstY = srcY;
     if (GetWidth() != src.GetWidth()) return ReportError("幅が異なるため、コピーできません。");
-    // Reduced rows are shorter than the width that both bitmaps report.
-    if (src.ServesReducedRows()) return ReportError(kTextNoOriginalRaster);
+    // Reduced rows are shorter than the width that both bitmaps report, whether or not an
+    // original stands beside the extended raster that serves them.
+    if (src.ServesExtendedRows()) return ReportError(kTextNoOriginalRaster);
     // A 32-bit target takes 32-bit rows, so that a copy keeps the fourth bytes.
     const int wantedBits = GetBitsPerPixel() == 32 ? 32 : 24;
     int srcBits = 0;

@@ -210,6 +210,9 @@ public:
     bool CreateFromBitmapRows(CBitmapS& src, int y1, int y2);
     // Rows y1..y2 of a raster: its colour bitmap's, or its 1-bit rows (defined with the raster).
     bool CreateFromRaster(CCompressRasterMono& raster, int y1, int y2);
+    // Whether the rows served are the reduced ones of the extended raster: beside an original
+    // that is not selected, or alone.
+    bool ServesExtendedRows() const;
     // Whether the rows served are the reduced ones of an extended raster alone.
     bool ServesReducedRows() const;
 

@@ -138,6 +138,9 @@ enum TransformFlags : int32_t {
     kTurn180 = 0x100,
     kRotate270 = 0x200,
     kCopyClip = 0x2000,
+    // A colour copy between images of the same depth keeps the palette indices as they are,
+    // rather than look up the nearest colour of the target's palette.
+    kCopyPaletteIndices = 0x20000,
 };
 
 // The record the kernels of a transformed copy share.
@@ -282,6 +285,8 @@ public:
     bool FlushEditRow(bool invert);
     bool GetWritableRow(BYTE** row, int y, int* size);
     bool CreateRowTable();
+    // Whether an edit's row-pointer table is present (not the compressed rows' table).
+    bool HasRowPointerTable() const { return m_hasRowPointers; }
     bool GetRowPointer(int y, int* size);
     BYTE* GetRowTableRow(int y) const;
     void FreeRowTable();
@@ -317,13 +322,18 @@ public:
     void CopySettings(CCompressRasterMono* source, bool withStorage);
     void SetResolution(int x, int y);
     bool SwapContents(CCompressRasterMono* other);
+    // A palette given goes with a record that is not 1-bit into the colour raster.
     bool CopyFromBitmapBits(const BITMAP* bm, bool withContent, bool invert, bool bottomUp, int x1,
-                            int y1, int x2, int y2, int dpiX, int dpiY);
+                            int y1, int x2, int y2, int dpiX, int dpiY, int paletteCount,
+                            const COLORREF* palette);
     bool CopyFromBitmap(CBitmapS* bmp, bool withContent, int x1, int y1, int x2, int y2, int dpiX,
                         int dpiY);
     bool CopyFromWholeBitmap(CBitmapS* bmp, const RASTER_BITMAP_CREATE_PARA* record);
+    // The flags and the palette of the record concern colour rasters: see
+    // `CopyColorToBitmapBits`.
     bool CopyToBitmapBits(const BITMAP* bm, bool invert, bool clearFirst, int x1, int y1, int x2,
-                          int y2, int sx1, int sy1, int sx2, int sy2);
+                          int y2, int sx1, int sy1, int sx2, int sy2, int flags, int paletteCount,
+                          const COLORREF* palette);
     bool CopyToBitmap(CBitmapS* bmp, bool invert, bool clear, int x1, int y1, int x2, int y2,
                       int sx1, int sy1, int sx2, int sy2);
     bool SetPixel(int x, int y, int value, bool report);
@@ -668,6 +678,7 @@ private:
     bool m_openedForWork = false;
     bool m_editRowValid = false;
     int32_t m_editRowIndex = -1;
+    bool m_editRowInverted = false;  // the invert flag the cached row was decoded with
     int32_t m_openCount = -1;
     UINT m_openFlags = 0;
     // Run cache.

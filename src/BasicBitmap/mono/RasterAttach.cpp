@@ -105,8 +105,8 @@ CBitmapS* CCompressRasterMono::Attach(const BITMAP* record, int reversed, int bo
     std::unique_ptr<CBitmapS> wrapper = Guarded([] { return NewBitmapS(); });
     if (!wrapper || !wrapper->SetBitmapInfo(record)) return nullptr;
     wrapper->SetBottomUp(bottomUp != 0);
-    // The member takes the image over; the wrapper stays with the caller as the handle.
-    FreeBitmapMember();
+    // The member takes the image over; the wrapper stays with the caller as the handle. A raster
+    // that holds a bitmap of its own refuses, rather than lose it.
     if (!CreateBitmapMember() || !m_bitmap->TakeOver(*wrapper, false, true)) return nullptr;
     m_bitmap->SetReversedPolarity(reversed != 0);
     m_bitmap->SetBottomUp(bottomUp != 0);
@@ -125,6 +125,8 @@ void CCompressRasterMono::Detach(CBitmapS* bitmap) {
     }
     DropCachedRows();
     delete bitmap;
+    // The member only pointed at the caller's pixels: the raster lets go of them with the handle.
+    FreeBitmapMember();
     --m_attachCount;
 }
 

@@ -23,7 +23,7 @@ constexpr int kRotationFlags = kRotate90 | kTurn180 | kRotate270;
 // Options of the colour transform: the destination bitmap is uncompressed and written directly.
 constexpr int kDirectDestination = static_cast<int>(0xC0000000u);
 // Flags that still let a full-colour copy into a caller's image go through the pixel-format copy.
-constexpr int kPixelCopyFlags = 0x20000 | kDirectDestination;
+constexpr int kPixelCopyFlags = kCopyPaletteIndices | kDirectDestination;
 constexpr int kAreaAveraging = 2;  // resampling method of the pixel-format copy
 
 // A caller's image as a raster, for the length of one operation: the raster's bitmap points at

@@ -215,7 +215,8 @@ void CCompressRasterMono::SetResolution(int x, int y) {
 
 bool CCompressRasterMono::CopyFromBitmapBits(const BITMAP* bm, bool withContent, bool invert,
                                              bool bottomUp, int x1, int y1, int x2, int y2,
-                                             int dpiX, int dpiY) {
+                                             int dpiX, int dpiY, int paletteCount,
+                                             const COLORREF* palette) {
     const CStorageSettingsGuard keepSettings(*this);
     if (x1 < 0) x1 = 0;
     if (y1 < 0) y1 = 0;
@@ -232,7 +233,8 @@ bool CCompressRasterMono::CopyFromBitmapBits(const BITMAP* bm, bool withContent,
                               static_cast<const BYTE*>(bm->bmBits), invert, bottomUp, x1, y1, x2,
                               y2);
     } else {
-        ok = CopyColorFromBitmapBits(bm, withContent, invert, bottomUp, x1, y1, x2, y2, 0, nullptr);
+        ok = CopyColorFromBitmapBits(bm, withContent, invert, bottomUp, x1, y1, x2, y2,
+                                     paletteCount, palette);
     }
     if (ok) SetResolution(dpiX, dpiY);
     return ok;
@@ -495,6 +497,7 @@ bool CCompressRasterMono::SwapContents(CCompressRasterMono* other) {
     std::swap(a.m_openedForWork, b.m_openedForWork);
     std::swap(a.m_editRowValid, b.m_editRowValid);
     std::swap(a.m_editRowIndex, b.m_editRowIndex);
+    std::swap(a.m_editRowInverted, b.m_editRowInverted);
     std::swap(a.m_openCount, b.m_openCount);
     std::swap(a.m_openFlags, b.m_openFlags);
     std::swap(a.m_runs, b.m_runs);

@@ -312,7 +312,8 @@ bool CCompressRasterMono::ExpandByOrStretch(int x1, int y1, int x2, int y2, int 
 
 bool CCompressRasterMono::CopyToBitmapBits(const BITMAP* bm, bool invert, bool clearFirst, int x1,
                                            int y1, int x2, int y2, int sx1, int sy1, int sx2,
-                                           int sy2) {
+                                           int sy2, int flags, int paletteCount,
+                                           const COLORREF* palette) {
     if (x1 < 0) x1 = 0;
     if (y1 < 0) y1 = 0;
     if (x2 < 0) x2 = bm->bmWidth - 1;
@@ -331,7 +332,8 @@ bool CCompressRasterMono::CopyToBitmapBits(const BITMAP* bm, bool invert, bool c
     if (sx2 >= width || sy2 >= height) return ReportError(kTextRasterRectOutside);
     if (IsColorRaster() && GetBitCount() > 1) {
         // Colour pixels are moved as they are; inverting and clearing concern 1-bit images.
-        return CopyColorToBitmapBits(bm, x1, y1, x2, y2, sx1, sy1, sx2, sy2, 0, 0, nullptr);
+        return CopyColorToBitmapBits(bm, x1, y1, x2, y2, sx1, sy1, sx2, sy2, flags, paletteCount,
+                                     palette);
     }
     return ExpandToBits(x1, y1, x2, y2, bm->bmWidth, bm->bmHeight, bm->bmWidthBytes,
                         static_cast<BYTE*>(bm->bmBits), sx1, sy1, sx2, sy2, invert, clearFirst, 0,

@@ -79,6 +79,7 @@ bool CCompressRasterMono::GetRowForEdit(BYTE** row, int y, bool invert, bool cle
     if (decode && !ExpandRow(*row, y, invert, clear)) return false;
     m_editRowIndex = y;
     m_editRowValid = true;
+    m_editRowInverted = invert;
     return true;
 }
 
@@ -219,9 +220,11 @@ bool CCompressRasterMono::BorrowRows(int* slot, int y1, int y2, bool invert) {
     if (index == kBorrowSlots) {
         return ReportError("ラスターエンジンで、ワーク用のビットマップの数が多すぎます。");
     }
-    // A row waiting in the edit-row cache goes back to its code first: the band must hold its
-    // edits, and the cache must not write the row over the band when it is flushed later.
-    if (m_editRowValid && m_editRowIndex >= y1 && m_editRowIndex <= y2 && !FlushEditRow(invert)) {
+    // A row waiting in the edit-row cache goes back to its code first, as it was decoded: the
+    // band must hold its edits, and the cache must not write the row over the band when it is
+    // flushed later.
+    if (m_editRowValid && m_editRowIndex >= y1 && m_editRowIndex <= y2 &&
+        !FlushEditRow(m_editRowInverted)) {
         return false;
     }
     // The work bitmap holds only the borrowed rows.

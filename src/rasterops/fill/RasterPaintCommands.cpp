@@ -17,7 +17,7 @@ constexpr char kStepGetPaintData[] = "ペイントデータ取得";
 bool CCompressRasterMono::GetPaintData(int x, int y, int x0, int y0, bool fillClear,
                                        RASTER_PAINT_DATA_PARA* para) {
     if (HasBitmap()) return ReportError(kTextColorRefused);
-    CRasterProcessSession session(this, kProcessNone, kStepGetPaintData);
+    CRasterProcessSession session(this, kProcessPaintData, kStepGetPaintData);
     if (!session.Start()) return false;
     RASTER_PROGRESS_PARA range;
     CRasterProgressSubRange progress;

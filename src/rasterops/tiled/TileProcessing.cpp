@@ -35,7 +35,8 @@ public:
         }
         BITMAP bitmap{0, raster.GetWidth(), rows, m_rowBytes, 1, 1, m_bits.data()};
         return raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, 0, top,
-                                       raster.GetWidth() - 1, bottom);
+                                       raster.GetWidth() - 1, bottom, kCopyPaletteIndices, 0,
+                                       nullptr);
     }
 
     int RowBytes() const { return m_rowBytes; }
@@ -393,6 +394,13 @@ bool CCompressRasterMono::ProcessInTiles(TileCallback callback, int /*callbackOf
     if (y1 > y2) std::swap(y1, y2);
     const bool report = progress && progress->bReport;
     if (report && !ReportProgress(progress->nStartPercent)) return false;
+    // The tiles are laid over the part of the rectangle that lies in the raster; a rectangle
+    // wholly beside it leaves nothing to do.
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, GetWidth() - 1);
+    y2 = std::min(y2, GetHeight() - 1);
+    if (x1 > x2 || y1 > y2) return !report || ReportProgress(progress->nEndPercent);
 
     CBandSplitter columns;
     CBandSplitter rows;

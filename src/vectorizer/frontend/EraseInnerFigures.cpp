@@ -161,11 +161,13 @@ private:
         if (!noise && !holes) return true;
         CEraseInnerRaster raster(m_binding);
         if (!ReportEraseProgress(m_binding, 1, 0)) return false;
-        if (!raster.CopyFromBitmapBits(&m_bitmap, true, false, false, -1, -1, -1, -1, 400, 400)) {
+        if (!raster.CopyFromBitmapBits(&m_bitmap, true, false, false, -1, -1, -1, -1, 400, 400, 0,
+                                       nullptr)) {
             return false;
         }
         if (!ReportEraseProgress(m_binding, 0, 50) || !CleanRaster(raster, c, least)) return false;
-        if (!raster.CopyToBitmapBits(&m_bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1)) {
+        if (!raster.CopyToBitmapBits(&m_bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1,
+                                     kCopyPaletteIndices, 0, nullptr)) {
             return false;
         }
         return ReportEraseProgress(m_binding, 0, 100);
@@ -174,7 +176,8 @@ private:
     bool RunOnRaster() {
         CEraseInnerRaster raster(m_binding);
         if (!ReportEraseProgress(m_binding, 1, 0)) return false;
-        if (!raster.CopyFromBitmapBits(&m_bitmap, true, false, false, -1, -1, -1, -1, 400, 400)) {
+        if (!raster.CopyFromBitmapBits(&m_bitmap, true, false, false, -1, -1, -1, -1, 400, 400, 0,
+                                       nullptr)) {
             return false;
         }
         if (!ReportEraseProgress(m_binding, 0, 100)) return false;
@@ -198,7 +201,8 @@ private:
         }
         if (m_para.nEraseValue11 != 0 && !FillBorderOnRaster(raster)) return false;
         if (!ReportEraseProgress(m_binding, 1, 0)) return false;
-        if (!raster.CopyToBitmapBits(&m_bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1)) {
+        if (!raster.CopyToBitmapBits(&m_bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1,
+                                     kCopyPaletteIndices, 0, nullptr)) {
             return false;
         }
         return ReportEraseProgress(m_binding, 0, 100);

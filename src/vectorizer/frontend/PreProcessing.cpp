@@ -205,7 +205,8 @@ void RemoveRasterNoise(int sizeA, int sizeB) {
     BITMAP bitmap{0, geometry.Width(), geometry.rows, geometry.bytesPerRow, 1, 1, front.Current()};
     const int code = Guarded([&] {
         CVectProgressRaster raster(front.passCounter);
-        if (!raster.CopyFromBitmapBits(&bitmap, true, false, false, -1, -1, -1, -1, 400, 400)) {
+        if (!raster.CopyFromBitmapBits(&bitmap, true, false, false, -1, -1, -1, -1, 400, 400, 0,
+                                       nullptr)) {
             return kVectOutOfMemory;
         }
         if (!raster.RemoveNoiseOrFillHoles(0, 0, geometry.Width() - 1, geometry.rows - 1, nullptr,
@@ -214,7 +215,8 @@ void RemoveRasterNoise(int sizeA, int sizeB) {
                                            kRasterNoiseTileHeight, nullptr)) {
             return raster.WasCancelled() || IsErrorCancel() ? kVectCancelled : kVectOutOfMemory;
         }
-        if (!raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1)) {
+        if (!raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1,
+                                     kCopyPaletteIndices, 0, nullptr)) {
             return kVectOutOfMemory;
         }
         return kVectOk;

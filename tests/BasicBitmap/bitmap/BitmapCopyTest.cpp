@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/bitmap/CreatePara.h"
 #include "BasicBitmap/bitmap/MemoryBitmapReader.h"
 #include "support/Errors.h"
 
@@ -135,6 +136,35 @@ TEST(BitmapCopy, RowsOfABitmapMakeACopyThatKeepsWhatTheRowsHold) {
     ASSERT_TRUE(sixteen.Create(8, 2, 1, 4, 400, 400, true, true, false));
     EXPECT_FALSE(part.CreateFromBitmapRows(sixteen, -1, -1));
     EXPECT_EQ(TakeError(), "対応していないビットカウントです。");
+}
+
+// While the reduced raster serves the rows, beside an original or alone, they are shorter than
+// the width a row copy would take from them.
+TEST(BitmapCopy, RowsAreNotCopiedWhileTheReducedRasterServesThem) {
+    for (const int bits : {24, 32}) {
+        CBitmapS bitmap;
+        MakePatterned(bitmap, 400, 40, bits);
+        RASTER_BITMAP_CREATE_PARA create;
+        GetDefaultCreatePara(&create);
+        create.original.fullColorMask = 0x10000;
+        create.original.keptBits = 8;
+        create.extended.keptBits = 8;
+        create.buildExtended = 1;
+        UINT flags = 0;
+        ASSERT_TRUE(bitmap.SetCreatePara(&flags, &create, -1)) << TakeError();
+        bitmap.GetStorageSettings().extendedKeptBits = 8;
+        ASSERT_TRUE(bitmap.BuildCompressedRasters()) << TakeError();
+        ASSERT_TRUE(bitmap.HasOriginalRaster());
+        ASSERT_TRUE(bitmap.HasExtendedRaster());
+
+        CBitmapS copy;
+        ASSERT_TRUE(copy.CreateFromBitmapRows(bitmap, 0, 5)) << TakeError();
+        bitmap.SelectRaster(RasterSelector::Extended);
+        EXPECT_FALSE(copy.CreateFromBitmapRows(bitmap, 0, 5)) << bits;
+        EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
+        bitmap.SelectRaster(RasterSelector::Original);
+        ASSERT_TRUE(copy.CreateFromBitmapRows(bitmap, 0, 5)) << TakeError();
+    }
 }
 
 TEST(BitmapRows, ComeAtTheWantedFullColourDepth) {

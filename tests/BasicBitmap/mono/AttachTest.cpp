@@ -76,11 +76,34 @@ TEST(Attach, RefusesAMonochromeRecordUnlessItTakesItsSize) {
         }
         std::vector<BYTE> out(8, 0);
         BITMAP drawn = {0, 16, 4, 2, 1, 1, out.data()};
-        ASSERT_TRUE(raster.CopyToBitmapBits(&drawn, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
+        ASSERT_TRUE(raster.CopyToBitmapBits(&drawn, false, true, -1, -1, -1, -1, -1, -1, -1, -1,
+                                            kCopyPaletteIndices, 0, nullptr));
         EXPECT_EQ(out[2], reversed ? 0x0F : 0xF0);
         EXPECT_EQ(out[0], reversed ? 0xFF : 0x00);
         raster.Detach(handle);
     }
+}
+
+// A raster that holds a bitmap of its own keeps it; after a detach the raster no longer points at
+// the caller's pixels and can wrap another image.
+TEST(Attach, ARasterWithItsOwnBitmapRefusesAndKeepsIt) {
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.CreateColor(3, 2, 24, nullptr, 0, nullptr, false));
+    raster.GetBitmap()->GetRowAddress(1)[4] = 77;
+    GreyImage image(4, 2, {100});
+    EXPECT_EQ(raster.Attach(&image.record, 0, 0, true), nullptr);
+    EXPECT_EQ(TakeError(),
+              "ビットマップが、存在していますので、ビットマップを構築することができません。");
+    EXPECT_EQ(raster.GetAttachCount(), 0);
+    ASSERT_TRUE(raster.HasBitmap());
+    EXPECT_EQ(raster.GetBitmap()->GetWidth(), 3);
+    EXPECT_EQ(raster.GetBitmap()->GetRowAddress(1)[4], 77);
+
+    CCompressRasterMono wrapper;
+    CBitmapS* handle = wrapper.Attach(&image.record, 0, 0, true);
+    ASSERT_NE(handle, nullptr) << TakeError();
+    wrapper.Detach(handle);
+    EXPECT_FALSE(wrapper.HasBitmap());
 }
 
 TEST(Attach, ColorToMonoSettingsNeedABitmapForThePalette) {

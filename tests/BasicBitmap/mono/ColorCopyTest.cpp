@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -132,7 +133,8 @@ TEST(ColorCopy, RectanglesMoveBetweenRastersAndCallersImages) {
     }
     const BITMAP record = {0, 6, 5, rowBytes, 1, 24, pixels.data()};
     CCompressRasterMono from;
-    ASSERT_TRUE(from.CopyFromBitmapBits(&record, true, false, true, 0, 1, 5, 3, 300, 300))
+    ASSERT_TRUE(
+        from.CopyFromBitmapBits(&record, true, false, true, 0, 1, 5, 3, 300, 300, 0, nullptr))
         << TakeError();
     ASSERT_TRUE(from.HasBitmap());
     EXPECT_EQ(from.GetBitmap()->GetHeight(), 3);
@@ -143,7 +145,8 @@ TEST(ColorCopy, RectanglesMoveBetweenRastersAndCallersImages) {
 
     std::vector<BYTE> out(static_cast<size_t>(6 * 3 * 5 + 10), 0);
     const BITMAP target = {0, 6, 5, rowBytes, 1, 24, out.data()};
-    ASSERT_TRUE(source.CopyToBitmapBits(&target, false, false, -1, -1, -1, -1, -1, -1, -1, -1))
+    ASSERT_TRUE(source.CopyToBitmapBits(&target, false, false, -1, -1, -1, -1, -1, -1, -1, -1,
+                                        kCopyPaletteIndices, 0, nullptr))
         << TakeError();
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 6; ++x) {
@@ -158,7 +161,8 @@ TEST(ColorCopy, FullColourIntoACallersImageAveragesTheSourceArea) {
     MakeNumbered(raster, 4, 2, 24);
     std::vector<BYTE> pixels(8, 0);
     const BITMAP record = {0, 2, 1, 8, 1, 24, pixels.data()};
-    ASSERT_TRUE(raster.CopyToBitmapBits(&record, false, false, -1, -1, -1, -1, -1, -1, -1, -1))
+    ASSERT_TRUE(raster.CopyToBitmapBits(&record, false, false, -1, -1, -1, -1, -1, -1, -1, -1,
+                                        kCopyPaletteIndices, 0, nullptr))
         << TakeError();
     // Blocks {0, 1, 16, 17} and {2, 3, 18, 19}: truncated means 8 and 10.
     EXPECT_EQ(pixels[0], 8);
@@ -190,7 +194,8 @@ TEST(ColorCopy, ARasterWithOnlyItsReducedRasterCopiesIntoACallersImage) {
     ASSERT_FALSE(loaded.GetBitmap()->HasOriginalRaster());
     std::vector<BYTE> pixels(static_cast<size_t>(480 * 90), 0);
     const BITMAP record = {0, 160, 90, 480, 1, 24, pixels.data()};
-    ASSERT_TRUE(loaded.CopyToBitmapBits(&record, false, false, -1, -1, -1, -1, -1, -1, -1, -1))
+    ASSERT_TRUE(loaded.CopyToBitmapBits(&record, false, false, -1, -1, -1, -1, -1, -1, -1, -1,
+                                        kCopyPaletteIndices, 0, nullptr))
         << TakeError();
     for (const int y : {0, 45, 89}) {
         const BYTE* left = &pixels[static_cast<size_t>(480 * y + 3 * 10)];
@@ -280,12 +285,64 @@ TEST(ColorCopy, FourQuarterTurnsAreTheIdentity) {
     }
 }
 
+// A 256-colour raster whose pixel (x, y) is the index x + 7 y, with a palette of distinct greys.
+std::vector<COLORREF> GreyPalette() {
+    std::vector<COLORREF> palette(256);
+    for (int i = 0; i < 256; ++i) palette[static_cast<size_t>(i)] = 0x010101u * i;
+    return palette;
+}
+
+// The indices of a 256-colour raster reach a caller's 8-bit image as they are, or through the
+// colours of the palette the caller gives; a palette that comes with a caller's image goes into
+// the raster with its pixels.
+TEST(ColorCopy, AnEightBitRasterAndACallersImageExchangeIndicesAndPalette) {
+    const std::vector<COLORREF> palette = GreyPalette();
+    CCompressRasterMono raster;
+    ASSERT_TRUE(raster.CreateColor(8, 5, 8, nullptr, 256, palette.data(), false));
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 8; ++x) raster.GetBitmap()->GetRowAddress(y)[x] = BYTE(x + 7 * y);
+    }
+    struct Case {
+        int flags;
+        int paletteCount;
+    };
+    for (const Case& c : {Case{kCopyPaletteIndices, 0}, Case{0, 256}}) {
+        std::vector<BYTE> out(8 * 5, 0);
+        const BITMAP record = {0, 8, 5, 8, 1, 8, out.data()};
+        ASSERT_TRUE(raster.CopyToBitmapBits(&record, false, false, -1, -1, -1, -1, -1, -1, -1, -1,
+                                            c.flags, c.paletteCount,
+                                            c.paletteCount ? palette.data() : nullptr))
+            << TakeError();
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 8; ++x) EXPECT_EQ(out[8 * y + x], x + 7 * y) << c.flags;
+        }
+    }
+
+    std::vector<BYTE> pixels(8 * 5);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = BYTE(3 * i);
+    const BITMAP record = {0, 8, 5, 8, 1, 8, pixels.data()};
+    CCompressRasterMono from;
+    ASSERT_TRUE(from.CopyFromBitmapBits(&record, true, false, false, 1, 1, 6, 3, 300, 300, 256,
+                                        palette.data()))
+        << TakeError();
+    CBitmapS* bitmap = from.GetBitmap();
+    ASSERT_EQ(bitmap->GetWidth(), 6);
+    ASSERT_EQ(bitmap->GetPaletteCount(), 256);
+    EXPECT_EQ(std::memcmp(bitmap->GetPaletteColors(), palette.data(), 256 * sizeof(COLORREF)), 0);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(bitmap->GetRowAddress(y)[x], pixels[8 * (y + 1) + x + 1]) << x << " " << y;
+        }
+    }
+}
+
 TEST(ColorCopy, ACallersImageIsCopiedOnlyIntoItsWorkingDepth) {
     CCompressRasterMono raster;
     MakeNumbered(raster, 4, 4, 32);
     std::vector<BYTE> pixels(4 * 4 * 4);
     const BITMAP record = {0, 4, 4, 16, 1, 32, pixels.data()};
-    EXPECT_FALSE(raster.CopyToBitmapBits(&record, false, false, -1, -1, -1, -1, -1, -1, -1, -1));
+    EXPECT_FALSE(raster.CopyToBitmapBits(&record, false, false, -1, -1, -1, -1, -1, -1, -1, -1,
+                                         kCopyPaletteIndices, 0, nullptr));
     EXPECT_EQ(TakeError(), "異なるビット数のカラーイメージへのコピーは、できません。");
 }
 

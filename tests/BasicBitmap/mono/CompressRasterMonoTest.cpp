@@ -290,6 +290,23 @@ TEST(CompressRaster, ABandBorrowedOverTheEditRowKeepsBothEdits) {
     EXPECT_EQ(ReadBack(raster), picture);
 }
 
+// The edit row goes back as it was decoded, whatever the band that covers it is borrowed as.
+TEST(CompressRaster, AnInvertedBandOverTheEditRowLeavesTheRowAsItWas) {
+    Picture picture = Picture::Random(40, 8, 0.4, 5);
+    for (const bool invert : {false, true}) {
+        CCompressRasterMono raster;
+        Fill(raster, picture);
+        ASSERT_TRUE(raster.Open(0, -1, -1));
+        BYTE* row = nullptr;
+        ASSERT_TRUE(raster.GetWritableRow(&row, 3, nullptr));
+        int slot = -1;
+        ASSERT_TRUE(raster.BorrowRows(&slot, 0, 5, invert));
+        ASSERT_TRUE(raster.ReturnRows(false, invert));
+        ASSERT_TRUE(raster.Close(true, false));
+        EXPECT_EQ(ReadBack(raster), picture) << invert;
+    }
+}
+
 TEST(CompressRaster, AnEditBegunOverTheEditRowKeepsBothEdits) {
     CCompressRasterMono raster;
     ASSERT_TRUE(raster.Create(40, 6));

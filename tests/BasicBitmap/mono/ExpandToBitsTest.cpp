@@ -44,7 +44,8 @@ TEST_P(ExpandMethods, OneToOneIsExactAndInvertedIsTheComplement) {
     for (const bool invert : {false, true}) {
         PackedPicture out = Picture(77, 13).Pack();
         BITMAP bitmap = out.Bitmap();
-        ASSERT_TRUE(raster.CopyToBitmapBits(&bitmap, invert, true, -1, -1, -1, -1, -1, -1, -1, -1));
+        ASSERT_TRUE(raster.CopyToBitmapBits(&bitmap, invert, true, -1, -1, -1, -1, -1, -1, -1, -1,
+                                            kCopyPaletteIndices, 0, nullptr));
         EXPECT_EQ(Picture::FromPacked(out), invert ? picture.Inverted() : picture);
     }
 }
@@ -177,9 +178,11 @@ TEST(ExpandToBits, RefusesADestinationPastTheBitmap) {
     EXPECT_EQ(TakeError(), "範囲外の領域（出力領域に対して）が、指定されました。");
     EXPECT_EQ(bits, std::vector<BYTE>(20, 0x5A));
     BITMAP bitmap = {0, 16, 10, 2, 1, 1, bits.data()};
-    EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, 0, 0, 16, 9, -1, -1, -1, -1));
+    EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, 0, 0, 16, 9, -1, -1, -1, -1,
+                                         kCopyPaletteIndices, 0, nullptr));
     EXPECT_EQ(TakeError(), "指定した範囲が、ビットマップの範囲外です。");
-    EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, 0, 0, 10, 9));
+    EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, 0, 0, 10, 9,
+                                         kCopyPaletteIndices, 0, nullptr));
     EXPECT_EQ(TakeError(), "指定した範囲が、ラスターの範囲外です。");
     EXPECT_FALSE(raster.ExpandToBits(0, 0, 9, 9, 16, 10, 2, bits.data(), 5, 0, 4, 9, false, true, 0,
                                      nullptr, false));

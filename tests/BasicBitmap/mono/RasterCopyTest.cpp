@@ -31,12 +31,14 @@ TEST(RasterCopy, ABitmapRectangleBecomesTheRaster) {
     PackedPicture packed = picture.Pack();
     BITMAP bitmap = packed.Bitmap();
     CCompressRasterMono raster;
-    ASSERT_TRUE(raster.CopyFromBitmapBits(&bitmap, true, false, false, 13, 4, 50, 19, 300, 200));
+    ASSERT_TRUE(raster.CopyFromBitmapBits(&bitmap, true, false, false, 13, 4, 50, 19, 300, 200, 0,
+                                          nullptr));
     EXPECT_EQ(raster.GetResolutionX(), 300);
     EXPECT_EQ(ReadBack(raster), Crop(picture, 13, 4, 50, 19));
 
     CCompressRasterMono inverted;
-    ASSERT_TRUE(inverted.CopyFromBitmapBits(&bitmap, true, true, true, 5, 0, 9, 22, 300, 300));
+    ASSERT_TRUE(
+        inverted.CopyFromBitmapBits(&bitmap, true, true, true, 5, 0, 9, 22, 300, 300, 0, nullptr));
     Picture expected = Crop(picture, 5, 0, 9, 22).Inverted();
     Picture flipped(expected.Width(), expected.Height());
     for (int y = 0; y < expected.Height(); ++y) {
@@ -47,7 +49,8 @@ TEST(RasterCopy, ABitmapRectangleBecomesTheRaster) {
     EXPECT_EQ(ReadBack(inverted), flipped) << "the first row in memory becomes the last";
 
     CCompressRasterMono outside;
-    EXPECT_FALSE(outside.CopyFromBitmapBits(&bitmap, true, false, false, 0, 0, 61, 5, 300, 300));
+    EXPECT_FALSE(
+        outside.CopyFromBitmapBits(&bitmap, true, false, false, 0, 0, 61, 5, 300, 300, 0, nullptr));
     EXPECT_EQ(TakeError(), "指定した範囲が、ビットマップ（または、ラスター）の範囲外です。");
 }
 
@@ -325,7 +328,8 @@ TEST(RasterPagingBand, AFailedPageInKeepsTheWorkFile) {
     ResetError();
     PackedPicture out = Picture(30, 6).Pack();
     BITMAP bitmap = out.Bitmap();
-    EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1));
+    EXPECT_FALSE(raster.CopyToBitmapBits(&bitmap, false, true, -1, -1, -1, -1, -1, -1, -1, -1,
+                                         kCopyPaletteIndices, 0, nullptr));
     EXPECT_TRUE(IsErrorPending());
     ResetError();
     EXPECT_FALSE(raster.SetLockDataFile(false)) << "the content is still in the file";

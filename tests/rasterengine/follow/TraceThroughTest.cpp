@@ -2,6 +2,8 @@
 // through crossings and short gaps and stops at a long gap; the follow trace recognises lines and
 // arcs; limits stop the trace with a notice; every trace ends on noise and halftone.
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/TracedPicture.h"
 #include "rasterengine/follow/TraceContext.h"
+#include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/FakeClock.h"
 #include "support/Picture.h"
 
@@ -147,6 +151,112 @@ TEST(ThroughCrossings, TheTraceCanBeCancelled) {
     EXPECT_TRUE(IsErrorCancel());
     ResetError();
     g_clock = nullptr;
+}
+
+// ---- Every failure of a trace is a failure ----------------------------------------------------
+
+// A line through four crossings: a failure anywhere in its trace cuts it short.
+Picture FourCrossings() {
+    Picture picture(400, 100);
+    picture.DrawLine(10, 50, 390, 50, 4);
+    for (const int x : {100, 180, 260, 340}) picture.DrawLine(x, 5, x, 95, 4);
+    return picture;
+}
+
+Picture TwoRooms() {
+    Picture picture(280, 180);
+    picture.DrawRect(30, 30, 250, 150, 4).DrawLine(150, 30, 150, 150, 4);
+    return picture;
+}
+
+Picture StopLine() {
+    Picture picture(300, 100);
+    picture.DrawLine(20, 50, 280, 50, 5);
+    return picture;
+}
+
+struct FailureCase {
+    const char* name;
+    Picture (*draw)();
+    int kind;
+    CPoint click;
+    bool pointStop;  // two stop points on the line, the trace from the first to the second
+};
+
+class TraceFailures : public testing::TestWithParam<FailureCase> {
+protected:
+    void SetUp() override {
+        const FailureCase& c = GetParam();
+        m_picture = c.draw();
+        m_stops.resize(2);
+        for (int i = 0; i < 2; ++i) {
+            GetDefaultPointStopPtInfo(&m_stops[i]);
+            m_stops[i].pi_Type = RE_TRACE_POINT_STOP_TYPE_LINE;
+            m_stops[i].pi_X = i == 0 ? 60 : 200;
+            m_stops[i].pi_Y = 50;
+        }
+    }
+    std::unique_ptr<Traced> NewTrace() {
+        auto trace = std::make_unique<Traced>(m_picture, GetParam().kind);
+        if (GetParam().pointStop) {
+            RASTER_POINT_STOP_PARA& para = trace->para.at_PointStopPara;
+            para.ps_OutputMode = RE_TRACE_POINT_STOP_OUTPUT_SPECIFIC;
+            para.ps_PointCount = 2;
+            para.ps_PointInfo = m_stops.data();
+        }
+        return trace;
+    }
+    bool Run(Traced& trace) { return trace.RunAsHost(GetParam().click.x, GetParam().click.y); }
+
+private:
+    Picture m_picture{1, 1};
+    std::vector<RASTER_POINT_STOP_PT_INFO> m_stops;
+};
+
+TEST_P(TraceFailures, AFailedAllocationFailsTheTraceWithItsMessageOrLeavesItWhole) {
+    const std::unique_ptr<Traced> reference = NewTrace();
+    ASSERT_TRUE(Run(*reference)) << TakeError();
+    const std::vector<CPoint> whole = reference->Points();
+    int failedRuns = 0;
+    for (int64_t number = 0;; ++number) {
+        const std::unique_ptr<Traced> trace = NewTrace();
+        bool ok = false;
+        bool happened = false;
+        {
+            const FailingAllocation failure(number);
+            ok = Run(*trace);
+            happened = failure.Happened();
+        }
+        if (!happened) break;
+        if (ok) {
+            ASSERT_EQ(trace->Points().size(), whole.size()) << "allocation " << number;
+        } else {
+            ++failedRuns;
+            ASSERT_FALSE(TakeError().empty()) << "allocation " << number;
+        }
+    }
+    EXPECT_GT(failedRuns, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TraceFailures,
+    testing::Values(FailureCase{"ThroughCrossings", FourCrossings, RE_TRACE_KIND_LINE, {40, 50}},
+                    FailureCase{"ClosedFigure", TwoRooms, RE_TRACE_KIND_CLOSED_FIGURE, {90, 90}},
+                    FailureCase{"OuterContour", TwoRooms, RE_TRACE_KIND_OUTER_CONTOUR, {30, 90}},
+                    FailureCase{"PointStop", StopLine, RE_TRACE_KIND_LINE, {60, 50}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TraceCallbacks, ABeginCallbackThatRefusesMidTraceFailsTheTrace) {
+    const Picture picture = FourCrossings();
+    FakeClock clock;
+    clock.AdvanceOnEveryRead(5);
+    Traced trace(picture, RE_TRACE_KIND_LINE);
+    RASTER_AUTO_TRACE_CALLBACK& callback = trace.para.at_Callback;
+    callback.cb_Delay = 10;
+    callback.cb_Period = 10;
+    callback.cb_Begin = [](void*) { return 0; };
+    EXPECT_FALSE(trace.Run(40, 50));
+    EXPECT_EQ(TakeError(), "CALLBACK 関数が、処理の中止を返しました。");
 }
 
 TEST(TraceLimits, APointLimitStopsTheTraceWithOneNotice) {

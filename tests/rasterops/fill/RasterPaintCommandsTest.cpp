@@ -42,6 +42,53 @@ TEST(RasterPaintCommandsTest, TakingLeavesTheRasterAndSettingWritesTheRegion) {
     EXPECT_EQ(ReadBack(blank), expected);
 }
 
+// A raster that records what the command tells its owner, and may ask it to stop.
+class WatchedRaster : public CCompressRasterMono {
+public:
+    bool OnProcessBegin() override {
+        ++begins;
+        return true;
+    }
+    void OnProcessEnd(bool) override { ++ends; }
+    bool OnProcessProgress(int value) override {
+        progress.push_back(value);
+        return true;
+    }
+    bool OnProcessCheckCancel() override { return cancel; }
+
+    int begins = 0;
+    int ends = 0;
+    std::vector<int> progress;
+    bool cancel = false;
+};
+
+TEST(RasterPaintCommandsTest, TakingShowsItsProgressAndCanBeCancelled) {
+    const int previous = SetProgressInterval(0);  // so that the session begins at once
+    TempFolder folder;
+    const std::string file = folder.File("region.dat");
+    const Picture picture = Shapes();
+    RASTER_PAINT_DATA_PARA para;
+    GetPaintDataDefaultPara(para);
+    para.lpszWorkFileName = file.c_str();
+    for (const bool cancel : {false, true}) {
+        WatchedRaster raster;
+        FillRaster(raster, picture);
+        raster.cancel = cancel;
+        EXPECT_EQ(raster.GetPaintData(90, 30, 90, 30, false, &para), !cancel);
+        EXPECT_EQ(raster.begins, 1);
+        EXPECT_EQ(raster.ends, 1);
+        EXPECT_FALSE(raster.progress.empty());
+        if (cancel) {
+            EXPECT_TRUE(IsErrorCancel());
+            EXPECT_EQ(TakeError(), "キャンセルされました。");
+        } else {
+            EXPECT_EQ(raster.progress.back(), 100);
+        }
+        EXPECT_EQ(ReadBack(raster), picture);
+    }
+    SetProgressInterval(previous);
+}
+
 TEST(RasterPaintCommandsTest, FillsProgramBitmapsAndPutsTheirRegionBack) {
     TempFolder folder;
     const std::string file = folder.File("region.dat");

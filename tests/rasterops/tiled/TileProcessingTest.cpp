@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rasterops/tiled/NoiseRemoval.h"
 #include "rasterops/tiled/TileProcessing.h"
 #include "support/Errors.h"
 #include "support/RasterPictures.h"
@@ -135,6 +136,43 @@ TEST_F(TileProcessingTest, ATileSizeBelowOneFails) {
     EXPECT_FALSE(Run(recorder, 0, 0, 99, 69, 0, 30, false));
     EXPECT_EQ(TakeError(), "分割サイズの値が不正（０以下）です。");
     EXPECT_TRUE(recorder.tiles.empty());
+}
+
+// The tiled commands work on the part of their rectangle that lies in the raster; a rectangle
+// wholly beside it leaves the raster as it was.
+TEST(TiledCommandsTest, ARectangleBeyondTheRasterIsClippedToIt) {
+    using Command = bool (*)(CCompressRasterMono&, const RECT&);
+    const Command dilate = [](CCompressRasterMono& raster, const RECT& rect) {
+        return raster.Dilate(rect.left, rect.top, rect.right, rect.bottom, 3, 16, 16);
+    };
+    const Command removeNoise = [](CCompressRasterMono& raster, const RECT& rect) {
+        return raster.RemoveNoiseOrFillHoles(rect.left, rect.top, rect.right, rect.bottom, nullptr,
+                                             0, 0, true, 4, false, 0, 0, false, kNoiseFourConnected,
+                                             16, 16, nullptr);
+    };
+    struct Case {
+        RECT rect;
+        RECT inside;  // left -1: nothing of the rectangle lies in the raster
+    };
+    const Picture picture = Picture::Random(50, 40, 0.3, 7);
+    for (const Command command : {dilate, removeNoise}) {
+        for (const Case& c :
+             {Case{{30, 20, 90, 80}, {30, 20, 49, 39}}, Case{{-10, -5, 20, 20}, {0, 0, 20, 20}},
+              Case{{60, 50, 80, 70}, {-1, -1, -1, -1}}}) {
+            CCompressRasterMono beyond;
+            FillRaster(beyond, picture);
+            ASSERT_TRUE(command(beyond, c.rect)) << TakeError();
+            if (c.inside.left < 0) {
+                EXPECT_EQ(ReadRaster(beyond), picture);
+                continue;
+            }
+            CCompressRasterMono inside;
+            FillRaster(inside, picture);
+            ASSERT_TRUE(command(inside, c.inside)) << TakeError();
+            EXPECT_EQ(ReadRaster(beyond), ReadRaster(inside)) << c.rect.left << " " << c.rect.top;
+            EXPECT_NE(ReadRaster(beyond), picture);
+        }
+    }
 }
 
 }  // namespace
