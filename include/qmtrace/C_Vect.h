@@ -183,14 +183,19 @@ typedef struct VECT_MEMORY_SIZE {
 
 /* ---- Result elements ----------------------------------------------------------------------- */
 
-/* An arc or full circle (VECT_DATA words 4-27). */
+/* An arc or full circle (VECT_DATA words 4-27). Angles are degrees of atan2(y - cy, x - cx), -180
+ * to 180. An arc runs from its start angle by rising angle, clockwise on the screen since y points
+ * down, to its end angle; when the end angle is below the start angle the arc passes 180 degrees
+ * and spans end - start + 360. A full circle has 0 and 360. (The front end's result file adds the
+ * 360 itself: there the end is never below the start.) */
 typedef struct VECT_ARC {
     int32_t nKind;      /* 4: 0 full circle, 1 arc */
     double dCenterX;    /* 5: pixels */
     double dCenterY;    /* 7 */
     double dRadius;     /* 9 */
-    double dStartAngle; /* 11: degrees */
-    double dEndAngle;   /* 13: degrees, above the start angle */
+    double dStartAngle; /* 11: degrees, -180 to 180; 0 for a full circle */
+    double dEndAngle;   /* 13: degrees, -180 to 180, below the start angle when the arc passes
+                           180; 360 for a full circle */
     int32_t nDirection; /* 15: 1 when the points ran from the end angle to the start angle */
     double dAX, dAY;    /* 16: on the circle at the angle of the first point */
     double dMX, dMY;    /* 20: on the circle at the middle angle */
@@ -390,7 +395,8 @@ typedef struct VECT_SNAP_PARA {
     int32_t vs_nTraceMethod;    /* 16: 2 = the window grows by vs_dOpenWidth millimetres; 0 */
     double vs_dOpenWidth;       /* 17: millimetres; 1.5 */
     int32_t vs_nPointLineB;     /* 19: 0 */
-    int32_t vs_bAvoidCorners;   /* 20: 1 skips candidates near a corner; 0 */
+    int32_t vs_bAvoidCorners;   /* 20: 1 skips candidates within vs_nAvoidDistance of a corner
+                                   candidate that the filter accepts (asked with kind 4); 0 */
     int32_t vs_nAvoidKinds;     /* 21: candidate kinds (flags) of the corner test; 11 */
     int32_t vs_nAvoidDistance;  /* 22: Chebyshev distance of the corner test, pixels; 8 */
     int32_t
@@ -528,9 +534,11 @@ QM_API int qm_VectOnlyLine(int* count, int* xs, int* ys, int points, const int* 
 QM_API void qm_InitVectorizeAutoTracePara(VECT_AUTO_TRACE_PARA* para);
 
 /* Vectorises the lines of a RASTER_AUTO_TRACE_RESULT (`context`) without the raster front end:
- * 0, or an error code. The result is read with qm_StartGetVectorData and qm_GetVectorData and
- * released with qm_VectFree. The run leaves the band's values in the options, except sharp_mag,
- * roughpoint, getwidth_flag and the work file names, which it puts back. */
+ * 0, or an error code; 11 refuses a null set or one with a negative count, a count without its
+ * array, an end kind other than RE_TRACE_END_..., or a junction number (ae_Info of a junction end,
+ * ta_Index) outside its junction areas. The result is read with qm_StartGetVectorData and
+ * qm_GetVectorData and released with qm_VectFree. The run leaves the band's values in the options,
+ * except sharp_mag, roughpoint, getwidth_flag and the work file names, which it puts back. */
 QM_API int qm_VectorizeAutoTrace(void* context, VECT_AUTO_TRACE_PARA* para);
 
 QM_API void qm_InitVectorizeSnapPara(VECT_SNAP_PARA* para);
@@ -538,7 +546,8 @@ QM_API void qm_InitVectorizeSnapPara(VECT_SNAP_PARA* para);
 /* Vectorises the window of a RASTER_SNAP_RESULT (`context`) and moves (*x, *y) to the candidate
  * nearest to the window's point among the kinds in `flags`: 1 gentle vertices, 2 corners,
  * 4 crossings (three or more line ends), 8 free line ends, 16 isolated skeleton points, 32 dots.
- * 0, or an error code (18: nothing near enough). Everything is released before it returns. */
+ * 0, or an error code (18: nothing near enough). On every code but 0 that has (x, y) to write to,
+ * they are set to 0. Everything is released before it returns. */
 QM_API int qm_VectorizeSnap(int* x, int* y, void* context, int flags, VECT_SNAP_PARA* para);
 
 /* Fills a notch-deletion request with its defaults and initialisation mark. */

@@ -5,7 +5,9 @@
  * Coordinates are pixels of the host's image: x counts columns to the right, y rows downwards,
  * and a point names the centre of its pixel. Sizes and distances are pixels, angles degrees.
  * Every operation that returns an int gives 1 for success and 0 for failure; the failure's text
- * is then qm_GetErrorString(). Each operation clears the error state when it starts.
+ * is then qm_GetErrorString(). Each operation clears the error record when it starts, but not its
+ * text: after a success qm_GetErrorString() still gives the last failure's text, so a host reads
+ * it only after a call that answered 0.
  *
  * Compiled for 32-bit x86 every record falls on the 32-bit word positions given with its fields
  * (a double takes two words). Elsewhere the fields keep their order with natural alignment. */

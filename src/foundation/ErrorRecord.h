@@ -148,4 +148,13 @@ private:
     CErrorRecord* m_previous = detail::t_errorRedirect;
 };
 
+// Runs a callback of the host. What the host's own calls into the library report meanwhile goes
+// to a record of the callback's own, so the operation that called it keeps its record as it was.
+template <class Callback, class... Args>
+auto CallHost(Callback callback, Args... args) {
+    CErrorRecord own;
+    const CErrorRedirect redirect(own);
+    return callback(args...);
+}
+
 }  // namespace qmtrace

@@ -11,7 +11,7 @@ void qm_InitVectorizeAutoTracePara(VECT_AUTO_TRACE_PARA* para) {
 }
 
 int qm_VectorizeAutoTrace(void* context, VECT_AUTO_TRACE_PARA* para) {
-    return VectorCall([&] { return VectorizeAutoTrace(context, para); });
+    return VectorExportCall([&] { return VectorizeAutoTrace(context, para); });
 }
 
 void qm_InitVectorizeSnapPara(VECT_SNAP_PARA* para) {
@@ -19,5 +19,5 @@ void qm_InitVectorizeSnapPara(VECT_SNAP_PARA* para) {
 }
 
 int qm_VectorizeSnap(int* x, int* y, void* context, int flags, VECT_SNAP_PARA* para) {
-    return VectorCall([&] { return VectorizeSnap(x, y, context, flags, para); });
+    return VectorExportCall([&] { return VectorizeSnap(x, y, context, flags, para); });
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "interface/CallGate.h"
+#include "interface/frontend/FrontEndFiles.h"
 #include "interface/frontend/MainRoutine.h"
 #include "qmtrace/MainRoutine.h"
 
@@ -14,6 +16,13 @@ enum CoordinateWidth { kTwoBytes = 0, kFourBytes = 1 };
 
 int GuardedRun(const char* input, const char* result, const char* parameters, const char* prefix,
                CoordinateWidth width) {
+    const CRunningCall call;
+    if (!call.Entered()) {
+        // The result file says that there is no outcome, as when no window could be shown.
+        std::fprintf(stderr, "qmtrace: the main routine was not run: another call is running\n");
+        if (result) WriteResultStatus(result, ResultStatus::NoOutcome);
+        return 1;
+    }
     try {
         return RunVectMainRoutine(input, result, parameters, prefix, width);
     } catch (const std::exception& exception) {

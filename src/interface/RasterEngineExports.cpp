@@ -1,6 +1,9 @@
 // The raster engine's exports. Each clears the error record, runs its body and returns what the
 // body returns; no exception leaves the library.
+#include <type_traits>
+
 #include "foundation/ErrorRecord.h"
+#include "interface/CallGate.h"
 #include "interface/EngineStartup.h"
 #include "qmtrace/RasterEngine.h"
 #include "rasterengine/RasterEngine.h"
@@ -12,27 +15,46 @@ using namespace qmtrace;
 
 namespace {
 
-// An exception that escapes a body becomes its error and the result 0.
+// An exception that escapes a body becomes its error and the result 0. While another call runs,
+// the call is refused with 0 and its message.
 template <class Work>
 int EngineCall(Work work) {
     IsEngineLinkBuilt();  // a static link keeps the start-up objects
+    const CRunningCall call;
+    if (!call.Entered()) return RefuseEngineCall();
     ResetError();
     return Guarded([&] { return static_cast<int>(work()); });
 }
 
+// A release, refused in the same way.
 template <class Work>
-void EngineCallVoid(Work work) {
-    ResetError();
-    Guarded([&] {
+void EngineRelease(Work work) {
+    EngineCall([&] {
         work();
         return true;
+    });
+}
+
+// Fills the caller's block or reads what the caller holds, and touches nothing of the library:
+// served also while another call runs.
+template <class Work>
+auto EngineQuery(Work work) {
+    IsEngineLinkBuilt();
+    ResetError();
+    return Guarded([&] {
+        if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
+            work();
+            return true;
+        } else {
+            return static_cast<int>(work());
+        }
     });
 }
 
 }  // namespace
 
 void qm_GetAutoTraceDefaultPara(RASTER_AUTO_TRACE_CALC_PARA* para) {
-    EngineCallVoid([&] { GetAutoTraceDefaultPara(para); });
+    EngineQuery([&] { GetAutoTraceDefaultPara(para); });
 }
 
 int qm_AutoBitmapTrace(RASTER_AUTO_TRACE_RESULT** result, BITMAP* bitmap, int invert, int x, int y,
@@ -46,11 +68,11 @@ int qm_AutoBitmapTrace(RASTER_AUTO_TRACE_RESULT** result, BITMAP* bitmap, int in
 
 int qm_GetAutoTraceInnerResult(RASTER_AUTO_TRACE_INNER_RESULT** inner,
                                RASTER_AUTO_TRACE_RESULT* result) {
-    return EngineCall([&] { return GetAutoTraceInnerResult(inner, result); });
+    return EngineQuery([&] { return GetAutoTraceInnerResult(inner, result); });
 }
 
 void qm_FreeAutoTraceResult(RASTER_AUTO_TRACE_RESULT** result) {
-    EngineCallVoid([&] { FreeAutoTraceResult(result); });
+    EngineRelease([&] { FreeAutoTraceResult(result); });
 }
 
 int qm_SetPaintDataToBitmap(BITMAP* bitmap, const char* fileName, int x, int y, int value) {
@@ -58,7 +80,7 @@ int qm_SetPaintDataToBitmap(BITMAP* bitmap, const char* fileName, int x, int y, 
 }
 
 void qm_GetRasterSnapDefaultPara(RASTER_SNAP_PARA* para) {
-    EngineCallVoid([&] { GetRasterSnapDefaultPara(para); });
+    EngineQuery([&] { GetRasterSnapDefaultPara(para); });
 }
 
 int qm_BitmapSnap(RASTER_SNAP_RESULT** result, const BITMAP* bitmap, int invert, int x, int y,
@@ -67,11 +89,11 @@ int qm_BitmapSnap(RASTER_SNAP_RESULT** result, const BITMAP* bitmap, int invert,
 }
 
 void qm_FreeRasterSnapResult(RASTER_SNAP_RESULT** result) {
-    EngineCallVoid([&] { FreeRasterSnapResult(result); });
+    EngineRelease([&] { FreeRasterSnapResult(result); });
 }
 
 void qm_GetSearchNearCenterPointDefaultPara(RASTER_SEARCH_NEAR_CENTER_POINT_PARA* para) {
-    EngineCallVoid([&] { GetSearchNearCenterPointDefaultPara(para); });
+    EngineQuery([&] { GetSearchNearCenterPointDefaultPara(para); });
 }
 
 int qm_SearchNearBitmapCenterPoint(int* outX, int* outY, const BITMAP* bitmap, int invert, int x,
@@ -81,7 +103,7 @@ int qm_SearchNearBitmapCenterPoint(int* outX, int* outY, const BITMAP* bitmap, i
 }
 
 void qm_GetTraceEdgeDefaultPara(RASTER_TRACE_EDGE_PARA* para) {
-    EngineCallVoid([&] { GetTraceEdgeDefaultPara(para); });
+    EngineQuery([&] { GetTraceEdgeDefaultPara(para); });
 }
 
 int qm_TraceBitmapEdge(RASTER_AUTO_TRACE_RESULT** result, const BITMAP* bitmap, int invert, int x,
@@ -90,9 +112,9 @@ int qm_TraceBitmapEdge(RASTER_AUTO_TRACE_RESULT** result, const BITMAP* bitmap, 
 }
 
 int qm_ConvPointStopTypeFromSnapType(int snapType) {
-    return EngineCall([&] { return ConvPointStopTypeFromSnapType(snapType); });
+    return EngineQuery([&] { return ConvPointStopTypeFromSnapType(snapType); });
 }
 
 void qm_GetDefaultPointStopPtInfo(RASTER_POINT_STOP_PT_INFO* info) {
-    EngineCallVoid([&] { GetDefaultPointStopPtInfo(info); });
+    EngineQuery([&] { GetDefaultPointStopPtInfo(info); });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/ErrorRecord.h"
+#include "interface/CallGate.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorRun.h"
 #include "vectorizer/frontend/FrontEndBuffers.h"
@@ -23,6 +24,12 @@ int VectorCall(Work work) {
     ReleaseFrontBuffers();
     VectorizeMemoryLastFree();
     return kVectOutOfMemory;
+}
+
+// A conversion as an export runs it: refused with the general code while another call runs.
+template <class Work>
+int VectorExportCall(Work work) {
+    return WhenIdle([&] { return VectorCall(work); }, int{kVectGeneral});
 }
 
 }  // namespace qmtrace

@@ -1,5 +1,6 @@
 // The vectoriser's exports. Each runs its body and returns what the body returns.
 #include "foundation/ErrorRecord.h"
+#include "interface/CallGate.h"
 #include "interface/VectorCall.h"
 #include "qmtrace/C_Vect.h"
 #include "vectorizer/TransferTable.h"
@@ -21,7 +22,7 @@ void qm_GetVectorDefaultPara(Vect_P* para) {
 }
 
 void qm_VectArgSize(int points, int chainPoints) {
-    VectArgSize(points, chainPoints);
+    WhenIdleVoid([&] { VectArgSize(points, chainPoints); });
 }
 
 int qm_GetVectParaMode(void) {
@@ -37,7 +38,7 @@ const char* qm_GetVectorErrorText(int code) {
 }
 
 int qm_Vector(Vect_P* para) {
-    return VectorCall([&] { return Vector(para); });
+    return VectorExportCall([&] { return Vector(para); });
 }
 
 void qm_GetVectMemorySize(VECT_MEMORY_SIZE* size) {
@@ -45,20 +46,22 @@ void qm_GetVectMemorySize(VECT_MEMORY_SIZE* size) {
 }
 
 int qm_StartGetVectorData(void) {
-    return VectorCall([] { return StartGetVectorData(); });
+    return VectorExportCall([] { return StartGetVectorData(); });
 }
 
 int qm_GetVectorData(int* count, VECT_DATA** element, int** xs, int** ys) {
-    return VectorCall([&] { return GetVectorData(count, element, xs, ys); });
+    return VectorExportCall([&] { return GetVectorData(count, element, xs, ys); });
 }
 
 void qm_VectFree(void) {
-    VectFree();
-    ResetNotchResultArray();
+    WhenIdleVoid([] {
+        VectFree();
+        ResetNotchResultArray();
+    });
 }
 
 void qm_VectorizeMemoryLastFree(void) {
-    VectorizeMemoryLastFree();
+    WhenIdleVoid([] { VectorizeMemoryLastFree(); });
 }
 
 void qm_Vect_y_mirror_circle(VECT_ARC* out, const VECT_ARC* in, double height) {
@@ -74,12 +77,13 @@ void qm_InitThinningPara(VECT_THINNING_PARA* para) {
 }
 
 int qm_Thinning(BYTE* work, BYTE* image, int bytesPerLine, int lines, VECT_THINNING_PARA* para) {
-    return Thinning(work, image, bytesPerLine, lines, para);
+    // 1, "stopped", is also the answer to bad arguments.
+    return WhenIdle([&] { return Thinning(work, image, bytesPerLine, lines, para); }, 1);
 }
 
 int qm_VectOnlyLine(int* count, int* xs, int* ys, int points, const int* sourceXs,
                     const int* sourceYs, Vect_P* para, void** work) {
-    return VectorCall(
+    return VectorExportCall(
         [&] { return VectOnlyLine(count, xs, ys, points, sourceXs, sourceYs, para, work); });
 }
 
@@ -92,5 +96,5 @@ void qm_GetDeleteNotchEachDefaultPara(RASTER_DELETE_NOTCH_EACH_PARA* para) {
 }
 
 void qm_GetVectorResultInfo(RASTER_DELETE_NOTCH_RESULT** info) {
-    GetVectorResultInfo(info);
+    WhenIdleVoid([&] { GetVectorResultInfo(info); });
 }

@@ -33,7 +33,7 @@ void InitPointStopPtInfo(RASTER_POINT_STOP_PT_INFO* info) {
 }
 
 void GetDefaultPointStopPtInfo(RASTER_POINT_STOP_PT_INFO* info) {
-    InitPointStopPtInfo(info);
+    if (info) InitPointStopPtInfo(info);
 }
 
 }  // namespace qmtrace

@@ -22,6 +22,14 @@ bool CallbackFailed() {
     return false;
 }
 
+// The library's own progress task reports into the trace's error record; the host's callbacks
+// may not touch it.
+template <class Callback, class... Args>
+auto CallBack(const RASTER_AUTO_TRACE_CALLBACK& block, Callback callback, Args... args) {
+    if (block.cb_Begin == RasterTaskBegin) return callback(args...);
+    return CallHost(callback, args...);
+}
+
 }  // namespace
 
 // ---- The entry ------------------------------------------------------------------------------
@@ -110,13 +118,14 @@ bool CRasterEngine::StartTimer() {
 
 bool CRasterEngine::OnTimerStart() {
     if (!m_Callback.cb_Begin) return true;
-    if (!m_Callback.cb_Begin(m_Callback.cb_Data)) return CallbackFailed();
+    if (!CallBack(m_Callback, m_Callback.cb_Begin, m_Callback.cb_Data)) return CallbackFailed();
     m_bCallbacksStarted = true;
     return true;
 }
 
 bool CRasterEngine::OnTimer() {
-    if (m_Callback.cb_CheckCancel && m_Callback.cb_CheckCancel(m_Callback.cb_Data)) {
+    if (m_Callback.cb_CheckCancel &&
+        CallBack(m_Callback, m_Callback.cb_CheckCancel, m_Callback.cb_Data)) {
         m_bCancelRequested = true;
     }
     return true;
@@ -124,7 +133,8 @@ bool CRasterEngine::OnTimer() {
 
 bool CRasterEngine::StepProgress() {
     if (!m_bCallbacksStarted || !m_Callback.cb_Progress) return true;
-    if (!m_Callback.cb_Progress(m_nProgressStep, m_Callback.cb_Data)) return CallbackFailed();
+    if (!CallBack(m_Callback, m_Callback.cb_Progress, m_nProgressStep, m_Callback.cb_Data))
+        return CallbackFailed();
     if (m_Callback.cb_Step != -1 && m_nProgressStep >= m_Callback.cb_Step) {
         m_nProgressStep = 1;
     } else {
@@ -152,7 +162,7 @@ bool CRasterEngine::OnTimerStop() {
     }
     if (m_Callback.cb_End) {
         m_bCallbacksStarted = false;
-        if (!m_Callback.cb_End(m_Callback.cb_Data)) return CallbackFailed();
+        if (!CallBack(m_Callback, m_Callback.cb_End, m_Callback.cb_Data)) return CallbackFailed();
     }
     if (!progressed) {
         CurrentError().Copy(progressError);

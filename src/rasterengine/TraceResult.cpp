@@ -2,12 +2,14 @@
 // result comes from the run-time heap and belongs to the library until the host frees it.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "BasicBitmap/color/GrayLevels.h"
 #include "foundation/ErrorTexts.h"
 #include "foundation/MemoryBlock.h"
 #include "foundation/Numeric.h"
 #include "platform/Text.h"
+#include "rasterengine/EngineTexts.h"
 #include "rasterengine/RasterEngine.h"
 
 namespace qmtrace {
@@ -74,6 +76,35 @@ RASTER_RESULT_COUNTS& GetResultCounts() {
     return counts;
 }
 
+namespace {
+
+// The results handed to the host and not yet freed: freeing any other pointer, such as a stale
+// copy of one already freed, is refused instead of freeing its memory twice.
+std::unordered_set<const RASTER_AUTO_TRACE_RESULT*>& HeldResults() {
+    static std::unordered_set<const RASTER_AUTO_TRACE_RESULT*> held;
+    return held;
+}
+
+// The memory of a result with its stop-point records.
+void ReleaseResult(RASTER_AUTO_TRACE_RESULT* record) {
+    const int count = record->tr_RecordCount;
+    RASTER_AUTO_TRACE_RESULT** records = record->tr_Records;
+    record->tr_RecordCount = 0;
+    record->tr_Records = nullptr;
+    GuardedFree(record->tr_Inner.ir_Candidates);
+    record->tr_Inner.ir_Candidates = nullptr;
+    bool callerFreed = false;
+    for (int i = 0; i < count && records; ++i) {
+        if (records[i] == record) callerFreed = true;
+        FreeAutoTraceResultRecord(records[i]);
+        records[i] = nullptr;
+    }
+    GuardedFree(records);
+    if (!callerFreed) FreeAutoTraceResultRecord(record);
+}
+
+}  // namespace
+
 // The colour of a traced line: the mean colour of its pixels that are darker than the
 // monochrome threshold, red in the low byte.
 bool GetLineColour(CRasterAccess& access, COLORREF* colour, const CPointArray& points) {
@@ -115,6 +146,11 @@ bool CRasterEngine::StoreResult(RASTER_AUTO_TRACE_RESULT** result) {
     // Building the result takes the stop output records over: ask first whether there were any.
     const bool emptyStopOutput = engine->m_nStopIndex >= 0 && engine->m_nStopOutputCount == 0;
     if (!engine->BuildResult(result)) return false;
+    if (!Guarded([&] { return HeldResults().insert(*result).second; })) {
+        ReleaseResult(*result);
+        *result = nullptr;
+        return false;
+    }
     RASTER_RESULT_COUNTS& counts = GetResultCounts();
     ++counts.outstanding;
     ++counts.handedOut;
@@ -588,24 +624,14 @@ void FreeAutoTraceResultRecord(RASTER_AUTO_TRACE_RESULT* record) {
 
 void CRasterEngine::FreeResult(RASTER_AUTO_TRACE_RESULT** result) {
     if (!result || !*result) return;
+    if (HeldResults().erase(*result) == 0) {
+        ReportError(kTextResultNotHeld);
+        return;
+    }
     RASTER_RESULT_COUNTS& counts = GetResultCounts();
     --counts.outstanding;
     ++counts.freed;
-    RASTER_AUTO_TRACE_RESULT* record = *result;
-    const int count = record->tr_RecordCount;
-    RASTER_AUTO_TRACE_RESULT** records = record->tr_Records;
-    record->tr_RecordCount = 0;
-    record->tr_Records = nullptr;
-    GuardedFree(record->tr_Inner.ir_Candidates);
-    record->tr_Inner.ir_Candidates = nullptr;
-    bool callerFreed = false;
-    for (int i = 0; i < count && records; ++i) {
-        if (records[i] == record) callerFreed = true;
-        FreeAutoTraceResultRecord(records[i]);
-        records[i] = nullptr;
-    }
-    GuardedFree(records);
-    if (!callerFreed) FreeAutoTraceResultRecord(record);
+    ReleaseResult(*result);
     *result = nullptr;
 }
 

@@ -24,6 +24,9 @@ enum VectErrorCode : int {
     kVectNoSnapPoint = 18,
     kVectOversize = 19,  // nothing produces it
     kVectNotInitialised = 20,
+    // The general text, for what no other code names: a double of the block that is no finite
+    // number, a call made while another call runs, an argument that is null.
+    kVectGeneral = 21,
 };
 
 // The text of a code in the language chosen by qm_Vectparaset_language, in code page 932.

@@ -1,6 +1,7 @@
 #include "vectorizer/VectorParameters.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "foundation/Messages.h"
@@ -66,6 +67,7 @@ constexpr VECT_PARA_PART kDefaultParaPart = {
 }  // namespace
 
 void GetVectorDefaultPara(Vect_P* para) {
+    if (!para) return;
     *para = Vect_P{
         .nDpi = 400,
         .nTraceMethod = 2,
@@ -92,6 +94,23 @@ int CheckVectorParaMarkers(const Vect_P* para) {
     if (std::equal(std::begin(kInitMarks), std::end(kInitMarks), para->nInitMark)) return kVectOk;
     ShowMessage(kTextNotInitialised);
     return kVectNotInitialised;
+}
+
+int CheckVectorParaValues(const Vect_P* para) {
+    if (para->nDpi <= 0) return kVectIllegalDpi;
+    const VECT_DOT_PARA& dots = para->nStepParam;
+    const VECT_PARA_PART& part = para->ParaPart;
+    const double values[] = {
+        para->dOpenWidth,       para->dMinFreeChain,      para->dMinEndChain,
+        para->dChordTolerance,  para->dMaxDeviation,      para->dStraightenAngle,
+        para->dSpurRatio,       para->dSpurLength,        dots.dFillLowRatio,
+        dots.dFillHighRatio,    dots.dShapeLowRatio,      dots.dShapeHighRatio,
+        part.dResolutionFactor, part.dEndDirectionLength, part.dMinArcLength,
+        part.dMinArcAngle,
+    };
+    const bool finite = std::all_of(std::begin(values), std::end(values),
+                                    [](double value) { return std::isfinite(value); });
+    return finite ? kVectOk : kVectGeneral;
 }
 
 void ApplyParaModePreset(Vect_P* para) {

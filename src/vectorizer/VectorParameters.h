@@ -11,6 +11,10 @@ void GetVectorDefaultPara(Vect_P* para);
 // 0 when the block carries the marks of GetVectorDefaultPara; else says so in a box and gives 20.
 int CheckVectorParaMarkers(const Vect_P* para);
 
+// 0, or the code that refuses the block before anything is touched: 10 for a resolution of 0 or
+// below, 21 for a double that is not a finite number.
+int CheckVectorParaValues(const Vect_P* para);
+
 // Overwrites the block and the options with the fixed preset of para_mode 1.
 void ApplyParaModePreset(Vect_P* para);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/ErrorRecord.h"
 #include "vectorizer/VectorizerState.h"
 
 namespace qmtrace {
@@ -21,7 +22,7 @@ int NeverCancel() {
 }
 
 int Report(int phase, int step, int percent) {
-    if (g_pfnProgress) g_pfnProgress(phase, step, percent);
+    if (g_pfnProgress) CallHost(g_pfnProgress, phase, step, percent);
     return 0;
 }
 
@@ -40,7 +41,7 @@ int ReportPassProgress(int step, int percent) {
 }
 
 bool QueryCancel() {
-    return g_pfnCancel && g_pfnCancel() != 0;
+    return g_pfnCancel && CallHost(g_pfnCancel) != 0;
 }
 
 void InstallCallbacks(VECT_PROGRESS_FUNC progress, VECT_CANCEL_FUNC cancel) {

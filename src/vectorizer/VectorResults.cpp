@@ -303,8 +303,9 @@ int BuildNextElement(Element& element) {
 
 int GetNextElement(Element& element) {
     const int result = BuildNextElement(element);
-    if (result == kVectOk && g_VectOptions.smoothMode != 0 && element.record->nType == kPolyline &&
-        element.count > 0) {
+    // Raster mode hands its contours out as the contour smoothing left them.
+    if (result == kVectOk && g_VectOptions.smoothMode != 0 && !g_bRasterMode &&
+        element.record->nType == kPolyline && element.count > 0) {
         // The last point starts the next piece of the line, so it stays as it was.
         const int last = element.count - 1;
         const int32_t lastX = element.xs[last];
@@ -484,6 +485,8 @@ int StartGetVectorData() {
 }
 
 int GetVectorData(int* count, VECT_DATA** element, int** xs, int** ys) {
+    // Nowhere to put the element: nothing is read, so the next call with room gets it.
+    if (!count || !element || !xs || !ys) return kVectGeneral;
     Retrieval& r = g_Retrieval;
     r.dotRecord = {};
     *count = 0;
@@ -529,6 +532,7 @@ void ResetVectorRetrieval() {
 }
 
 void Vect_y_mirror_circle(VECT_ARC* out, const VECT_ARC* in, double height) {
+    if (!out || !in) return;
     VECT_ARC mirrored = *in;
     mirrored.dCenterY = height - in->dCenterY;
     mirrored.dStartAngle = -in->dEndAngle;

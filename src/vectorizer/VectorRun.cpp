@@ -102,6 +102,7 @@ int Vector(Vect_P* para) {
 
 int RunVectorize(Vect_P* para, bool band, VECT_AUTO_TRACE_PARA* bandBlock) {
     if (const int check = CheckVectorParaMarkers(para); check != kVectOk) return check;
+    if (const int check = CheckVectorParaValues(para); check != kVectOk) return check;
     // A result that the host never freed is released now, with the files of its run.
     VectFree();
     g_pVectPara = para;
@@ -112,6 +113,8 @@ int RunVectorize(Vect_P* para, bool band, VECT_AUTO_TRACE_PARA* bandBlock) {
     ResetVectorRunPointers();
     const int result = VectorizeDriver(para, band, bandBlock);
     if (result != kVectOk) VectFree();
+    // The host may give its block up now; the result is read from the copy kept of it.
+    g_pVectPara = nullptr;
     g_bResultReady = result == kVectOk;
     return result;
 }
@@ -135,6 +138,7 @@ void VectorizeMemoryLastFree() {
 }
 
 void GetVectMemorySize(VECT_MEMORY_SIZE* size) {
+    if (!size) return;
     const WorkFilePositions& p = g_WorkFilePositions;
     VECT_MEMORY_SIZE figures = g_VectMemorySize;
     figures.nFrontSecondSection = SectionBytes(p.frontSections[1]);
@@ -145,7 +149,8 @@ void GetVectMemorySize(VECT_MEMORY_SIZE* size) {
 }
 
 int GetDotCount() {
-    if (!g_pVectPara || g_pVectPara->nDotMode == 0 || !g_pDotList) return 0;
+    const Vect_P* para = RunVectPara();
+    if (!para || para->nDotMode == 0 || !g_pDotList) return 0;
     return g_pDotList->GetSize();
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/ErrorRecord.h"
 #include "vectorizer/VectorizerState.h"
 
 namespace qmtrace {
@@ -30,7 +31,8 @@ size_t BlockBytes(const void* block) {
 void* AllocWorkMemory(size_t bytes) {
     if (bytes > std::numeric_limits<size_t>::max() - sizeof(BlockHeader)) return nullptr;
     const size_t total = bytes + sizeof(BlockHeader);
-    void* raw = g_VectOptions.mallocFunc ? g_VectOptions.mallocFunc(total) : std::malloc(total);
+    void* raw =
+        g_VectOptions.mallocFunc ? CallHost(g_VectOptions.mallocFunc, total) : std::malloc(total);
     if (!raw) return nullptr;
     auto* header = static_cast<BlockHeader*>(raw);
     header->bytes = bytes;
@@ -43,7 +45,7 @@ void ReleaseWorkBuffer(void* block) {
     BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
     g_nBytesInUse -= static_cast<int64_t>(header->bytes);
     if (g_VectOptions.freeFunc)
-        g_VectOptions.freeFunc(header);
+        CallHost(g_VectOptions.freeFunc, header);
     else
         std::free(header);
 }

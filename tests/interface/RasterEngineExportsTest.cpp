@@ -71,6 +71,29 @@ TEST(RasterEngineExports, AFollowTraceErasesItsLineAndTheFilePaintsItBack) {
     EXPECT_EQ(packed.bits, before);
 }
 
+// The host freed its result through one copy of the pointer and then through another: the second
+// free is refused, and so is a pointer the library never handed out.
+TEST(RasterEngineExports, FreeingAResultTwiceOrOneNeverHandedOutIsRefused) {
+    PackedPicture packed = Picture(20, 20).FillRect(5, 5, 9, 8).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    ASSERT_EQ(qm_TraceBitmapEdge(&result, &bitmap, 0, 2, 6, nullptr), 1);
+    RASTER_AUTO_TRACE_RESULT* stale = result;
+    const RASTER_RESULT_COUNTS before = GetResultCounts();
+    qm_FreeAutoTraceResult(&result);
+    EXPECT_EQ(result, nullptr);
+    qm_FreeAutoTraceResult(&stale);
+    EXPECT_EQ(
+        ErrorText(),
+        "解放しようとした結果は、このライブラリが渡したものではないか、既に解放されています。");
+    RASTER_AUTO_TRACE_RESULT own{};
+    RASTER_AUTO_TRACE_RESULT* foreign = &own;
+    qm_FreeAutoTraceResult(&foreign);
+    EXPECT_EQ(foreign, &own);
+    EXPECT_EQ(GetResultCounts().freed, before.freed + 1);
+    EXPECT_EQ(GetResultCounts().outstanding, before.outstanding - 1);
+}
+
 TEST(RasterEngineExports, TheErrorStringIsTheLastFailureInCodePage932) {
     RASTER_AUTO_TRACE_RESULT* result = nullptr;
     PackedPicture packed = Picture(16, 16).Pack();

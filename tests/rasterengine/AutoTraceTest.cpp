@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BasicBitmap/mono/CompressRasterMono.h"
 #include "rasterengine/RasterEngine.h"
 #include "support/Errors.h"
 #include "support/Picture.h"
@@ -97,6 +98,37 @@ TEST(AutoTrace, TheLineDoesNotDependOnHowTheHostHoldsTheImage) {
                     static_cast<uint16_t>(bits),
                     indexed.data()};
         EXPECT_EQ(Trace(b, 0, 50, 37, 0, 0, &para), reference) << bits << " bits: " << TakeError();
+    }
+}
+
+// A monochrome raster is traced through the rows of an edit: its own, or the one its caller has
+// running, which it keeps.
+TEST(AutoTrace, AMonochromeRasterGivesTheSameLine) {
+    const Picture picture = Stroke(110, 70, 0, 0);
+    PackedPicture packed = picture.Pack();
+    BITMAP bitmap = packed.Bitmap();
+    const std::vector<POINT> reference = Trace(bitmap, 0, 50, 37);
+    ASSERT_GT(reference.size(), 60u) << TakeError();
+
+    for (const bool inEdit : {false, true}) {
+        CCompressRasterMono raster;
+        ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
+                                            packed.bits.data(), false, false, -1, -1, -1, -1));
+        bool created = false;
+        if (inEdit) {
+            ASSERT_TRUE(raster.BeginEdit(&created));
+        }
+        RASTER_AUTO_TRACE_CALC_PARA para;
+        InitAutoTraceCalcPara(&para);
+        RASTER_AUTO_TRACE_RESULT* result = nullptr;
+        ASSERT_TRUE(AutoTraceColorRaster(&raster, &result, 50, 37, {}, {}, &para)) << TakeError();
+        EXPECT_EQ(MainLine(*result), reference) << inEdit;
+        FreeAutoTraceResult(&result);
+        if (inEdit) {
+            EXPECT_TRUE(raster.GetRowPointer(0, nullptr)) << "the caller's edit goes on";
+            EXPECT_TRUE(raster.EndEdit(created, true));
+        }
+        EXPECT_FALSE(raster.IsOpen());
     }
 }
 

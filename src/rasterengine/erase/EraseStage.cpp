@@ -142,7 +142,7 @@ private:
     CPoint m_origin;
 };
 
-// Puts the recorded pixels back without a work file, when the repaint through one failed.
+// Puts the recorded pixels back without a work file: the host gets its image back whole.
 void PaintRecordedPixelsBack(CRasterAccess& image) {
     const CErrorStateGuard keep;
     for (const CPoint p : g_ErasedPixels) image.FillRect(p.x, p.y, p.x, p.y, true, false);
@@ -187,16 +187,11 @@ bool CRasterEngine::EraseTracedLines() {
         }
         return EraseLinePolygons();
     }();
-    if (!erased) {
-        // The host asked for its image back: what was cleared before the failure goes back.
-        if (repaint) PaintRecordedPixelsBack(*this);
-        return false;
-    }
-    if (repaint && !RepaintErasedPixels(true)) {
-        PaintRecordedPixelsBack(*this);
-        return false;
-    }
-    return WriteEraseResultFile();
+    // A failed erase hands the host no result and no paint data to undo it with, so whatever was
+    // cleared before the failure goes back.
+    const bool done = erased && (!repaint || RepaintErasedPixels(true)) && WriteEraseResultFile();
+    if (!done) PaintRecordedPixelsBack(*this);
+    return done;
 }
 
 // The junction pixels of both ends, then the body from the test point.

@@ -1,6 +1,7 @@
 #include "vectorizer/frontend/WidthStage.h"
 
 #include "foundation/ArrayEx.h"
+#include "foundation/ErrorRecord.h"
 #include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorizerState.h"
 #include "vectorizer/frontend/FrontEndImage.h"
@@ -43,7 +44,7 @@ void RestoreInputImage(StorageMode mode, BYTE* plane) {
     switch (mode) {
         case StorageMode::SparePlane: CopyPlane(plane, front.spare, front.geometry); break;
         case StorageMode::HostRoutine:
-            if (const int code = g_VectOptions.workImage(plane)) front.error = code;
+            if (const int code = CallHost(g_VectOptions.workImage, plane)) front.error = code;
             // The host's image has ink in the margin that the rule pass needs white.
             ClearPlaneBorder(plane, front.geometry);
             break;
@@ -60,9 +61,12 @@ void RemoveSolidAreas() {
     RuleTable erosion;
     BuildErosionTable(erosion);
     const int halfWidth = front.settings.openWidth / 2;
+    // Each erosion changes only the rims of what is left, so most of the plane stays as the
+    // pass before made it.
+    CAlternatingRulePasses passes;
     bool emptied = false;
     for (int i = 0; i < halfWidth && !emptied; ++i) {
-        emptied = !RulePassFromCurrent(erosion);
+        emptied = !RulePassFromCurrent(erosion, passes);
         if (front.Failed()) return;
     }
     if (!emptied) {

@@ -441,7 +441,7 @@ int CEraseNotch::KindOf(const NotchFrame& f) {
 
 bool CEraseNotch::IsAccepted(RASTER_DELETE_NOTCH_RESULT_LINE& line) {
     if (AcceptNotch(m_nEachIndex, &line) &&
-        (!m_pfnAccept || m_pfnAccept(m_nEachIndex, &line, m_pUserData))) {
+        (!m_pfnAccept || CallHost(m_pfnAccept, m_nEachIndex, &line, m_pUserData))) {
         return true;
     }
     FreeList(line.dl_pList0);

@@ -164,6 +164,19 @@ TEST_F(TraceEraseTest, MeasuringTheErasedWidthsLeavesTheLineAsTheEraseLeftIt) {
     EXPECT_EQ(Image(), line);
 }
 
+// Without its paint data the host could not undo the erase, so a file that cannot be written
+// fails the trace with the image left as it was.
+TEST_F(TraceEraseTest, AnUnwritablePaintDataFileLeavesTheImageWhole) {
+    const Picture before = Crossings();
+    const TempFolder folder;
+    const std::string unwritable = folder.File("missing/erased.pnt");
+    para.at_EraseRasterResultFileName = unwritable.c_str();
+    EXPECT_FALSE(Trace(before, 30, 40));
+    EXPECT_TRUE(IsErrorPending());
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(Image(), before);
+}
+
 TEST_F(TraceEraseTest, MeasuringTheErasedWidthsNeedsTheWorkFile) {
     Picture line(120, 40);
     line.FillRect(10, 18, 110, 22);

@@ -60,6 +60,10 @@ CVectProgressDlg::CVectProgressDlg(const QString& title, int32_t* cancelFlag)
     layout->addWidget(m_bar);
     layout->addLayout(buttons);
     *m_cancelFlag = 0;
+    // The main dialog runs modally, and Qt gives a modal dialog all input: a window of no parent
+    // shown beside it would see no click. Modal itself, the progress dialog is the one window
+    // that takes input while the conversion runs; it still runs no loop of its own.
+    setWindowModality(Qt::ApplicationModal);
     show();
 }
 
@@ -69,10 +73,15 @@ void CVectProgressDlg::SetProgress(const char* text1, const char* text2, int pos
     m_bar->setValue(position);
 }
 
-// The window's close box asks for the same as Cancel; the routine removes the dialog.
+// The window's close box and the Escape key ask for the same as Cancel; the routine removes the
+// dialog.
 void CVectProgressDlg::closeEvent(QCloseEvent* event) {
     *m_cancelFlag = 1;
     event->ignore();
+}
+
+void CVectProgressDlg::reject() {
+    *m_cancelFlag = 1;
 }
 
 }  // namespace qmtrace

@@ -22,6 +22,7 @@ class CVectProgressDlg : public QDialog {
 public:
     CVectProgressDlg(const QString& title, int32_t* cancelFlag);
     void SetProgress(const char* text1, const char* text2, int position);
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
