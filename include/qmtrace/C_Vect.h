@@ -395,7 +395,8 @@ typedef struct VECT_SNAP_PARA {
     int32_t vs_nTraceMethod;    /* 16: 2 = the window grows by vs_dOpenWidth millimetres; 0 */
     double vs_dOpenWidth;       /* 17: millimetres; 1.5 */
     int32_t vs_nPointLineB;     /* 19: 0 */
-    int32_t vs_bAvoidCorners;   /* 20: 1 skips candidates near a corner; 0 */
+    int32_t vs_bAvoidCorners;   /* 20: 1 skips candidates within vs_nAvoidDistance of a corner
+                                   candidate that the filter accepts (asked with kind 4); 0 */
     int32_t vs_nAvoidKinds;     /* 21: candidate kinds (flags) of the corner test; 11 */
     int32_t vs_nAvoidDistance;  /* 22: Chebyshev distance of the corner test, pixels; 8 */
     int32_t
@@ -535,9 +536,11 @@ QM_API int qm_VectOnlyLine(int* count, int* xs, int* ys, int points, const int* 
 QM_API void qm_InitVectorizeAutoTracePara(VECT_AUTO_TRACE_PARA* para);
 
 /* Vectorises the lines of a RASTER_AUTO_TRACE_RESULT (`context`) without the raster front end:
- * 0, or an error code. The result is read with qm_StartGetVectorData and qm_GetVectorData and
- * released with qm_VectFree. The run leaves the band's values in the options, except sharp_mag,
- * roughpoint, getwidth_flag and the work file names, which it puts back. */
+ * 0, or an error code; 11 refuses a null set or one with a negative count, a count without its
+ * array, an end kind other than RE_TRACE_END_..., or a junction number (ae_Info of a junction end,
+ * ta_Index) outside its junction areas. The result is read with qm_StartGetVectorData and
+ * qm_GetVectorData and released with qm_VectFree. The run leaves the band's values in the options,
+ * except sharp_mag, roughpoint, getwidth_flag and the work file names, which it puts back. */
 QM_API int qm_VectorizeAutoTrace(void* context, VECT_AUTO_TRACE_PARA* para);
 
 QM_API void qm_InitVectorizeSnapPara(VECT_SNAP_PARA* para);

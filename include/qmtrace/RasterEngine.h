@@ -28,8 +28,8 @@ extern "C" {
 /* How an image of 2 or more bits per pixel becomes line and background (3 words). */
 typedef struct RASTER_COLOR_TO_MONO_PARA {
     int32_t cm_Threshold;       /* 0: grey levels below it are line; 128 */
-    int32_t cm_PaletteCount;    /* 1: entries of cm_Palette; 0. An 8-bit image needs its palette */
-    const COLORREF* cm_Palette; /* 2: the colours of an 8-bit image; null */
+    int32_t cm_PaletteCount;    /* 1: entries of cm_Palette; 0. A 4- or 8-bit image needs it */
+    const COLORREF* cm_Palette; /* 2: the colours of a 4- or 8-bit image; null */
 } RASTER_COLOR_TO_MONO_PARA;
 
 /* ---- Snap window ---------------------------------------------------------------------------- */

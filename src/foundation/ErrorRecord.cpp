@@ -52,6 +52,10 @@ bool CErrorRecord::SetErrorCode(int code) noexcept {
     return false;
 }
 
+bool CErrorRecord::IsOutOfMemory() const {
+    return m_set && (m_message == kTextOutOfMemory || m_message == kTextMemoryException);
+}
+
 void CErrorRecord::Reset() noexcept {
     m_set = false;
     m_cancel = false;

@@ -42,6 +42,8 @@ public:
 
     bool IsSet() const { return m_set; }
     bool IsCancel() const { return m_cancel; }
+    // Whether the failure is a failed allocation, by either of the texts that report one.
+    bool IsOutOfMemory() const;
     int GetCode() const { return m_code; }
     const std::string& GetMessage() const { return m_message; }
     std::span<const POINT> GetPoints() const { return m_points; }
@@ -83,6 +85,20 @@ inline bool IsErrorCancel() {
 
 inline void ResetError() {
     CurrentError().Reset();
+}
+
+// A cancel or a failed allocation: no stage may clear it to take a fallback, for the work after
+// it would be cut short without a word.
+inline bool IsErrorUnrecoverable() {
+    return IsErrorCancel() || CurrentError().IsOutOfMemory();
+}
+
+// Clears a failure that the caller answers with a fallback. False, with the failure kept, when
+// it is one that no fallback may hide.
+inline bool ClearRecoverableError() {
+    if (IsErrorUnrecoverable()) return false;
+    ResetError();
+    return true;
 }
 
 // Each of these returns false.

@@ -41,7 +41,7 @@ bool CColorRasterScope::Open() {
     if (m_raster->HasBitmap()) return true;
     if (!m_raster->Open(0, -1, -1)) return false;
     m_opened = true;
-    if (!m_raster->HasRowTable()) {
+    if (!m_raster->HasRowPointerTable()) {
         if (!m_raster->CreateRowTable()) return false;
         m_rowTable = true;
     }

@@ -11,11 +11,13 @@
 //   TracedLines.cpp       storing a given outline, emptying the traced-line lists
 //   HostImage.cpp         the check of the host's bitmap, the colour bitmap behind a raster
 //   PointStopTypes.cpp    the stop types of the point stop
-//   PendingStages.cpp     weak stand-ins of the later trace kinds until they are built
 //   segment/              the line-segment trace, work window, start search, line following
 //                         and the near-centre search
 //   probes/               the snap window and the edge trace
-// and the folders of the later trace kinds (follow/, figure/, pointstop/, erase/).
+//   follow/               the kinds 1 to 3: tracing loop, follow trace, gap bridging, stop checks
+//   figure/               the closed-figure search and the outer contour
+//   pointstop/            the point stop
+//   erase/                the erase stage
 #pragma once
 
 #include <cstdint>
@@ -320,6 +322,8 @@ public:
                                CPoint* movedTo);
     void SetStartPoint(int x, int y);
     bool ReportCannotTraceCentre();
+    // Records that the start search found no line to trace at its point (see m_bNoLineToFollow).
+    bool ReportNoLineToFollow(const char* text);
     bool SnapToSegmentPixel(CPoint* out, int x, int y, int radius);
     bool SearchNearCentreForStop(CPoint* out, int x, int y);
     void FillNearCentrePara(RASTER_SEARCH_NEAR_CENTER_POINT_PARA& para) const;
@@ -639,6 +643,9 @@ public:
     CPoint m_LastFoundPixel = {0, 0};
     bool m_bNoSegment = false;
     bool m_bIsolatedPoint = false;
+    // The segment trace failed because its start search found no line there, and for nothing
+    // else: at a continuation point of the tracing loop that is where the line ends.
+    bool m_bNoLineToFollow = false;
     bool m_bClosed = false;
     bool m_bReturnedToOrigin = false;
     bool m_bFigureClosed = true;

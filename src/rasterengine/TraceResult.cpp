@@ -7,6 +7,7 @@
 #include "BasicBitmap/color/GrayLevels.h"
 #include "foundation/ErrorTexts.h"
 #include "foundation/MemoryBlock.h"
+#include "foundation/Numeric.h"
 #include "platform/Text.h"
 #include "rasterengine/EngineTexts.h"
 #include "rasterengine/RasterEngine.h"
@@ -124,7 +125,10 @@ bool GetLineColour(CRasterAccess& access, COLORREF* colour, const CPointArray& p
     if (IsErrorPending()) return false;
     *colour = 0;
     if (count == 0) return true;
-    const auto mean = [&](int i) { return static_cast<COLORREF>(sum[i] / count); };
+    const auto mean = [&](int i) {
+        const double value = static_cast<double>(sum[i]) / static_cast<double>(count);
+        return static_cast<COLORREF>(std::min(RoundToInt(value), 255));
+    };
     *colour = mean(0) | (mean(1) << 8) | (mean(2) << 16);
     return true;
 }

@@ -29,6 +29,9 @@ constexpr double kBandLimitWidth = 32000.0;  // millimetres: nothing is too wide
 constexpr double kBandOpenWidth = 32000.0;
 constexpr int kBandMemoryModel = 2;
 
+// The kind flag with which the snap's filter is asked about a corner that may be avoided.
+constexpr int kAvoidedCornerFilterFlag = 4;
+
 // The options that a band run puts back when it ends; the others keep the band's values.
 class CRestoredOptions {
 public:
@@ -324,13 +327,14 @@ SnapChoice ChooseSnapPoint(const CSnapCandidates& candidates, const SnapRules& r
     auto inWindowOffset = [&](const SnapCandidate& c) {
         return POINT{c.x + rules.offset.x, c.y + rules.offset.y};
     };
-    // Candidates near a crossing are avoided: there the lines' own vertices are unreliable.
-    auto nearCrossing = [&](POINT q) {
-        for (const SnapCandidate& crossing : candidates.List(kCrossings)) {
-            const POINT c = inWindowOffset(crossing);
+    // Candidates of the avoided kinds that lie near a corner are skipped; only corners that the
+    // filter accepts, asked with the flag value 4, count.
+    auto nearCorner = [&](POINT q) {
+        for (const SnapCandidate& corner : candidates.List(kCorners)) {
+            const POINT c = inWindowOffset(corner);
             if (std::abs(c.x - q.x) > rules.avoidDistance) continue;
             if (std::abs(c.y - q.y) > rules.avoidDistance) continue;
-            if (accepted(c, SnapKind::Crossing)) return true;
+            if (accepted(c, kAvoidedCornerFilterFlag)) return true;
         }
         return false;
     };
@@ -342,7 +346,7 @@ SnapChoice ChooseSnapPoint(const CSnapCandidates& candidates, const SnapRules& r
             if (!accepted(q, kind.flag)) continue;
             const double d = Distance(q, rules.point);
             if (best.found && d >= best.distance) continue;
-            if (rules.avoidCorners && (rules.avoidKinds & kind.flag) && nearCrossing(q)) continue;
+            if (rules.avoidCorners && (rules.avoidKinds & kind.flag) && nearCorner(q)) continue;
             best = {true, q.x, q.y, d, kind.flag};
         }
     }
@@ -400,6 +404,8 @@ int VectorizeAutoTrace(void* set, VECT_AUTO_TRACE_PARA* para) {
     if (!para || !para->va_lpszWorkFileName) return kVectNoWorkFileName;
     if (!set) return kVectNoVectorData;
     const auto& lines = *static_cast<const RASTER_AUTO_TRACE_RESULT*>(set);
+    // The set comes from the host: a number that would reach beyond it refuses it whole.
+    if (!IsUsableBandSet(lines)) return kVectNoVectorData;
     int points = 0, chainPoints = 0;
     GetBandArgSize(points, chainPoints, lines);
 

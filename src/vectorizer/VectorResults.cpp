@@ -303,8 +303,9 @@ int BuildNextElement(Element& element) {
 
 int GetNextElement(Element& element) {
     const int result = BuildNextElement(element);
-    if (result == kVectOk && g_VectOptions.smoothMode != 0 && element.record->nType == kPolyline &&
-        element.count > 0) {
+    // Raster mode hands its contours out as the contour smoothing left them.
+    if (result == kVectOk && g_VectOptions.smoothMode != 0 && !g_bRasterMode &&
+        element.record->nType == kPolyline && element.count > 0) {
         // The last point starts the next piece of the line, so it stays as it was.
         const int last = element.count - 1;
         const int32_t lastX = element.xs[last];

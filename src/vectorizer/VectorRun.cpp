@@ -113,6 +113,8 @@ int RunVectorize(Vect_P* para, bool band, VECT_AUTO_TRACE_PARA* bandBlock) {
     ResetVectorRunPointers();
     const int result = VectorizeDriver(para, band, bandBlock);
     if (result != kVectOk) VectFree();
+    // The host may give its block up now; the result is read from the copy kept of it.
+    g_pVectPara = nullptr;
     g_bResultReady = result == kVectOk;
     return result;
 }
@@ -147,7 +149,8 @@ void GetVectMemorySize(VECT_MEMORY_SIZE* size) {
 }
 
 int GetDotCount() {
-    if (!g_pVectPara || g_pVectPara->nDotMode == 0 || !g_pDotList) return 0;
+    const Vect_P* para = RunVectPara();
+    if (!para || para->nDotMode == 0 || !g_pDotList) return 0;
     return g_pDotList->GetSize();
 }
 

@@ -80,4 +80,9 @@ FrontImage g_FrontImage;
 int g_nFrontRowCount = 0;
 int g_nFrontOutputCount = 0;
 
+const Vect_P* RunVectPara() {
+    if (g_pVectPara) return g_pVectPara;
+    return g_bResultReady ? &g_VectParaCopy : nullptr;
+}
+
 }  // namespace qmtrace

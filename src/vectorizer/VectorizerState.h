@@ -66,7 +66,7 @@ extern int64_t g_nArgPoints6;  // 6a
 
 // ---- Run: written by the driver --------------------------------------------------------------
 
-extern Vect_P* g_pVectPara;        // the block of the running conversion
+extern Vect_P* g_pVectPara;        // the block of the running conversion; null once it ended
 extern Vect_P g_VectParaCopy;      // the block as it stood after the passes; retrieval reads it
 extern Vect_P g_BandVectPara;      // the block that the band vectorisations fill and run
 extern int g_nVectError;           // the run's error code; every pass sets it, the first one wins
@@ -80,6 +80,10 @@ extern int g_nBandRowCount;
 extern bool g_bRunPasses;     // cleared by the front end when only dots were found
 extern bool g_bRetainMemory;  // nRetainMemory of the block, kept so that freeing never reads it
 extern bool g_bResultReady;   // a run ended well and its result has not been freed
+
+// The block that the run's settings are read from: the running conversion's own, else, while
+// its result is held, the copy kept at its end (the host's block may be gone); null otherwise.
+const Vect_P* RunVectPara();
 
 // The work files of the run: the block's fpWork1 and fpWork2 once the driver has opened them.
 extern FILE* g_fpWork1;

@@ -199,7 +199,47 @@ TEST(SnapChoiceTest, TwoLinesEndingAtOnePointMakeAVertexNotACrossing) {
     EXPECT_EQ(candidates.List(kFreeEnds).size(), 2u);
 }
 
-TEST(SnapChoiceTest, AvoidsCandidatesNearACrossing) {
+int g_lastCornerFlag = 0;
+
+// Rejects corner (10, 10) when asked about it with `data` as the kind flag.
+int RejectCornerAsKind(int x, int y, int kind, intptr_t data) {
+    if (x != 10 || y != 10) return 1;
+    g_lastCornerFlag = kind;
+    return kind != static_cast<int>(data);
+}
+
+SnapRules AvoidingRules() {
+    SnapRules rules;
+    rules.flags = SnapKind::FreeEnd;
+    rules.avoidCorners = true;
+    rules.avoidKinds = SnapKind::GentleVertex | SnapKind::Corner | SnapKind::FreeEnd;
+    rules.avoidDistance = 8;
+    return rules;
+}
+
+// The corner of an L avoids its two free ends, both within 8 of it: no candidate is left. A
+// corner that the filter rejects avoids nothing.
+TEST(SnapChoiceTest, AvoidsCandidatesNearACornerThatTheFilterAccepts) {
+    CSnapCandidates candidates(120.0);
+    ASSERT_TRUE(candidates.Reserve(16));
+    const int32_t xs[] = {4, 10, 10}, ys[] = {10, 10, 4};
+    candidates.AddPolyline(3, xs, ys);
+    candidates.SortLineEnds();
+    ASSERT_EQ(candidates.List(kCorners).size(), 1u);
+    SnapRules rules = AvoidingRules();
+    rules.point = {4, 11};
+    EXPECT_FALSE(ChooseSnapPoint(candidates, rules).found);
+    rules.filter = RejectCornerAsKind;
+    rules.filterData = SnapKind::Crossing;
+    const SnapChoice choice = ChooseSnapPoint(candidates, rules);
+    EXPECT_EQ(g_lastCornerFlag, SnapKind::Crossing) << "the filter is asked with 4";
+    ASSERT_TRUE(choice.found) << "a rejected corner avoids nothing";
+    EXPECT_EQ(choice.x, 4);
+    EXPECT_EQ(choice.y, 10);
+}
+
+// Three lines meeting at the origin: a crossing, no corner; its nearby free end stays.
+TEST(SnapChoiceTest, ACrossingAvoidsNothing) {
     CSnapCandidates candidates(120.0);
     ASSERT_TRUE(candidates.Reserve(16));
     const int32_t xs[3][2] = {{0, 0}, {0, 10}, {0, -10}};
@@ -207,15 +247,23 @@ TEST(SnapChoiceTest, AvoidsCandidatesNearACrossing) {
     for (int i = 0; i < 3; ++i) candidates.AddPolyline(2, xs[i], ys[i]);
     candidates.SortLineEnds();
     ASSERT_EQ(candidates.List(kCrossings).size(), 1u);
-    SnapRules rules;
-    rules.flags = SnapKind::FreeEnd;
+    SnapRules rules = AvoidingRules();
     rules.point = {0, 0};
-    EXPECT_EQ(ChooseSnapPoint(candidates, rules).y, 5);
-    rules.avoidCorners = true;
-    rules.avoidKinds = SnapKind::FreeEnd;
-    rules.avoidDistance = 8;
     const SnapChoice choice = ChooseSnapPoint(candidates, rules);
-    EXPECT_EQ(std::abs(choice.x), 10) << "the end 5 away lies within 8 of the crossing";
+    ASSERT_TRUE(choice.found);
+    EXPECT_EQ(choice.y, 5);
+}
+
+TEST_F(SnapTest, AnLWithItsEndsNearTheCornerHasNothingToSnapToWhenCornersAreAvoided) {
+    Picture picture(40, 40);
+    picture.DrawLine(4, 10, 10, 10, 1);
+    picture.DrawLine(10, 10, 10, 4, 1);
+    m_para.vs_bAvoidCorners = 1;
+    POINT found{};
+    EXPECT_EQ(Snap(picture, {4, 11}, SnapKind::FreeEnd, found), 18);
+    m_para.vs_bAvoidCorners = 0;
+    ASSERT_EQ(Snap(picture, {4, 11}, SnapKind::FreeEnd, found), 0);
+    EXPECT_LE(Distance(found, {4, 10}), 1.5);
 }
 
 class AutoTraceTest : public VectorizerOptionsTest {
@@ -280,6 +328,56 @@ TEST_F(AutoTraceTest, VectorisesATracedLineAndHandsBackItsEndValues) {
     EXPECT_EQ(element->nBandWordB, 9);
     EXPECT_EQ(element->nReverse, 0);
     EXPECT_EQ(qm_GetVectorData(&count, &element, &xs, &ys), -2);
+}
+
+// A junction area and a straight line of 50 points from it to a free end, as the engine hands
+// them over; each case spoils one number of it.
+TEST_F(AutoTraceTest, RefusesASetWhoseNumbersReachBeyondIt) {
+    std::vector<POINT> points, area = {{9, 50}, {10, 50}, {10, 51}};
+    for (int x = 10; x < 60; ++x) points.push_back({x, 50});
+    struct Case {
+        const char* name;
+        void (*spoil)(RASTER_AUTO_TRACE_RESULT&);
+    };
+    const Case cases[] = {
+        {"junction 5000 at both ends",
+         [](RASTER_AUTO_TRACE_RESULT& s) {
+             s.tr_Lines->tl_Start.ae_Info = s.tr_Lines->tl_End.ae_Info = 5000;
+             s.tr_Lines->tl_End.ae_Kind = RE_TRACE_END_JUNCTION;
+         }},
+        {"junction 50000000", [](auto& s) { s.tr_Lines->tl_Start.ae_Info = 50000000; }},
+        {"junction -1", [](auto& s) { s.tr_Lines->tl_Start.ae_Info = -1; }},
+        {"junction 1 of one area", [](auto& s) { s.tr_Lines->tl_Start.ae_Info = 1; }},
+        {"end kind 9", [](auto& s) { s.tr_Lines->tl_End.ae_Kind = 9; }},
+        {"negative line count", [](auto& s) { s.tr_LineCount = -1; }},
+        {"lines missing", [](auto& s) { s.tr_Lines = nullptr; }},
+        {"negative area count", [](auto& s) { s.tr_AreaCount = -2; }},
+        {"areas missing", [](auto& s) { s.tr_Areas = nullptr; }},
+        {"area number 7", [](auto& s) { s.tr_Areas->ta_Index = 7; }},
+        {"negative area point count", [](auto& s) { s.tr_Areas->ta_PointCount = -1; }},
+        {"area points missing", [](auto& s) { s.tr_Areas->ta_Points = nullptr; }},
+        {"negative point count", [](auto& s) { s.tr_Lines->tl_PointCount = -5; }},
+        {"points missing", [](auto& s) { s.tr_Lines->tl_Points = nullptr; }},
+    };
+    const auto run = [&](void (*spoil)(RASTER_AUTO_TRACE_RESULT&)) {
+        RASTER_AUTO_TRACE_AREA junction{0, static_cast<int32_t>(area.size()), area.data()};
+        RASTER_AUTO_TRACE_LINE line{};
+        line.tl_Start.ae_Kind = RE_TRACE_END_JUNCTION;
+        line.tl_End.ae_Kind = RE_TRACE_END_OPEN;
+        line.tl_Main = 1;
+        line.tl_PointCount = static_cast<int32_t>(points.size());
+        line.tl_Points = points.data();
+        RASTER_AUTO_TRACE_RESULT set{};
+        set.tr_PlainLines = 1;
+        set.tr_AreaCount = 1;
+        set.tr_Areas = &junction;
+        set.tr_LineCount = 1;
+        set.tr_Lines = &line;
+        if (spoil) spoil(set);
+        return qm_VectorizeAutoTrace(&set, &m_para);
+    };
+    EXPECT_EQ(run(nullptr), 0);
+    for (const Case& c : cases) EXPECT_EQ(run(c.spoil), 11) << c.name;
 }
 
 struct HandedOut {

@@ -140,6 +140,43 @@ TEST_F(ContourTest, CornerOutlinesInRasterModeKeepTheAreaAndTellHolesByOrientati
     }
 }
 
+// A one-pixel hole whose only pixel below it has its corner on the figure's outer outline, where
+// white outside meets the hole diagonally.
+Picture HoleMeetingTheOutlineAtACorner() {
+    Picture picture(30, 30);
+    picture.FillRect(10, 10, 14, 14);
+    picture.Set(12, 12, false);               // the hole
+    picture.FillRect(11, 13, 11, 14, false);  // outside, reaching the hole's corner from below
+    return picture;
+}
+
+// In raster mode the corner method marks what it hands out in the work plane: the hole's only
+// start pixel lies at a corner of the outer outline, and no outline starts there.
+TEST_F(ContourTest, RasterModeCornerOutlinesMarkThePixelsOfTheirPoints) {
+    const Picture picture = HoleMeetingTheOutlineAtACorner();
+    ASSERT_EQ(picture.Components(Connectivity::Eight).size(), 1u);
+    ASSERT_EQ(picture.CountHoles(), 1);
+    qm_Vectparaset_raster_type(1);
+    qm_Vectparaset_contour_type(1);
+    EXPECT_EQ(Outlines(picture).size(), 1u);
+}
+
+// Raster mode hands the contours out as its own smoothing left them: smooth_mode changes nothing.
+TEST_F(ContourTest, RasterModeContoursAreNotSmoothedOnTheWayOut) {
+    Picture picture(200, 200);
+    picture.DrawCircle(100, 100, 60, 5);
+    picture.DrawLine(20, 180, 180, 20, 4);
+    qm_Vectparaset_raster_type(5);
+    qm_Vectparaset_smooth_mode(0, 0.0, 0.0);
+    const std::vector<Outline> plain = Outlines(picture);
+    ASSERT_FALSE(plain.empty());
+    qm_Vectparaset_smooth_mode(6, 0.0, 0.0);
+    const std::vector<Outline> smoothed = Outlines(picture);
+    qm_Vectparaset_raster_type(0);
+    ASSERT_EQ(smoothed.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(smoothed[i].points, plain[i].points) << i;
+}
+
 // A ring round a square, and a figure that touches the image border.
 Picture RingAroundSquare() {
     Picture picture(120, 100);

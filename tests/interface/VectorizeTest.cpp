@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "support/Picture.h"
 #include "support/TempFolder.h"
 #include "vectorizer/VectorTestSupport.h"
+#include "vectorizer/VectorizerState.h"
+#include "vectorizer/WorkMemory.h"
 
 namespace qmtrace {
 namespace {
@@ -308,6 +312,23 @@ TEST_F(VectorizeTest, ProgressReportsPercentagesAndFewerInBriefMode) {
                             [](const Report& r) { return r.percent == -1; }));
 }
 
+// The line approximation, the first step of the passes, counts its lines in brief mode as well.
+TEST_F(VectorizeTest, TheLineApproximationReportsItsPercentagesInBriefMode) {
+    m_para.lpfnProgress = RecordProgress;
+    qm_Vectparaset_brief_disp(1);
+    g_reports.clear();
+    Convert(Drawing());
+    std::vector<int> percents;
+    for (const Report& r : g_reports) {
+        if (r.phase == 2 && r.step == 1) percents.push_back(r.percent);
+    }
+    ASSERT_GE(percents.size(), 4u);
+    EXPECT_EQ(percents[0], -1);
+    EXPECT_EQ(percents[1], 0);
+    EXPECT_EQ(percents.back(), 100);
+    for (size_t i = 2; i + 1 < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]);
+}
+
 TEST_F(VectorizeTest, CancellingAtAnyPollGivesThirteenAndTheNextRunIsWhole) {
     const std::vector<Element> reference = Convert(Drawing());
     m_para.lpfnCancel = CancelAtPoll;
@@ -585,6 +606,104 @@ TEST_F(VectorizeTest, FreeingNeedsNotTheHostsBlock) {
         qm_VectFree();
     }
     qm_VectorizeMemoryLastFree();
+}
+
+// Some thousands of strokes of all widths, crossing each other everywhere.
+Picture RandomStrokes(unsigned seed, int strokes) {
+    constexpr int kSide = 1400;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> at(8, kSide - 8), step(-70, 70);
+    std::uniform_int_distribution<int> width(1, 4);
+    Picture picture(kSide, kSide);
+    for (int i = 0; i < strokes; ++i) {
+        const double x = at(random), y = at(random);
+        const double x2 = std::clamp(x + step(random), 8.0, kSide - 8.0);
+        const double y2 = std::clamp(y + step(random), 8.0, kSide - 8.0);
+        picture.DrawLine(x, y, x2, y2, width(random));
+    }
+    return picture;
+}
+
+// The blocks that the work memory holds from the host's hooks, by their start.
+std::map<char*, size_t> g_liveBlocks;
+
+void* TrackingMalloc(size_t bytes) {
+    void* block = std::malloc(bytes);
+    if (block) g_liveBlocks[static_cast<char*>(block)] = bytes;
+    return block;
+}
+
+void TrackingFree(void* block) {
+    g_liveBlocks.erase(static_cast<char*>(block));
+    std::free(block);
+}
+
+// The bytes in front of each block that the work memory keeps for itself.
+size_t WorkBlockHeader() {
+    g_liveBlocks.clear();
+    void* block = AllocWorkMemory(0);
+    const size_t header =
+        static_cast<size_t>(static_cast<char*>(block) - g_liveBlocks.begin()->first);
+    ReleaseWorkBuffer(block);
+    return header;
+}
+
+// What a run may find in a kept buffer that the run before filled from its start: a first
+// 512-byte block of zeros, and anything after it.
+void SpoilKeptBuffers(size_t header) {
+    uint32_t state = 12345;
+    for (const auto& [block, bytes] : g_liveBlocks) {
+        char* const data = block + header;
+        const size_t size = bytes - header;
+        std::memset(data, 0, std::min<size_t>(size, 512));
+        for (size_t i = 512; i < size; ++i) {
+            state = state * 1664525u + 1013904223u;
+            data[i] = static_cast<char>(state >> 24);
+        }
+    }
+}
+
+// A run on kept buffers gives what a run on fresh memory gives, whatever the buffers hold, with
+// and without the width classification and for both kinds of grouping.
+TEST_F(VectorizeTest, ARetainingRunGivesWhatAFreshRunGives) {
+    const Picture drawings[] = {RandomStrokes(1, 2500), RandomStrokes(2, 1200)};
+    qm_Vectparaset_malloc_func(TrackingMalloc);
+    qm_Vectparaset_free_func(TrackingFree);
+    const size_t header = WorkBlockHeader();
+    for (const int traceMethod : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "trace method " << traceMethod);
+        m_para.nTraceMethod = traceMethod;
+        qm_Vectparaset_divided_layer(traceMethod == 2 ? 1 : 0);
+        qm_Vectparaset_grouping_type(traceMethod == 2 ? 2 : 1);
+        m_para.nRetainMemory = 0;
+        std::vector<std::vector<Element>> fresh;
+        for (const Picture& drawing : drawings) fresh.push_back(Convert(drawing));
+        ASSERT_GT(fresh[0].size(), 2000u);
+        m_para.nRetainMemory = 1;
+        for (const size_t d : {0u, 1u, 0u, 1u}) {
+            EXPECT_EQ(Convert(drawings[d]), fresh[d]) << d;
+            qm_VectFree();
+            SpoilKeptBuffers(header);
+        }
+        qm_VectorizeMemoryLastFree();
+        EXPECT_TRUE(g_liveBlocks.empty());
+    }
+}
+
+// Nothing keeps the host's block once a run has ended: the result is read from a copy of it, and
+// a later call cannot reach a block that is gone.
+TEST_F(VectorizeTest, ReadingTheResultNeedsNotTheHostsBlock) {
+    qm_Vectparaset_smooth_mode(4, 0.0, 0.0);  // the smoothing on the way out reads the block
+    const std::vector<Element> reference = Convert(Drawing());
+    EXPECT_EQ(g_pVectPara, nullptr);
+    Prepare(Drawing());
+    auto block = std::make_unique<Vect_P>(m_para);
+    ASSERT_EQ(qm_Vector(block.get()), 0);
+    block.reset();
+    EXPECT_EQ(ReadResult(), reference);
+    qm_VectFree();
+    EXPECT_EQ(g_pVectPara, nullptr);
+    EXPECT_TRUE(ReadResult().empty());
 }
 
 // A run after a result that was never freed releases that result first.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BasicBitmap/mono/CompressRasterMono.h"
 #include "rasterengine/RasterEngine.h"
 #include "support/Errors.h"
 #include "support/Picture.h"
@@ -26,9 +27,10 @@ std::vector<POINT> MainLine(const RASTER_AUTO_TRACE_RESULT& result, int dx = 0, 
 }
 
 // Traces at (x, y) and gives the main line, or an empty one with the failure recorded.
-std::vector<POINT> Trace(BITMAP& bitmap, int invert, int x, int y, int dx = 0, int dy = 0) {
+std::vector<POINT> Trace(BITMAP& bitmap, int invert, int x, int y, int dx = 0, int dy = 0,
+                         RASTER_AUTO_TRACE_CALC_PARA* para = nullptr) {
     RASTER_AUTO_TRACE_RESULT* result = nullptr;
-    if (!AutoBitmapTrace(&result, &bitmap, invert, x, y, {}, {}, nullptr)) return {};
+    if (!AutoBitmapTrace(&result, &bitmap, invert, x, y, {}, {}, para)) return {};
     std::vector<POINT> line = MainLine(*result, dx, dy);
     FreeAutoTraceResult(&result);
     return line;
@@ -69,6 +71,65 @@ TEST(AutoTrace, TheLineDoesNotDependOnHowTheHostHoldsTheImage) {
     // Colour images ignore the invert flag.
     EXPECT_EQ(Trace(c, 1, 50, 37), reference);
     EXPECT_EQ(colour, colourBefore);
+
+    // Indexed images, with the ink as index 0 and the paper as the last index of their palette.
+    std::vector<COLORREF> palette(256, 0xFFFFFF);
+    palette[0] = 0;
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    InitAutoTraceCalcPara(&para);
+    para.at_ColorToMonoPara.cm_Palette = palette.data();
+    for (const int bits : {8, 4}) {
+        para.at_ColorToMonoPara.cm_PaletteCount = 1 << bits;
+        const int indexedRowBytes = (picture.Width() * bits + 31) / 32 * 4;
+        const int paper = (1 << bits) - 1;
+        std::vector<BYTE> indexed(static_cast<size_t>(indexedRowBytes) * picture.Height(), 0);
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) {
+                if (picture.At(x, y)) continue;
+                BYTE& byte = indexed[y * indexedRowBytes + x * bits / 8];
+                byte |= bits == 8 ? paper : paper << (x % 2 == 0 ? 4 : 0);
+            }
+        }
+        BITMAP b = {0,
+                    picture.Width(),
+                    picture.Height(),
+                    indexedRowBytes,
+                    1,
+                    static_cast<uint16_t>(bits),
+                    indexed.data()};
+        EXPECT_EQ(Trace(b, 0, 50, 37, 0, 0, &para), reference) << bits << " bits: " << TakeError();
+    }
+}
+
+// A monochrome raster is traced through the rows of an edit: its own, or the one its caller has
+// running, which it keeps.
+TEST(AutoTrace, AMonochromeRasterGivesTheSameLine) {
+    const Picture picture = Stroke(110, 70, 0, 0);
+    PackedPicture packed = picture.Pack();
+    BITMAP bitmap = packed.Bitmap();
+    const std::vector<POINT> reference = Trace(bitmap, 0, 50, 37);
+    ASSERT_GT(reference.size(), 60u) << TakeError();
+
+    for (const bool inEdit : {false, true}) {
+        CCompressRasterMono raster;
+        ASSERT_TRUE(raster.CompressFromBits(packed.width, packed.height, packed.bytesPerRow,
+                                            packed.bits.data(), false, false, -1, -1, -1, -1));
+        bool created = false;
+        if (inEdit) {
+            ASSERT_TRUE(raster.BeginEdit(&created));
+        }
+        RASTER_AUTO_TRACE_CALC_PARA para;
+        InitAutoTraceCalcPara(&para);
+        RASTER_AUTO_TRACE_RESULT* result = nullptr;
+        ASSERT_TRUE(AutoTraceColorRaster(&raster, &result, 50, 37, {}, {}, &para)) << TakeError();
+        EXPECT_EQ(MainLine(*result), reference) << inEdit;
+        FreeAutoTraceResult(&result);
+        if (inEdit) {
+            EXPECT_TRUE(raster.GetRowPointer(0, nullptr)) << "the caller's edit goes on";
+            EXPECT_TRUE(raster.EndEdit(created, true));
+        }
+        EXPECT_FALSE(raster.IsOpen());
+    }
 }
 
 TEST(AutoTrace, KindZeroListsTheBranchesFirstAndTheSegmentLast) {
@@ -113,6 +174,20 @@ TEST(AutoTrace, TheColourOfALineIsRecordedOnRequest) {
     const RASTER_AUTO_TRACE_LINE& line = result->tr_Lines[result->tr_LineCount - 1];
     EXPECT_EQ(line.tl_HasColor, 1);
     EXPECT_EQ(line.tl_Color, 120u | (20u << 8) | (40u << 16));
+    FreeAutoTraceResult(&result);
+
+    // The means are rounded: on a level line whose red is 11 but at every eighth column, where
+    // it is 10, the mean red of about 10.9 is recorded as 11.
+    const Picture level = Picture(110, 70).DrawLine(10, 35, 100, 35, 3);
+    for (int y = 0; y < level.Height(); ++y) {
+        for (int x = 0; x < level.Width(); ++x) {
+            BYTE* p = &pixels[y * rowBytes + 3 * x];
+            p[0] = p[1] = p[2] = 0xFF;
+            if (level.At(x, y)) p[0] = 40, p[1] = 20, p[2] = x % 8 == 0 ? 10 : 11;
+        }
+    }
+    ASSERT_TRUE(AutoBitmapTrace(&result, &bitmap, 0, 50, 35, {}, {}, &para)) << TakeError();
+    EXPECT_EQ(result->tr_Lines[result->tr_LineCount - 1].tl_Color, 11u | (20u << 8) | (40u << 16));
     FreeAutoTraceResult(&result);
 
     // A 1-bit image has no colours to record.

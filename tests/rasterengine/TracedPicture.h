@@ -27,6 +27,12 @@ public:
         BITMAP bitmap = m_packed.Bitmap();
         return AutoBitmapTrace(&result, &bitmap, 0, x, y, {}, {}, &para);
     }
+    // The same through the exported entry, which turns what is thrown inside into a failure.
+    bool RunAsHost(int x, int y) {
+        FreeAutoTraceResult(&result);
+        BITMAP bitmap = m_packed.Bitmap();
+        return qm_AutoBitmapTrace(&result, &bitmap, 0, x, y, 0, 0, 0, 0, 0, 0, &para) != 0;
+    }
     std::vector<CPoint> Points() const {
         std::vector<CPoint> points;
         for (int i = 0; result && i < result->tr_LineCount; ++i) {

@@ -18,6 +18,17 @@ public:
     bool Happened() const;
 };
 
+// While it lives, remembers the largest single allocation asked for, whether or not it was given.
+class LargestAllocation {
+public:
+    LargestAllocation();
+    LargestAllocation(const LargestAllocation&) = delete;
+    LargestAllocation& operator=(const LargestAllocation&) = delete;
+    ~LargestAllocation();
+
+    int64_t Bytes() const;
+};
+
 // Runs `operation` again and again with its first, second, ... allocation failing, and calls
 // `check` with each result, until a run needs no more. Returns the number of failed runs.
 template <class Operation, class Check>

@@ -234,10 +234,11 @@ COLORREF CRasterAccess::GetPixelColor(int x, int y) {
     if (IsErrorPending()) return 0;
     if (depth == 1 || m_kind == ImageKind::None) return TestPixel(x, y) ? kBlack : kWhite;
     switch (depth) {
+        case 4:
         case 8: {
             if (!row) return kBlack;
             if (palette && !palette->EnsureRasterData()) return 0;
-            const int index = row[x];
+            const int index = GetIndexedPixel(row, x, depth);
             // The host's palette may be shorter than the index: such pixels are black.
             if (!palette || index >= palette->GetPaletteCount()) return kBlack;
             return palette->GetPaletteColors()[index].ToColor();

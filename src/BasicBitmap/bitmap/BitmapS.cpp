@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "BasicBitmap/colorraster/ColorRasterIO.h"
+#include "BasicBitmap/colorraster/ColorRasterTexts.h"
 #include "foundation/ErrorRecord.h"
+#include "foundation/io/StreamReach.h"
 
 namespace qmtrace {
 
@@ -85,7 +87,19 @@ bool CBitmapS::GetPosition(int64_t* /*position*/) {
 bool CBitmapS::ReadExactly(void* data, int64_t count) {
     if (count <= 0) return true;
     if (Read(data, count) == count) return true;
-    return IsErrorPending() ? false : ReportError("データが、足りません。");
+    return IsErrorPending() ? false : ReportError(kTextShortData);
+}
+
+bool CBitmapS::StreamHolds(int64_t count) {
+    int64_t here = 0;
+    if (!GetPosition(&here)) return false;
+    const bool holds = StreamReaches(
+        here, here + count, [this](int64_t to) { return Seek(to); },
+        [this] {
+            BYTE byte = 0;
+            return Read(&byte, 1) == 1;
+        });
+    return holds || (IsErrorPending() ? false : ReportError(kTextShortData));
 }
 
 void CBitmapS::Reset() {

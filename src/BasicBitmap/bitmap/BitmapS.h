@@ -100,6 +100,8 @@ public:
     bool ReadData(void* data, int64_t count) { return Read(data, count) > 0; }
     // All `count` bytes, or an error: a stream that ends early is a damaged file.
     bool ReadExactly(void* data, int64_t count);
+    // Whether the stream holds `count` more bytes from where it stands, which it keeps.
+    bool StreamHolds(int64_t count);
     bool SeekData(int64_t position) { return Seek(position); }
     bool GetDataPosition(int64_t* position) { return GetPosition(position); }
 

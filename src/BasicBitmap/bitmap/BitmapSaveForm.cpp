@@ -129,7 +129,7 @@ bool CBitmapS::LoadSaved() {
 
 bool CBitmapS::LoadPlain() {
     BYTE bytes[PlainHeader::kSize];
-    if (!ReadData(bytes, sizeof bytes)) return false;
+    if (!ReadExactly(bytes, sizeof bytes)) return false;
     PlainHeader header;
     header.Load(bytes);
     if (header.paletteCount < 0 || header.rowBytes < 1) return ReportError(kTextUnknownFormat);
@@ -143,20 +143,25 @@ bool CBitmapS::LoadPlain() {
         const int64_t largestRow = std::max<int64_t>(header.rowBytes, ownRowBytes);
         if (largestRow * header.height > kLargestImageBytes) return ReportError(kTextOutOfMemory);
     }
+    // The palette and the rows that the header promises must be in the stream before the bitmap
+    // is made for them; each is then read whole, so that no row is kept half read.
+    const int64_t bodyBytes =
+        int64_t{4} * header.paletteCount + int64_t{header.rowBytes} * std::max(header.height, 0);
+    if (!StreamHolds(bodyBytes)) return false;
     if (!Create(header.width, header.height, header.planes, header.bits, header.dpiX, header.dpiY,
                 true, true, true)) {
         return false;
     }
     for (int i = 0; i < header.paletteCount; ++i) {
         BYTE entry[4];
-        if (!ReadData(entry, sizeof entry)) return false;
+        if (!ReadExactly(entry, sizeof entry)) return false;
         if (i < m_paletteCount) m_paletteColors[i] = {entry[0], entry[1], entry[2], 0};
     }
     CMallocMemoryBlock<BYTE> buffer;
     if (!buffer.Alloc(header.rowBytes)) return false;
     const size_t kept = static_cast<size_t>(std::min(header.rowBytes, m_bitmap.bmWidthBytes));
     for (int y = 0; y < m_bitmap.bmHeight; ++y) {
-        if (!ReadData(buffer.GetData(), header.rowBytes)) return false;
+        if (!ReadExactly(buffer.GetData(), header.rowBytes)) return false;
         BYTE* row = GetRowAddress(y);
         if (!row) return IsErrorPending() ? false : ReportError(kTextUnknownFormat);
         std::memcpy(row, buffer.GetData(), kept);

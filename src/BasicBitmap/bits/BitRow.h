@@ -28,6 +28,14 @@ inline void ClearBit(BYTE* row, int x) {
     row[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7)));
 }
 
+// The palette index of pixel x of a row of 4 or 8 bits a pixel; of two 4-bit pixels in a byte
+// the left one is in the high half.
+inline int GetIndexedPixel(const BYTE* row, int x, int depth) {
+    if (depth == 8) return row[x];
+    const BYTE pair = row[x >> 1];
+    return (x & 1) == 0 ? pair >> 4 : pair & 0x0F;
+}
+
 // Sets or clears columns x1..x2 (x1 <= x2) of one row.
 void SetRowBits(BYTE* row, int x1, int x2);
 void ClearRowBits(BYTE* row, int x1, int x2);

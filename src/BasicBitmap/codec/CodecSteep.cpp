@@ -32,6 +32,18 @@ int PixelBytes(int bitsPerPixel) {
     return bitsPerPixel == 24 ? 3 : bitsPerPixel == 32 ? 4 : 0;
 }
 
+constexpr int kColourRowSpare = 24;
+
+// The colour bytes of a row of `width` pixels, as the embedded codec's row width. A row whose
+// bytes an int cannot count is refused: the codec would code or fill a row of the wrapped size
+// and answer success for the whole.
+bool ColourBytesOfRow(int width, int* colourBytes) {
+    const int64_t bytes = int64_t{3} * width;
+    if (width < 0 || bytes + kColourRowSpare > INT32_MAX) return ReportError(kTextBadFormat);
+    *colourBytes = static_cast<int>(bytes);
+    return true;
+}
+
 }  // namespace
 
 bool IsSteepCodecType(int type) {
@@ -195,7 +207,7 @@ bool CCodecSteepA::EncodeRow(int y, int lastRow, const BYTE* previousRow, const 
     if (!m_planeRow.Reserve(int64_t{width} + 8)) return false;
     BYTE* planeRow = m_planeRow.GetData();
     for (int k = 0; k < kPlanes; ++k) {
-        for (int x = 0; x < width; ++x) planeRow[x] = row[static_cast<size_t>(x) * stride + k];
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x) planeRow[x] = row[x * stride + k];
         CCodec256Base& plane = *m_planes[k];
         if (m_planes[0]->GetMode() == CoderMode::Coding) {
             plane.SetBitBuffer(m_planes[0]->GetBitBuffer());
@@ -218,10 +230,10 @@ bool CCodecSteepA::DecodeRow(int bitsPerPixel, const BYTE*, BYTE* out, CODED_ROW
         if (k > 0) plane.SetSavedPosition(m_planes[k - 1]->GetSavedPosition());
         plane.SetStartAtRecord(k == 0);
         if (!plane.DecodeRow(bitsPerPixel, nullptr, planeRow, record, width)) return false;
-        for (int x = 0; x < width; ++x) out[static_cast<size_t>(x) * stride + k] = planeRow[x];
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x) out[x * stride + k] = planeRow[x];
     }
     if (stride == 4) {
-        for (int x = 0; x < width; ++x) out[static_cast<size_t>(x) * 4 + 3] = 0;
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x) out[x * 4 + 3] = 0;
     }
     return true;
 }
@@ -265,12 +277,13 @@ bool CCodecSteepB::EncodeRow(int y, int lastRow, const BYTE* previousRow, const 
     if (!IsValid()) return ReportError(kTextOutOfMemory);
     const int stride = GetSourceBytesPerPixel();
     if (stride == 0) return ReportError(kTextBadBitmapFormat);
-    const int colourBytes = 3 * width;
+    int colourBytes = 0;
+    if (!ColourBytesOfRow(width, &colourBytes)) return false;
     if (stride == 3) return m_codec->EncodeRow(y, lastRow, previousRow, row, colourBytes);
-    if (!m_colourRow.Reserve(int64_t{colourBytes} + 24)) return false;
+    if (!m_colourRow.Reserve(int64_t{colourBytes} + kColourRowSpare)) return false;
     BYTE* colours = m_colourRow.GetData();
-    for (int x = 0; x < width; ++x) {
-        for (int k = 0; k < 3; ++k) colours[3 * x + k] = row[4 * static_cast<size_t>(x) + k];
+    for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+        for (size_t k = 0; k < 3; ++k) colours[3 * x + k] = row[4 * x + k];
     }
     return m_codec->EncodeRow(y, lastRow, previousRow, colours, colourBytes);
 }
@@ -280,14 +293,15 @@ bool CCodecSteepB::DecodeRow(int bitsPerPixel, const BYTE* previousRow, BYTE* ou
     if (!IsValid()) return ReportError(kTextOutOfMemory);
     const int stride = PixelBytes(bitsPerPixel);
     if (stride == 0) return ReportError(kTextBadBitmapFormat);
-    const int colourBytes = 3 * width;
+    int colourBytes = 0;
+    if (!ColourBytesOfRow(width, &colourBytes)) return false;
     if (stride == 3) return m_codec->DecodeRow(bitsPerPixel, previousRow, out, record, colourBytes);
-    if (!m_colourRow.Reserve(int64_t{colourBytes} + 24)) return false;
+    if (!m_colourRow.Reserve(int64_t{colourBytes} + kColourRowSpare)) return false;
     BYTE* colours = m_colourRow.GetData();
     if (!m_codec->DecodeRow(bitsPerPixel, previousRow, colours, record, colourBytes)) return false;
-    for (int x = 0; x < width; ++x) {
-        for (int k = 0; k < 3; ++k) out[4 * static_cast<size_t>(x) + k] = colours[3 * x + k];
-        out[4 * static_cast<size_t>(x) + 3] = 0;
+    for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+        for (size_t k = 0; k < 3; ++k) out[4 * x + k] = colours[3 * x + k];
+        out[4 * x + 3] = 0;
     }
     return true;
 }

@@ -48,8 +48,8 @@ template <int Family, int Bpp>
 void SampleRow(const BYTE* previousRow, const BYTE* row, int width, std::array<uint64_t, 6>& sums) {
     uint64_t s0 = 0, s1 = 0, s2 = 0, s01 = 0, s02 = 0, s12 = 0;
     for (int x = 1; x < width; ++x) {
-        const BYTE* pixel = row + x * Bpp;
-        const BYTE* above = previousRow + x * Bpp;
+        const BYTE* pixel = row + static_cast<size_t>(x) * Bpp;
+        const BYTE* above = previousRow + static_cast<size_t>(x) * Bpp;
         BYTE r[3];
         for (int k = 0; k < 3; ++k) {
             int predicted = 0;

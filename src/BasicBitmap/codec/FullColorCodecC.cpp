@@ -74,8 +74,8 @@ bool CCodecFullColorAutoC::GatherPairCounts(int y, int lastRow, const BYTE* prev
     for (int c = 0; c < kFullColorChannels; ++c) {
         PairCountRecord* counts = m_pairCounts[c].GetData();
         for (int i = 1; i + 1 < width; ++i) {
-            const BYTE before = cells[i * kResidualCellBytes + c];
-            const BYTE after = cells[(i + 1) * kResidualCellBytes + c];
+            const BYTE before = cells[static_cast<size_t>(i) * kResidualCellBytes + c];
+            const BYTE after = cells[(static_cast<size_t>(i) + 1) * kResidualCellBytes + c];
             ++counts[before * kPairValues + after].count;
         }
     }

@@ -69,8 +69,9 @@ struct ModeKernel {
     static void Forward(BYTE* __restrict out, const BYTE* __restrict prevRow,
                         const BYTE* __restrict row, int count) {
         for (int i = 0; i < count; ++i) {
-            const BYTE* pixel = row + i * Bpp;
-            const BYTE* above = Family == kFamilyLeft ? nullptr : prevRow + i * Bpp;
+            const BYTE* pixel = row + static_cast<size_t>(i) * Bpp;
+            const BYTE* above =
+                Family == kFamilyLeft ? nullptr : prevRow + static_cast<size_t>(i) * Bpp;
             const BYTE plain[3] = {
                 static_cast<BYTE>(pixel[0] - Prediction<0>(pixel, above)),
                 static_cast<BYTE>(pixel[1] - Prediction<1>(pixel, above)),
@@ -85,8 +86,9 @@ struct ModeKernel {
 
     static void Inverse(const BYTE* __restrict prevRow, BYTE* __restrict row, int count) {
         for (int i = 1; i < count; ++i) {
-            BYTE* pixel = row + i * Bpp;
-            const BYTE* above = Family == kFamilyLeft ? nullptr : prevRow + i * Bpp;
+            BYTE* pixel = row + static_cast<size_t>(i) * Bpp;
+            const BYTE* above =
+                Family == kFamilyLeft ? nullptr : prevRow + static_cast<size_t>(i) * Bpp;
             BYTE plain[3];
             Recorrelate<0>(pixel, plain);
             Recorrelate<1>(pixel, plain);

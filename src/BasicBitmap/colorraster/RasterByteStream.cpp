@@ -13,6 +13,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/ScopeExit.h"
+#include "foundation/io/StreamReach.h"
 
 namespace qmtrace {
 
@@ -115,6 +116,18 @@ bool CCompressRasterColor::ReadDeferredSection() {
     m_sectionRowBytes = LoadLittleEndian<uint32_t>(header + 4);
     CSectionReadBuffer buffer;
     if (!file.GetPosition(buffer.fileOffset)) return false;
+    // The tables are read into memory and the rows sized by the section's counts: the file must
+    // hold the whole section before either is trusted.
+    const int64_t sectionEnd = buffer.fileOffset + codecAndIndexBytes + m_sectionRowBytes;
+    if (!StreamReaches(
+            buffer.fileOffset, sectionEnd,
+            [&file](int64_t to) { return file.Seek(to, SeekOrigin::Begin); },
+            [&file] {
+                BYTE byte = 0;
+                return file.Read(&byte, 1);
+            })) {
+        return ReportError(kTextShortData);
+    }
     if (codecAndIndexBytes > 0) {
         if (!buffer.bytes.Reserve(codecAndIndexBytes)) return false;
         if (!file.Read(buffer.bytes.GetData(), codecAndIndexBytes)) {

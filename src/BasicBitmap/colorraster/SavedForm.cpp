@@ -16,6 +16,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/ScopeExit.h"
+#include "foundation/io/StreamReach.h"
 
 namespace qmtrace {
 
@@ -28,6 +29,7 @@ constexpr int kSectionHeaderBytes = 8;
 constexpr int kLargestEntryBits = 32;
 constexpr int kBitsPerPackedField = 8;  // the bit packer takes at most a byte at a time
 constexpr BYTE kTailFillByte = 0xFF;
+constexpr int kLargestPixelBits = 32;
 
 // Fields at any alignment, little-endian, in order.
 class FieldWriter {
@@ -147,13 +149,19 @@ void CCompressRasterColor::TakeAttributeImage(const BYTE image[kAttributeImageSi
 
 // The colour type sizes the decoded rows and the codec type decides what a decoder writes into
 // them, so the two must agree; the reductions are divisors. The full-colour row coders need at
-// least the raw first pixel of a row.
+// least the raw first pixel of a row. Rows are sized and indexed in int, by the codecs and by the
+// bitmap that serves them: a width whose row of the deepest pixels no row buffer can hold, for
+// this raster or for the image it was made from, is refused before anything is sized by it.
 bool CCompressRasterColor::CheckAttributes() const {
     const RasterColorType expected =
         IsPaletteCodecType(codecType) ? RasterColorType::Colors256 : RasterColorType::FullColor;
     const bool rowCodecWidth = codecType < 201 || codecType > 205 || width >= 1;
+    const auto rowFits = [this](int rowWidth) {
+        return rowWidth < 0 || DecodedRowSize(kLargestPixelBits, rowWidth) <= INT32_MAX;
+    };
     const bool sound = colorType == expected && width >= 0 && height >= 0 && rowCodecWidth &&
-                       reductionX >= 1 && (reductionY >= 1 || reductionY == -1);
+                       rowFits(width) && rowFits(originalWidth) && reductionX >= 1 &&
+                       (reductionY >= 1 || reductionY == -1);
     return sound || ReportError(kTextBadFormat);
 }
 
@@ -286,7 +294,19 @@ bool CCompressRasterColor::ReadData(RASTER_DATA_READ_PARA* para) {
     }
     m_sectionEnd = start + kSectionHeaderBytes + int64_t{codecAndIndexBytes};
     m_sectionRowBytes = rowBytes;
-    return LoadCodec() && ReadRowIndex(para) && ReadRowData(para);
+    // The tables and the rows are sized by the section's own counts, so the stream must hold the
+    // whole section first.
+    return StreamReachesEnd(start + kSectionHeaderBytes, sectionEnd) && LoadCodec() &&
+           ReadRowIndex(para) && ReadRowData(para);
+}
+
+bool CCompressRasterColor::StreamReachesEnd(int64_t here, int64_t end) {
+    return StreamReaches(
+        here, end, [this](int64_t to) { return StreamSeek(to); },
+        [this] {
+            BYTE byte = 0;
+            return StreamRead(&byte, 1);
+        });
 }
 
 // The codec part and the row index may not reach into the rows.
@@ -326,7 +346,8 @@ bool CCompressRasterColor::ReadRowIndexV2(RASTER_DATA_READ_PARA* para) {
     in.Skip(4);  // the code word
     const int entryBits = in.Take<uint8_t>();
     const uint32_t base = in.Take<uint32_t>();
-    if (entryBits > kLargestEntryBits) return ReportError(kTextBadFormat);
+    if (entryBits > kLargestEntryBits || base > INT32_MAX) return ReportError(kTextBadFormat);
+    if (!CheckRowsFitSection(*para, base)) return false;
     const int64_t entryBytes = (int64_t{entryBits} * height + 7) / 8;
     if (!CheckWithinSection(entryBytes)) return false;
 
@@ -387,6 +408,20 @@ bool CCompressRasterColor::ReadRowIndexV2(RASTER_DATA_READ_PARA* para) {
     para->rowCount = height;
     para->tailFill = tail;
     return true;
+}
+
+// The height sizes the row records before a row is read. No codec codes a row in no bytes, so
+// the section holds at least one byte, and at least the smallest row size, for every row; rows
+// that the section does not hold come from a source raster of the same height, or not at all.
+bool CCompressRasterColor::CheckRowsFitSection(const RASTER_DATA_READ_PARA& para,
+                                               uint32_t smallestRow) const {
+    if (para.rowsPresent == 0) {
+        const bool fromSource =
+            para.takeRowsFromSource == 1 && para.source && para.source->height == height;
+        return fromSource || ReportError(kTextBadFormat);
+    }
+    const uint64_t leastBytes = uint64_t{static_cast<uint32_t>(height)} * std::max(smallestRow, 1u);
+    return leastBytes <= m_sectionRowBytes || ReportError(kTextShortData);
 }
 
 bool CCompressRasterColor::ReadRowData(RASTER_DATA_READ_PARA* para) {

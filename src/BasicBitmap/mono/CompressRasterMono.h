@@ -285,6 +285,8 @@ public:
     bool FlushEditRow(bool invert);
     bool GetWritableRow(BYTE** row, int y, int* size);
     bool CreateRowTable();
+    // Whether an edit's row-pointer table is present (not the compressed rows' table).
+    bool HasRowPointerTable() const { return m_hasRowPointers; }
     bool GetRowPointer(int y, int* size);
     BYTE* GetRowTableRow(int y) const;
     void FreeRowTable();
@@ -595,6 +597,7 @@ private:
     void DeleteWorkFileByName();
     bool ReadSavedBody(StreamMode mode, CFileS* file, const RASTER_BITMAP_CREATE_PARA* params);
     bool ReadRowCodes(StreamMode mode, CFileS* file, int y1, int y2, bool oneBuffer);
+    bool FormReaches(StreamMode mode, CFileS* file, int64_t formBytes);
     bool CheckSavedEntries(int y1, int y2, uint32_t dataSize) const;
     bool ExpandByRunMapping(int x1, int y1, int x2, int y2, int rowBytes, BYTE* bits, int sx1,
                             int sy1, int sx2, int sy2, bool invert, int yMode,

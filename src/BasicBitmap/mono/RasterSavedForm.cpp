@@ -11,6 +11,7 @@
 #include "BasicBitmap/mono/RowCode.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/io/FileS.h"
+#include "foundation/io/StreamReach.h"
 
 namespace qmtrace {
 
@@ -237,17 +238,13 @@ bool CCompressRasterMono::ReadSavedBody(StreamMode mode, CFileS* file,
     if ((compression != 1 && compression != 2) || (expansion != 1 && expansion != 2)) {
         return unreadable();
     }
-    if (mode == StreamMode::File) {
-        // The whole form must lie in the file before anything is allocated for it.
-        int64_t here = 0;
-        int64_t size = 0;
-        if (!file->GetPosition(here) || !file->Seek(0, SeekOrigin::End) ||
-            !file->GetPosition(size) || !file->Seek(here, SeekOrigin::Begin)) {
-            return false;
-        }
-        if (int64_t{m_formStart} + kHeaderEnd + TableBytes(height) + dataSize > size) {
-            return unreadable();
-        }
+    // The whole form must lie in the stream, a file or the host's own, before anything is
+    // allocated for it.
+    const int64_t formBytes = kHeaderEnd + TableBytes(height) + dataSize;
+    if (formBytes > UINT32_MAX) return unreadable();
+    if (!FormReaches(mode, file, formBytes)) {
+        // A host's stream says itself why it ended.
+        return mode == StreamMode::Virtual && IsErrorPending() ? false : unreadable();
     }
     int y1 = m_loadFirstRow;
     int y2 = m_loadLastRow;
@@ -316,6 +313,20 @@ bool CCompressRasterMono::ReadSavedBody(StreamMode mode, CFileS* file,
     m_savedEntries.clear();
     m_savedEntries.shrink_to_fit();
     return loaded;
+}
+
+bool CCompressRasterMono::FormReaches(StreamMode mode, CFileS* file, int64_t formBytes) {
+    // Positions of the host's stream are 32-bit.
+    if (mode != StreamMode::File && int64_t{m_formStart} + formBytes > UINT32_MAX) return false;
+    UINT here = 0;
+    if (!GetStreamPosition(mode, file, &here)) return false;
+    return StreamReaches(
+        int64_t{here} - m_formStart, formBytes,
+        [&](int64_t offset) { return SeekTo(mode, file, static_cast<UINT>(offset)); },
+        [&] {
+            BYTE byte = 0;
+            return ReadBytes(mode, file, &byte, 1);
+        });
 }
 
 bool CCompressRasterMono::CheckSavedEntries(int y1, int y2, uint32_t dataSize) const {

@@ -237,11 +237,17 @@ void CCompressRasterMono::MarkCachedRowsStale(int y1, int y2) {
 
 namespace {
 
+// The depths of colour rows that are reduced to line and background: indexed through the
+// palette, or direct.
+bool IsServedColorDepth(int depth) {
+    return depth == 4 || depth == 8 || depth == 24 || depth == 32;
+}
+
 // Thresholds pixels x1..x2 of a colour row into the bits of `line`.
 bool ThresholdRow(BYTE* line, const BYTE* source, CBitmapS& bitmap, int x1, int x2, int threshold,
                   int channelShift) {
     const int depth = bitmap.GetBitsPerPixel();
-    if (depth == 8) {
+    if (depth == 4 || depth == 8) {
         if (bitmap.GetPaletteCount() == 0 && !bitmap.EnsureRasterData()) return false;
         if (bitmap.GetPaletteCount() == 0 || !bitmap.GetPaletteColors()) {
             return ReportError("パレットが、設定されていません。");
@@ -249,7 +255,7 @@ bool ThresholdRow(BYTE* line, const BYTE* source, CBitmapS& bitmap, int x1, int 
         const int count = bitmap.GetPaletteCount();
         const CColorEntry* colors = bitmap.GetPaletteColors();
         for (int x = x1; x <= x2; ++x) {
-            const int index = source[x];
+            const int index = GetIndexedPixel(source, x, depth);
             // An index past the table reads as black.
             const int grey = index < count ? RgbToGray(colors[index].red, colors[index].green,
                                                        colors[index].blue)
@@ -299,12 +305,12 @@ BYTE* CCompressRasterMono::GetMonoRow(int y, int x1, int x2) {
         if (valid) return line;
         const int depth = bitmap->GetBitsPerPixel();
         bool converted = false;
-        if (depth != 8 && depth != 24 && depth != 32) {
+        if (!IsServedColorDepth(depth)) {
             ReportError("対応していないビット数です。");
         } else if (const BYTE* source = GetBitmapLine(y)) {
             std::memset(line, 0, static_cast<size_t>(rowBytes));
             const int kept = bitmap->GetEffectiveBits();
-            const int shift = depth != 8 && kept > 0 && kept < 8 ? 8 - kept : 0;
+            const int shift = depth > 8 && kept > 0 && kept < 8 ? 8 - kept : 0;
             converted = ThresholdRow(line, source, *bitmap, 0, width - 1, m_monoThreshold, shift);
         }
         if (!converted) {
@@ -328,7 +334,7 @@ BYTE* CCompressRasterMono::GetMonoRow(int y, int x1, int x2) {
     const int depth = bitmap->GetBitsPerPixel();
     if (depth == 1) {
         CopyBits(x1, line, x1, x2, source, bitmap->IsReversedPolarity());
-    } else if (depth == 8 || depth == 24 || depth == 32) {
+    } else if (IsServedColorDepth(depth)) {
         if (!ThresholdRow(line, source, *bitmap, x1, x2, m_monoThreshold, 0)) return nullptr;
     }
     return line;

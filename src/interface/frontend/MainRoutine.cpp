@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
+#include <utility>
 
 #include "foundation/ScopeExit.h"
 #include "interface/VectorCall.h"
@@ -122,12 +124,89 @@ void WriteOutcome(int* code, const char* resultFile, int coordinateFlag) {
     AfxMessageBox(FrontEndMessageText());
 }
 
+// Memory ran short outside the vectoriser's own guard. The run ends as out of memory, with its
+// text in the result file and a box, as far as memory still allows; nothing leaves the run.
+void EndOutOfMemory(const char* resultFile, bool keepResult) noexcept {
+    try {
+        FrontEndMessageText() = MainRoutineCodeText(kVectOutOfMemory);
+        if (!keepResult) WriteResultStatus(resultFile, ResultStatus::Message);
+        AfxMessageBox(FrontEndMessageText());
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "qmtrace: the main routine ran out of memory\n");
+    }
+}
+
+// A work file that is closed and removed on every way out of the conversion.
+class CWorkFileHolder {
+public:
+    explicit CWorkFileHolder(std::string path) : m_path(std::move(path)) {
+        m_file = OpenWorkFile(m_path);
+    }
+    CWorkFileHolder(const CWorkFileHolder&) = delete;
+    CWorkFileHolder& operator=(const CWorkFileHolder&) = delete;
+    ~CWorkFileHolder() {
+        if (m_file) CloseAndRemove(m_file, m_path);
+    }
+    FILE* File() const { return m_file; }
+
+private:
+    std::string m_path;
+    FILE* m_file = nullptr;
+};
+
+// The conversion; memory running short anywhere in it throws, and every step it took is undone
+// on the way out.
+int Convert(int* resultCode, const VECT_MAIN_PARA* parameters, const char* resultFile,
+            const char* inputFile, const char* workPrefix, int coordinateFlag) {
+    GetVectorDefaultPara(&g_vectPara);
+    WriteResultStatus(resultFile, ResultStatus::NoOutcome);
+    FrontEndMessageText().clear();
+
+    FrontEndImage image;
+    if (!ReadImageFile(&image, inputFile)) {
+        WriteResultStatus(resultFile, ResultStatus::Message);
+        return 1;
+    }
+    const CWorkFileHolder workA(MakeWorkFileNameVA(workPrefix));
+    if (!workA.File()) {
+        AfxMessageBox(kWorkFileNotCreatable);
+        return 0;
+    }
+    const CWorkFileHolder workB(MakeWorkFileNameVB(workPrefix));
+    if (!workB.File()) {
+        AfxMessageBox(kWorkFileNotCreatable);
+        return 0;
+    }
+    // The result and the notch records go before the work files do.
+    const ScopeExit freeResult([] {
+        VectFree();
+        ResetNotchResultArray();
+    });
+
+    int code = SetVectorParaFromMainPara(&g_vectPara, parameters, workA.File(), workB.File(),
+                                         &image, workPrefix);
+    State().counter = 0;
+    if (code == kVectOk)
+        code = image.rows < kLeastRows ? kVectNoVectorData
+                                       : VectorCall([] { return Vector(&g_vectPara); });
+    image.pixels = {};
+    WriteOutcome(&code, resultFile, coordinateFlag);
+    *resultCode = code;
+    return 1;
+}
+
 int ExecuteService(void* routine, void* mainDialog) {
     return static_cast<CVectMainRoutine*>(routine)->Execute(mainDialog, true);
 }
 
 void EditParaService(void* routine) {
-    static_cast<CVectMainRoutine*>(routine)->EditPara();
+    auto* run = static_cast<CVectMainRoutine*>(routine);
+    try {
+        run->EditPara();
+    } catch (const std::exception&) {
+        // The parameters stay as they were; the dialogs must not see the exception.
+        EndOutOfMemory(run->ResultFile(), true);
+    }
 }
 
 constexpr FrontEndServices kServices{
@@ -163,6 +242,15 @@ CVectMainRoutine::~CVectMainRoutine() {
 }
 
 void CVectMainRoutine::Run() {
+    try {
+        RunWithDialogs();
+    } catch (const std::exception&) {
+        // The outcome of a finished conversion stays the host's to read.
+        EndOutOfMemory(m_resultFile, m_converted);
+    }
+}
+
+void CVectMainRoutine::RunWithDialogs() {
     // The windows come first, so that every message of the run is a real box.
     const FrontEndDialogs* dialogs = GetFrontEndDialogs();
     const char* why = dialogs ? dialogs->Open(&kServices) : nullptr;
@@ -204,21 +292,31 @@ void CVectMainRoutine::EditPara() {
 int CVectMainRoutine::Execute(void* mainDialog, bool showProgress) {
     int code = kVectCancelled;
     m_cancelFlag = 0;
+    m_converted = false;
     MainRoutineState& state = State();
     const FrontEndDialogs* dialogs = state.dialogs;
-    if (showProgress && dialogs) {
-        dialogs->EnableMainDialog(mainDialog, 0);
-        state.counter = 0;
-        m_progressDialog = dialogs->CreateProgressDialog(kProgressTitle, &m_cancelFlag);
-    }
-    state.versionText = Format("Core Ver. %s", GetVectVersion());
-    ConvertImageFile(&code, &m_parameters, m_resultFile, m_inputFile, m_workPrefix,
-                     m_coordinateFlag);
-    if (m_progressDialog) {
+    const bool disable = showProgress && dialogs;
+    // However the conversion ends, the main dialog comes back and the progress dialog goes.
+    const ScopeExit giveDialogsBack([&] {
+        if (!disable) return;
         dialogs->EnableMainDialog(mainDialog, 1);
-        dialogs->DestroyProgressDialog(m_progressDialog);
+        if (m_progressDialog) dialogs->DestroyProgressDialog(m_progressDialog);
         m_progressDialog = nullptr;
+    });
+    try {
+        if (disable) {
+            dialogs->EnableMainDialog(mainDialog, 0);
+            state.counter = 0;
+            m_progressDialog = dialogs->CreateProgressDialog(kProgressTitle, &m_cancelFlag);
+        }
+        state.versionText = Format("Core Ver. %s", GetVectVersion());
+        ConvertImageFile(&code, &m_parameters, m_resultFile, m_inputFile, m_workPrefix,
+                         m_coordinateFlag);
+    } catch (const std::exception&) {
+        code = kVectOutOfMemory;
+        EndOutOfMemory(m_resultFile, false);
     }
+    m_converted = code == kVectOk;
     return code;
 }
 
@@ -232,8 +330,12 @@ int RunVectMainRoutine(const char* inputFile, const char* resultFile, const char
         std::fprintf(stderr, "qmtrace: the main routine is already running\n");
         return 1;
     }
-    CVectMainRoutine routine(inputFile, resultFile, parameterFile, workPrefix, coordinateFlag);
-    routine.Run();
+    try {
+        CVectMainRoutine routine(inputFile, resultFile, parameterFile, workPrefix, coordinateFlag);
+        routine.Run();
+    } catch (const std::exception&) {
+        EndOutOfMemory(resultFile, false);
+    }
     return 1;
 }
 
@@ -246,43 +348,15 @@ int CheckInputFile(const char* path) {
 
 int ConvertImageFile(int* resultCode, const VECT_MAIN_PARA* parameters, const char* resultFile,
                      const char* inputFile, const char* workPrefix, int coordinateFlag) {
-    GetVectorDefaultPara(&g_vectPara);
     *resultCode = kVectCancelled;
-    WriteResultStatus(resultFile, ResultStatus::NoOutcome);
-    FrontEndMessageText().clear();
-
-    FrontEndImage image;
-    if (!ReadImageFile(&image, inputFile)) {
-        WriteResultStatus(resultFile, ResultStatus::Message);
+    try {
+        return Convert(resultCode, parameters, resultFile, inputFile, workPrefix, coordinateFlag);
+    } catch (const std::exception&) {
+        // The conversion's guards have removed its work files and released its result.
+        *resultCode = kVectOutOfMemory;
+        EndOutOfMemory(resultFile, false);
         return 1;
     }
-    const std::string nameA = MakeWorkFileNameVA(workPrefix);
-    const std::string nameB = MakeWorkFileNameVB(workPrefix);
-    FILE* workA = OpenWorkFile(nameA);
-    if (!workA) {
-        AfxMessageBox(kWorkFileNotCreatable);
-        return 0;
-    }
-    FILE* workB = OpenWorkFile(nameB);
-    if (!workB) {
-        CloseAndRemove(workA, nameA);
-        AfxMessageBox(kWorkFileNotCreatable);
-        return 0;
-    }
-
-    int code = SetVectorParaFromMainPara(&g_vectPara, parameters, workA, workB, &image, workPrefix);
-    State().counter = 0;
-    if (code == kVectOk)
-        code = image.rows < kLeastRows ? kVectNoVectorData
-                                       : VectorCall([] { return Vector(&g_vectPara); });
-    image.pixels = {};
-    WriteOutcome(&code, resultFile, coordinateFlag);
-    VectFree();
-    ResetNotchResultArray();
-    CloseAndRemove(workA, nameA);
-    CloseAndRemove(workB, nameB);
-    *resultCode = code;
-    return 1;
 }
 
 int PollMainRoutineCancel() {

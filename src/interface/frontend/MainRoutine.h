@@ -23,10 +23,13 @@ public:
     int Execute(void* mainDialog, bool showProgress);
 
     const VECT_MAIN_PARA& Parameters() const { return m_parameters; }
+    const char* ResultFile() const { return m_resultFile; }
     void* ProgressDialog() const { return m_progressDialog; }
     bool CancelRequested() const { return m_cancelFlag != 0; }
 
 private:
+    void RunWithDialogs();
+
     const char* m_inputFile;
     const char* m_resultFile;
     const char* m_parameterFile;
@@ -35,6 +38,7 @@ private:
     int m_coordinateFlag;
     void* m_progressDialog = nullptr;
     int32_t m_cancelFlag = 0;
+    bool m_converted = false;  // the last conversion left its vectors in the result file
 };
 
 // Runs the whole routine; 1.

@@ -317,8 +317,7 @@ bool CRasterEngine::SearchClosedFigure(const CImageReference& image, int x, int 
         if (!goOn && !sizeCheck) return traced;
         bool small = false;
         if (!traced) {
-            if (!m_bNoSegment || IsErrorCancel()) return false;
-            ResetError();
+            if (!m_bNoSegment || !ClearRecoverableError()) return false;
         } else {
             bool inside = false;
             if (m_bClosed && !m_TracedLines.IsEmpty()) {

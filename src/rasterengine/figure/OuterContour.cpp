@@ -50,16 +50,14 @@ bool CRasterEngine::TraceOuterContour(const CImageReference& image, int x, int y
         CRasterEngine& engine = *m_SubEngines[pass];
         RASTER_AUTO_TRACE_CALC_PARA copy = *block;
         copy.at_TracePara.at_ReverseDirections = pass;
-        // The sub-engine has no timer of its own: it sees this engine's cancel flag.
+        // The sub-engine has no timer of its own: it sees this engine's cancel flag, and its
+        // tracing loop steps this engine's progress counter, so both passes count on one.
         copy.at_Callback.cb_CancelSource = this;
         engine.m_bNoTimer = true;
-        engine.m_nProgressStep = m_nProgressStep;
         const bool traced = engine.RunTrace(image, x, y, startSide, direction, &copy);
-        m_nProgressStep = engine.m_nProgressStep;
         if (!traced) {
-            if (IsErrorCancel()) return false;
             failure.Copy(CurrentError());
-            ResetError();
+            if (!ClearRecoverableError()) return false;
             continue;
         }
         succeeded[pass] = true;

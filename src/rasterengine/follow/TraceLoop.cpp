@@ -74,12 +74,12 @@ void SetDirectionPixels(RASTER_TRACE_LINE& line, const CPointList& points, int f
     line.secondLast = points[last - 1];
 }
 
-// The end record of a segment end from the state of its trace direction.
+// The end record of a segment end with the junction state of its trace direction; the end
+// state flags follow with CopyEndStateFlags.
 void SetLineEnd(RASTER_TRACE_LINE_END& end, CPoint point, const CTraceDirection& direction) {
     InitTraceLineEnd(end);
     end.point = point;
     end.junction = direction.branches.junction;
-    end.crossing = IsBetweenIntersections(direction) ? 1 : 0;
     end.junction.notice = direction.branches.junction.notice;
 }
 
@@ -226,6 +226,7 @@ bool CRasterEngine::TraceSegmentInChild(CRasterEngine& child, int preference,
     if (!traced) {
         m_bNoSegment = child.m_bNoSegment;
         m_bIsolatedPoint = child.m_bIsolatedPoint;
+        m_bNoLineToFollow = child.m_bNoLineToFollow;
         return false;
     }
     if (child.m_TracedLines.IsEmpty()) return ReportError(kTextNoSegment);
@@ -406,8 +407,7 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
 
     for (;;) {
         CRasterEngine* timer = GetTimerEngine(this);
-        timer->ProcessMessages();
-        if (!timer->StepProgress()) return false;
+        if (!timer->ProcessMessages() || !timer->StepProgress()) return false;
         if (m_bCancelRequested || timer->m_bCancelRequested ||
             (m_pParentEngine && m_pParentEngine->m_bCancelRequested)) {
             return ReportCancel();
@@ -509,8 +509,10 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         RASTER_TRACE_SEED seed;
         CTracePointList* traced = nullptr;
         if (!TraceSegmentInChild(child, 2, para, &seed, p, reference, &traced)) {
-            if (IsErrorCancel()) return false;
-            // No line to follow there: this end of the result line ends.
+            // No line to follow there: this end of the result line ends. Any other failure is
+            // the trace's.
+            if (!m_bNoLineToFollow) return false;
+            m_bNoLineToFollow = false;
             ResetError();
             break;
         }
@@ -525,12 +527,12 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         if (figure && crossedGap && !(p == reference)) {
             CRasterEngine towards(this);
             CTracePointList* back = nullptr;
-            if (TraceSegmentInChild(towards, 1, para, nullptr, p, reference, &back) && back &&
-                back->GetSize() >= 2) {
-                if (!AddConnectingStretch(joint, *back, p, reference, para)) return false;
-            } else if (!IsErrorCancel()) {
+            if (!TraceSegmentInChild(towards, 1, para, nullptr, p, reference, &back)) {
+                if (!m_bNoLineToFollow) return false;
+                m_bNoLineToFollow = false;
                 ResetError();
-            } else {
+            } else if (back && back->GetSize() >= 2 &&
+                       !AddConnectingStretch(joint, *back, p, reference, para)) {
                 return false;
             }
         }
@@ -556,8 +558,7 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         context.current = &direction;
         const int added = result.GetSize() - first;
         if (!child.EvaluateSegmentEnds(result, false, true, std::max(added - 2, 0), context)) {
-            if (IsErrorCancel()) return false;
-            ResetError();
+            if (!ClearRecoverableError()) return false;
             if (kind == RE_TRACE_KIND_LINE) return ReportError(kTextCannotTrace);
             direction.foundFlag = 0;
         }
@@ -592,6 +593,7 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         SetLineEnd(line.endA, result[first], arrival);
         line.endA.crossing = 1;
         SetLineEnd(line.endB, result[last], direction);
+        CopyEndStateFlags(line, direction, 1);
         const bool returned = kind == RE_TRACE_KIND_LINE && IsReturnOnTracedLine(segment, context);
         if (!child.RecordSegmentErase(line, result, nearEnd, direction.endErase, direction))
             return false;
@@ -727,10 +729,7 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         }
         const bool evaluated = child.EvaluateSegmentEnds(first, true, true, -1, context);
         context.stopTargetEnd = -1;
-        if (!evaluated) {
-            if (IsErrorCancel() || kind == RE_TRACE_KIND_LINE) return false;
-            ResetError();
-        }
+        if (!evaluated && (kind == RE_TRACE_KIND_LINE || !ClearRecoverableError())) return false;
         if (!AppendNotices(child)) return false;
         if (!result->Append(first)) return false;
         result->width = first.width;
@@ -741,6 +740,8 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         SetDirectionPixels(line, *result, 0, line.lastIndex);
         SetLineEnd(line.endA, result->First(), context.directions[0]);
         SetLineEnd(line.endB, result->Last(), context.directions[1]);
+        CopyEndStateFlags(line, context.directions[0], 0);
+        CopyEndStateFlags(line, context.directions[1], 1);
         if (figure) line.endA.junction.notice.tn_Id = 0;
         if (!child.RecordSegmentErase(line, *result, context.directions[0].endErase,
                                       context.directions[1].endErase, context.directions[1]))

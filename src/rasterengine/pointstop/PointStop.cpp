@@ -205,7 +205,7 @@ bool CRasterEngine::PrepareStopPoint(const RASTER_POINT_STOP_PT_INFO& info, int 
         } else {
             CPoint centre;
             if (!para.ps_CentreFallback || !SearchNearCentreForStop(&centre, given.x, given.y)) {
-                ResetError();
+                if (!ClearRecoverableError()) return false;
                 return ReportError(kTextNoLineNear);
             }
             type = RE_TRACE_POINT_STOP_TYPE_LINE;
@@ -230,8 +230,7 @@ bool CRasterEngine::PrepareStopPoint(const RASTER_POINT_STOP_PT_INFO& info, int 
         CPoint centre;
         if (!SearchNearCentreForStop(&centre, given.x, given.y)) {
             // A stop point without a line near it is left out.
-            ResetError();
-            return true;
+            return ClearRecoverableError();
         }
         CPoint position = centre;
         const int reach = m_pCalcPara ? m_pCalcPara->at_StopSnapDistance : -1;
@@ -252,15 +251,14 @@ bool CRasterEngine::PrepareStopPoint(const RASTER_POINT_STOP_PT_INFO& info, int 
         if (!found) return true;
         CPoint centre;
         if (!SearchNearCentreForStop(&centre, snapped.x, snapped.y)) {
-            ResetError();
-            return true;
+            return ClearRecoverableError();
         }
         return add(state.stops, centre);
     }
     if (type == RE_TRACE_POINT_STOP_TYPE_TARGET) {
         RASTER_JUNCTION_EXITS exits;
         if (!CollectJunctionExits(exits, given.x, given.y, true, -1, nullptr, nullptr)) {
-            ResetError();
+            if (!ClearRecoverableError()) return false;
         } else if (!entry.pixels.Append(exits.area)) {
             return false;
         }
@@ -470,18 +468,15 @@ bool CRasterEngine::TraceFromCandidate(int candidate, const CImageReference& ima
     CRasterEngine child;
     const CPointStopState* records = GetStopState();
     if (records && !child.StartAtStopPoint(*records, m_nStartStopPoint)) return false;
-    child.m_nProgressStep = m_nProgressStep;
+    // The child's tracing loop steps the progress counter of this engine, its cancel source.
     child.m_bNoTimer = true;
     RASTER_AUTO_TRACE_CALC_PARA copy = block;
     copy.at_Callback.cb_CancelSource = this;
     copy.at_SkipStartSearch = 1;
+    // A candidate whose trace fails fails the output with its own message.
     if (!child.Trace(image, start.sc_StartX, start.sc_StartY, startSide, direction, &copy)) {
-        // A candidate whose trace fails gives no line; the others still may.
-        if (IsErrorCancel()) return false;
-        ResetError();
-        return true;
+        return false;
     }
-    m_nProgressStep = child.m_nProgressStep;
     CPointStopState* own = GetStopState();
     if (own && child.m_pStopState) own->reached = child.m_pStopState->reached;
     RASTER_AUTO_TRACE_RESULT* record = nullptr;

@@ -55,6 +55,7 @@ bool CRasterEngine::TraceLineSegment(const CImageReference& image, int x, int y,
     if (!AllocTraceWork()) return false;
     m_bNoSegment = false;
     m_bIsolatedPoint = false;
+    m_bNoLineToFollow = false;
     m_bClosed = false;
     m_bReturnedToOrigin = false;
     InitDirectionTraceInfo(m_HalfTrace[0]);
@@ -82,7 +83,7 @@ bool CRasterEngine::TraceLineSegment(const CImageReference& image, int x, int y,
         }
         CErrorRecord first;
         first.Copy(CurrentError());
-        ResetError();
+        if (!ClearRecoverableError()) return false;
         CPoint point;
         CPoint reference;
         if (!FindIntersectionNear(&point.x, &point.y, &reference.x, &reference.y, 0, 0, x, y)) {
@@ -289,14 +290,6 @@ bool CRasterEngine::ExtractBranchLists(CPointListList& out, CTraceBranchSet* inf
         copy->FreeExtra();
     }
     return true;
-}
-
-// Without the closed-figure search there is no second start; the figure trace defines its own.
-__attribute__((weak)) bool CRasterEngine::FindIntersectionNear(int* /*outX*/, int* /*outY*/,
-                                                               int* /*outRefX*/, int* /*outRefY*/,
-                                                               int /*reserved1*/, int /*reserved2*/,
-                                                               int /*x*/, int /*y*/) {
-    return false;
 }
 
 }  // namespace qmtrace

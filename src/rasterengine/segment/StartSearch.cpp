@@ -78,7 +78,7 @@ bool CRasterEngine::FindSegmentPixelNear(CPoint* out, int x, int y, int radius, 
     CSegmentPixelFinder finder(*this, straightRun);
     finder.ConvToDot(x, y, 0, radius);
     if (IsErrorPending()) return false;
-    if (!finder.Found()) return ReportError(kTextNoLineNearPoint);
+    if (!finder.Found()) return ReportNoLineToFollow(kTextNoLineNearPoint);
     m_LastFoundPixel = finder.GetFound();
     *out = m_LastFoundPixel;
     return true;
@@ -122,7 +122,12 @@ void CRasterEngine::SetStartPoint(int x, int y) {
 
 bool CRasterEngine::ReportCannotTraceCentre() {
     m_bNoSegment = true;
-    return ReportError(kTextCannotTraceCentre);
+    return ReportNoLineToFollow(kTextCannotTraceCentre);
+}
+
+bool CRasterEngine::ReportNoLineToFollow(const char* text) {
+    m_bNoLineToFollow = true;
+    return ReportError(text);
 }
 
 bool CRasterEngine::FindSegmentStart(int x, int y, int refX, int refY) {
@@ -156,9 +161,9 @@ bool CRasterEngine::FindSegmentDirections(int x, int y, bool closedStart, int re
     if (count == 0) {
         m_bIsolatedPoint = true;
         m_bNoSegment = true;
-        return ReportError(kTextNoLineNearby);
+        return ReportNoLineToFollow(kTextNoLineNearby);
     }
-    if (count >= 3) return ReportError(kTextNoLineNearby);
+    if (count >= 3) return ReportNoLineToFollow(kTextNoLineNearby);
     m_Direction[0] = {1, neighbours[0]};
     if (count == 1) {
         if (moved) {
@@ -173,7 +178,7 @@ bool CRasterEngine::FindSegmentDirections(int x, int y, bool closedStart, int re
                 m_bIsolatedPoint = true;
                 m_bNoSegment = true;
             }
-            return ReportError(kTextNoLineNearby);
+            return ReportNoLineToFollow(kTextNoLineNearby);
         }
     } else {
         m_Direction[1] = {1, neighbours[1]};

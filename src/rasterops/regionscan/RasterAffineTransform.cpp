@@ -21,6 +21,7 @@ namespace {
 constexpr char kTextNoPoints[] = "点がありません。";
 constexpr char kTextUnmappable[] = "変換（または補正）を行う領域に、計算できない領域があります。";
 constexpr char kTitleMonoTransform[] = "ラスター処理（アフィン変換）";
+constexpr char kTextTooManySamples[] = "変換するサンプルの数が、多すぎます。";
 
 // Options of a transform.
 enum TransformOptions : int {
@@ -96,7 +97,13 @@ public:
           m_sourceWidth(sourceWidth),
           m_quantizer(box.top, box.bottom, kProgressSteps) {}
 
-    bool Create() { return m_rows.Create((m_sourceWidth + 1) * std::max(m_gridX, 1)); }
+    // The samples of a source row are counted in 32 bits; a grid so fine that they cannot be
+    // is refused.
+    bool Create() {
+        const int64_t samples = (int64_t{m_sourceWidth} + 1) * std::max(m_gridX, 1);
+        if (samples > INT32_MAX) return ReportError(kTextTooManySamples);
+        return m_rows.Create(static_cast<int>(samples));
+    }
 
     bool BeginLine(int line, void*) override;
     bool Span(int x1, int y1, int x2, int y2) override;

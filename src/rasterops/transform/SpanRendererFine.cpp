@@ -34,13 +34,12 @@ constexpr FineRow kTo24[kCases] = {
     {&Op::FineSpan32To24, &Op::FineSpan24To24, &Op::FineSpan8To24},
 };
 
-// Without the fourth byte. A near slanted 24-bit span runs through the inside kernel, which
-// takes every near span of the other pairs as well.
+// Without the fourth byte. Of the near slanted spans only those of 32-bit sources have a kernel.
 constexpr FineRow kTo32[kCases] = {
     {&Op::FineSpanLevel32To32, &Op::FineSpanLevel24To32, &Op::FineSpanLevel8To32},
     {&Op::FineSpanInside32To32, &Op::FineSpanInside24To32, nullptr},
     {&Op::FineSpanLevel32To32, &Op::FineSpanLevel24To32, &Op::FineSpanLevel8To32},
-    {&Op::FineSpanInside32To32, &Op::FineSpanInside24To32, nullptr},
+    {&Op::FineSpanInside32To32, nullptr, nullptr},
     {&Op::FineSpan32To32, &Op::FineSpan24To32, nullptr},
 };
 

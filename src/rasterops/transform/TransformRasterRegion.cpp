@@ -292,7 +292,8 @@ bool CColorTransform::PrepareBitmaps() {
         m_sourceBitmap = m_tempSource;
         m_sourceRowOffset = -y1;
     }
-    if ((m_options & kXformInPlace) && HoldsPixelsInMemory(*m_destination)) {
+    // A raster that is its own source would be read where it has already been written.
+    if ((m_options & kXformInPlace) && !m_sameRaster && HoldsPixelsInMemory(*m_destination)) {
         m_destinationBitmap = m_destination->GetBitmap();
     } else {
         if (!m_tempDestination->CreateFromRaster(*m_destination, -1, -1)) return false;

@@ -133,7 +133,8 @@ int ApproximateSource(CLineSource& source, CLineApproximator& approximator, bool
         if (interactive) {
             if (QueryCancel()) return kVectCancelled;
             const int percent = std::min(static_cast<int>(int64_t{linesRead} * 100 / total), 100);
-            if (percent != lastPercent && g_bDetailedProgress) {
+            // The lines are counted in brief mode too.
+            if (percent != lastPercent) {
                 lastPercent = percent;
                 if (const int stop = ReportPassProgress(step, percent); stop != 0) return stop;
             }
@@ -149,7 +150,7 @@ int ApproximateSource(CLineSource& source, CLineApproximator& approximator, bool
     }
     approximator.EmitTerminator();
     if (approximator.Error() != kVectOk) return approximator.Error();
-    if (interactive && g_bDetailedProgress) {
+    if (interactive) {
         if (const int stop = ReportPassProgress(step, 100); stop != 0) return stop;
     }
     return kVectOk;
@@ -249,6 +250,46 @@ int CBandLineSource::ReadLine(LineRecord& line, ChainView& chain, bool& ended) {
     }
     chain = ChainView{m_buffers.x, m_buffers.y, 0, m_buffers.corner, 0, n};
     return kVectOk;
+}
+
+namespace {
+
+template <class Item>
+bool IsUsableList(int count, const Item* items) {
+    return count >= 0 && (count == 0 || items != nullptr);
+}
+
+bool IsEndKind(int32_t kind) {
+    return kind == RE_TRACE_END_JUNCTION || kind == kFreeEnd || kind == kClosedFigure;
+}
+
+bool IsUsableEnd(const RASTER_AUTO_TRACE_END& end, int areas, bool closedFigure) {
+    if (!IsEndKind(end.ae_Kind)) return false;
+    if (closedFigure || end.ae_Kind == kFreeEnd) return true;
+    return end.ae_Info >= 0 && end.ae_Info < areas;
+}
+
+}  // namespace
+
+bool IsUsableBandSet(const RASTER_AUTO_TRACE_RESULT& set) {
+    const int areas = set.tr_AreaCount;
+    if (!IsUsableList(set.tr_LineCount, set.tr_Lines) || !IsUsableList(areas, set.tr_Areas)) {
+        return false;
+    }
+    for (int k = 0; k < areas; ++k) {
+        const RASTER_AUTO_TRACE_AREA& area = set.tr_Areas[k];
+        if (!IsUsableList(area.ta_PointCount, area.ta_Points)) return false;
+        if (area.ta_Index < 0 || area.ta_Index >= areas) return false;
+    }
+    const bool closedFigure =
+        set.tr_LineCount > 0 && set.tr_Lines[0].tl_Start.ae_Kind == kClosedFigure;
+    for (int i = 0; i < set.tr_LineCount; ++i) {
+        const RASTER_AUTO_TRACE_LINE& line = set.tr_Lines[i];
+        if (!IsUsableList(line.tl_PointCount, line.tl_Points)) return false;
+        if (!IsUsableEnd(line.tl_Start, areas, closedFigure)) return false;
+        if (!IsUsableEnd(line.tl_End, areas, closedFigure)) return false;
+    }
+    return true;
 }
 
 void GetBandYRange(const RASTER_AUTO_TRACE_RESULT& set, int& yMin, int& yMax) {

@@ -77,6 +77,11 @@ private:
     int m_next = 0;
 };
 
+// Whether every number of a host's set that a band run reads holds: no negative count, points
+// wherever there is a count, end kinds of RE_TRACE_END_..., and junction ends and areas that
+// name one of the set's junction areas (a closed figure's ends name none).
+bool IsUsableBandSet(const RASTER_AUTO_TRACE_RESULT& set);
+
 // The smallest and largest y of the points of the set's lines and junction areas; 2147483647
 // and -2147483648 without points.
 void GetBandYRange(const RASTER_AUTO_TRACE_RESULT& set, int& yMin, int& yMax);

@@ -114,7 +114,8 @@ bool SmoothingRowFor(int mode, int roughPoint, double s1, double s2, SmoothingPa
 }
 
 bool RunChainsMayClose() {
-    if (!g_pVectPara || g_pVectPara->nPointLineA == 1) return false;
+    const Vect_P* para = RunVectPara();
+    if (!para || para->nPointLineA == 1) return false;
     // A band run's lines close only when the traced-line set says that its figure is closed.
     if (!g_bBandMode || !g_pBandTraceContext) return true;
     return static_cast<const RASTER_AUTO_TRACE_RESULT*>(g_pBandTraceContext)->tr_FigureClosed != 0;

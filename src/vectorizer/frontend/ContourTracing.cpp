@@ -253,6 +253,13 @@ private:
         m_front.chainY[m_n] = y;
     }
 
+    // Raster mode: the corner method marks the pixel at every point that it hands out, so that
+    // no outline starts at a pixel whose corner an outline already took.
+    void MarkHandedOut(int count, const int32_t* xs, const int32_t* ys) {
+        if (m_mode != ContourMode::Corners) return;
+        for (int i = 0; i < count; ++i) Mark(xs[i], ys[i]);
+    }
+
     // Raster mode: a long outline goes out in pieces that overlap by the kept points. False when
     // the chain buffer is too small to hold a piece.
     bool EmitPiece() {
@@ -262,6 +269,7 @@ private:
             return false;
         }
         int pieceCount = count;
+        MarkHandedOut(count, m_front.chainX + 1, m_front.chainY + 1);
         std::memcpy(m_piece.data(), m_front.chainX + 1, sizeof(int32_t) * count);
         std::memcpy(m_pieceY.data(), m_front.chainY + 1, sizeof(int32_t) * count);
         WriteSmoothedContour(m_file, pieceCount, m_piece.data(), m_pieceY.data());
@@ -328,6 +336,7 @@ private:
         const int closeY = m_piecesEmitted ? m_startY : ys[1];
         if (xs[m_n] != closeX || ys[m_n] != closeY) Append(closeX, closeY);
         ++m_front.chainCount;
+        MarkHandedOut(m_n, xs + 1, ys + 1);
         WriteSmoothedContour(m_file, m_n, m_front.chainX + 1, m_front.chainY + 1);
     }
 

@@ -44,10 +44,11 @@ inline int64_t RuleBlockCount(int64_t planeBytes) {
 bool ApplyRuleToBlocks(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
                        const RuleTable& table, const BYTE* blocksToEvaluate, BYTE* changedBlocks);
 
-// The sub-passes of a thinning: two tables applied in turn, back and forth between the same two
-// planes, which nothing else changes meanwhile. From the third pass on only the blocks next to
-// the changes of the two passes before are evaluated: the others come out as they did then, and
-// the destination still holds that. The result is that of full passes.
+// A run of passes back and forth between the same two planes, which nothing else changes
+// meanwhile, with two tables applied in turn (the sub-passes of a thinning) or one table again
+// and again (repeated erosions). From the third pass on only the blocks next to the changes of
+// the two passes before are evaluated: the others come out as they did then, and the
+// destination still holds that. The result is that of full passes.
 class CAlternatingRulePasses {
 public:
     bool Apply(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,

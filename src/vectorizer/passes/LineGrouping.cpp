@@ -88,14 +88,17 @@ GroupingBuffers g_GroupingBuffers;
 bool ObtainGroupingBuffers() {
     GroupingBuffers& b = g_GroupingBuffers;
     const int64_t a = g_nArgPoints;
+    // The bitmaps are only ever set, anywhere: a kept one is cleared whole, or a bit of an
+    // earlier run would reverse a line of this one.
+    constexpr RetainedUse kBits = RetainedUse::Scattered;
     return RetainOrAllocate(b.written, 2 * a + 10) &&
            RetainOrAllocate(b.entryNext, 4 * (4 * a + 8)) &&
            RetainOrAllocate(b.entryLine, 4 * (4 * a + 8)) &&
-           RetainOrAllocate(b.entryAtEnd, (4 * a + 8) / 8 + 8) &&
+           RetainOrAllocate(b.entryAtEnd, (4 * a + 8) / 8 + 8, kBits) &&
            RetainOrAllocate(b.startLink, 4 * (2 * a + 8)) &&
            RetainOrAllocate(b.endLink, 4 * (2 * a + 8)) &&
-           RetainOrAllocate(b.startReversed, (2 * a + 8) / 8 + 8) &&
-           RetainOrAllocate(b.endReversed, (2 * a + 8) / 8 + 8);
+           RetainOrAllocate(b.startReversed, (2 * a + 8) / 8 + 8, kBits) &&
+           RetainOrAllocate(b.endReversed, (2 * a + 8) / 8 + 8, kBits);
 }
 
 void ReleaseGroupingBuffers() {

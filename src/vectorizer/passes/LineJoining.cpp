@@ -72,7 +72,7 @@ bool ObtainJoinBuffers() {
     const int64_t a = g_nArgPoints;
     return RetainOrAllocate(b.doneFlags, a + 10) &&
            RetainOrAllocate(b.shortLines, 6 * a / 8 + 16) &&
-           RetainOrAllocate(b.recordThick, a / 8 + 8) &&
+           RetainOrAllocate(b.recordThick, a / 8 + 8, RetainedUse::Scattered) &&
            RetainOrAllocate(b.startLists, NodeLineList::Bytes()) &&
            RetainOrAllocate(b.endLists, NodeLineList::Bytes());
 }

@@ -6,6 +6,7 @@
 
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 
 namespace qmtrace {
 namespace {
@@ -21,8 +22,10 @@ public:
         return true;
     }
     int64_t Read(void* data, int64_t count) override {
-        if (position + count > static_cast<int64_t>(stream.size())) return 0;
-        std::memcpy(data, stream.data() + position, static_cast<size_t>(count));
+        const int64_t available = static_cast<int64_t>(stream.size()) - position;
+        if (count > available && !partialReads) return 0;
+        count = std::clamp<int64_t>(count, 0, std::max<int64_t>(available, 0));
+        if (count > 0) std::memcpy(data, stream.data() + position, static_cast<size_t>(count));
         position += count;
         return count;
     }
@@ -37,6 +40,7 @@ public:
 
     std::vector<BYTE> stream;
     int64_t position = 0;
+    bool partialReads = false;  // a read at the end delivers what is left, as a file does
 };
 
 void Put16(std::vector<BYTE>& out, int value) {
@@ -152,15 +156,34 @@ TEST(SaveForm, DamagedFilesFailWithARecord) {
     }
 }
 
+// Also where the stream hands over what is left of a row: a half-read row is no loaded row.
 TEST(SaveForm, EveryTruncationFailsAndLeavesAUsableBitmap) {
     const std::vector<BYTE> whole = PlainFile(5, 3, 6, 8, 4, 3);
-    for (size_t length = 0; length < whole.size(); ++length) {
+    for (const bool partialReads : {false, true}) {
+        for (size_t length = 0; length < whole.size(); ++length) {
+            MemoryStreamBitmap bitmap;
+            bitmap.partialReads = partialReads;
+            bitmap.stream.assign(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(length));
+            EXPECT_FALSE(bitmap.LoadSaved()) << length;
+            EXPECT_EQ(TakeError(), "データが、足りません。") << length;
+            // Whatever was created can be read and released.
+            for (int y = 0; y < bitmap.GetHeight(); ++y) {
+                ASSERT_NE(bitmap.GetRowAddress(y), nullptr);
+            }
+        }
+    }
+}
+
+// Forty bytes that declare a 1.6 GB image: nothing is made for rows that are not there.
+TEST(SaveForm, RowsTheStreamDoesNotHoldAreRefusedBeforeTheImageIsMade) {
+    for (const bool partialReads : {false, true}) {
         MemoryStreamBitmap bitmap;
-        bitmap.stream.assign(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(length));
-        EXPECT_FALSE(bitmap.LoadSaved()) << length;
-        ResetError();
-        // Whatever was created can be read and released.
-        for (int y = 0; y < bitmap.GetHeight(); ++y) ASSERT_NE(bitmap.GetRowAddress(y), nullptr);
+        bitmap.partialReads = partialReads;
+        bitmap.stream = PlainFile(40000, 40000, 40000, 8, 0, 0);
+        const LargestAllocation largest;
+        EXPECT_FALSE(bitmap.LoadSaved());
+        EXPECT_LT(largest.Bytes(), 1 << 20);
+        EXPECT_EQ(TakeError(), "データが、足りません。");
     }
 }
 

@@ -237,6 +237,46 @@ TEST(SavedForm, DamagedAttributesAreRefused) {
     }
 }
 
+// Three times 1,459,617,821 wraps in int to the byte count of a real row of 28 million pixels:
+// such a width, of the raster or of the image it was made from, is refused with the attributes.
+// The widest row of 32-bit pixels that a buffer holds is 536,870,911 pixels.
+TEST(SavedForm, WidthsWhoseRowsNoBufferHoldsAreRefused) {
+    const auto bitmap = MakeFullColorBitmap(5, 3, 32);
+    auto raster = CreateCompressRasterColorOriginal();
+    raster->SetOwner(bitmap.get());
+    raster->fullColorSetting = 310;
+    ASSERT_TRUE(raster->CreateCodecForBitmap(bitmap.get(), nullptr, nullptr)) << TakeError();
+    ASSERT_TRUE(raster->CompressRect(8, 8, false, 1, nullptr, -1, -1, -1, -1)) << TakeError();
+    const std::vector<BYTE> saved = Save(*raster);
+    const auto field = [](int32_t value) {
+        std::array<BYTE, 4> bytes;
+        StoreLittleEndian<int32_t>(bytes.data(), value);
+        return bytes;
+    };
+    constexpr int kWidth = 0;
+    constexpr int kOriginalWidth = 21;
+    const struct {
+        int offset;
+        int32_t width;
+        bool accepted;
+    } cases[] = {
+        {kWidth, 1'459'617'821, false},       {kWidth, 536'870'912, false},
+        {kWidth, 536'870'911, true},          {kOriginalWidth, 1'459'617'821, false},
+        {kOriginalWidth, 536'870'912, false}, {kOriginalWidth, 536'870'911, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> bytes = saved;
+        const auto value = field(c.width);
+        std::copy(value.begin(), value.end(), bytes.begin() + 3 + c.offset);
+        CMemoryStreamBitmap source;
+        source.stream = bytes;
+        auto loaded = CreateCompressRasterColorOriginal();
+        loaded->SetOwner(&source);
+        EXPECT_EQ(loaded->ReadAttributes(), c.accepted) << c.offset << " " << c.width;
+        EXPECT_EQ(TakeError(), c.accepted ? "" : kTextBadFormat);
+    }
+}
+
 TEST(SavedForm, ALongerAttributeImageIsReadWhole) {
     Coded coded = Compress(103, 9, 5, Pattern::Runs);
     std::vector<BYTE> saved = Save(*coded.raster);
@@ -249,14 +289,22 @@ TEST(SavedForm, ALongerAttributeImageIsReadWhole) {
     ExpectRowsOf(*loaded, *coded.bitmap);
 }
 
+constexpr size_t kSectionStart = 3 + 103;
+
+// Where the row index of a saved raster with one section starts: it ends the codec part.
+size_t RowIndexAt(CCompressRasterColor& raster, const std::vector<BYTE>& saved) {
+    std::vector<uint32_t> sizes;
+    for (int y = 0; y < raster.height; ++y) {
+        sizes.push_back(raster.GetRowRecord(y, true)->byteCount);
+    }
+    const uint32_t a = LoadLittleEndian<uint32_t>(&saved[kSectionStart]);
+    return kSectionStart + 8 + a - ExpectedRowIndex(sizes).size();
+}
+
 TEST(SavedForm, DamagedRowIndexesAreRefused) {
     Coded coded = Compress(102, 30, 5, Pattern::Noise);
     const std::vector<BYTE> saved = Save(*coded.raster);
-    const size_t section = 3 + 103;
-    const uint32_t a = LoadLittleEndian<uint32_t>(&saved[section]);
-    std::vector<uint32_t> sizes;
-    for (int y = 0; y < 5; ++y) sizes.push_back(coded.raster->GetRowRecord(y, true)->byteCount);
-    const size_t index = section + 8 + a - ExpectedRowIndex(sizes).size();
+    const size_t index = RowIndexAt(*coded.raster, saved);
     ASSERT_EQ(saved[index], 2);
     const std::pair<std::pair<size_t, BYTE>, const char*> damaged[] = {
         {{index, 1}, kTextBadFormat},            // version 1
@@ -272,6 +320,43 @@ TEST(SavedForm, DamagedRowIndexesAreRefused) {
         source.stream = bytes;
         EXPECT_EQ(Load(source, "", RasterStorageMode::Memory, true), nullptr);
         EXPECT_EQ(TakeError(), message) << "byte " << change.first;
+    }
+}
+
+// A file of a few hundred bytes that declares 100 million rows, with rows of no bytes at all or
+// with more row bytes than it holds, is refused before its height sizes anything: loaded at
+// once, or located first and read from the raster file later.
+TEST(SavedForm, RowCountsTheSectionCannotHoldAreRefusedBeforeAnythingIsSized) {
+    Coded coded = Compress(102, 30, 5, Pattern::Noise);
+    const std::vector<BYTE> saved = Save(*coded.raster);
+    const size_t index = RowIndexAt(*coded.raster, saved);
+    const auto crafted = [&](uint32_t base, uint32_t rowBytes) {
+        std::vector<BYTE> bytes = WithField(saved, 4, {0x00, 0xE1, 0xF5, 0x05});  // 100,000,000
+        bytes[index + 5] = 0;                                                     // w = 0
+        StoreLittleEndian<uint32_t>(&bytes[index + 6], base);
+        StoreLittleEndian<uint32_t>(&bytes[kSectionStart + 4], rowBytes);
+        return bytes;
+    };
+    const std::vector<BYTE> files[] = {
+        crafted(0, LoadLittleEndian<uint32_t>(&saved[kSectionStart + 4])),  // rows of no bytes
+        crafted(42, UINT32_MAX),  // 4.2 GB of rows in a file of a few hundred bytes
+    };
+    const TempFolder folder;
+    for (const std::vector<BYTE>& file : files) {
+        WriteFileBytes(folder.File("crafted.zrk"), file);
+        for (const bool now : {true, false}) {
+            CMemoryStreamBitmap source;
+            source.stream = file;
+            const LargestAllocation largest;
+            std::unique_ptr<CCompressRasterColorIO> loaded =
+                Load(source, folder.File("crafted.zrk"), RasterStorageMode::FileKept, now);
+            if (loaded) {
+                EXPECT_FALSE(now) << "only a located section loads before it is read";
+                EXPECT_FALSE(loaded->OpenStorageFile(nullptr));
+            }
+            EXPECT_LT(largest.Bytes(), 1 << 20) << "now " << now;
+            EXPECT_EQ(TakeError(), kTextShortData) << "now " << now;
+        }
     }
 }
 

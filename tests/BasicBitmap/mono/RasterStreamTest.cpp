@@ -1,11 +1,13 @@
 #include <cstring>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "foundation/ErrorRecord.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "support/RasterPictures.h"
 
@@ -100,7 +102,8 @@ TEST(RasterStream, EveryFailingStreamOperationFailsCleanly) {
     }
 }
 
-TEST(RasterStream, AHeightTheStreamDoesNotHoldFailsWhenTheStreamEnds) {
+// 2^30 rows need a table beyond what 32-bit stream positions reach: refused before it is read.
+TEST(RasterStream, AHeightTheStreamCannotHoldIsRefusedBeforeItIsRead) {
     CBufferedRaster source;
     FillRaster(source, Picture::Random(16, 2, 0.5, 11));
     ASSERT_TRUE(source.Save(StreamMode::Virtual, nullptr, true));
@@ -108,9 +111,31 @@ TEST(RasterStream, AHeightTheStreamDoesNotHoldFailsWhenTheStreamEnds) {
     loaded.buffer = source.buffer;
     const BYTE height[4] = {0x00, 0x00, 0x00, 0x40};  // 2^30 rows
     std::memcpy(loaded.buffer.data() + 18, height, sizeof height);
+    const int calls = loaded.calls;
     EXPECT_FALSE(loaded.Load(StreamMode::Virtual, nullptr, -1, -1, false, true, nullptr));
-    EXPECT_EQ(TakeError(), "read failed");
+    EXPECT_THAT(TakeError(), testing::HasSubstr("から、データを読めません"));
+    EXPECT_EQ(loaded.calls - calls, 3) << "the position, the version and the header";
     EXPECT_FALSE(loaded.HasContent());
+}
+
+// A form whose rows claim 4 GB in a stream of a few bytes: nothing is sized for them.
+TEST(RasterStream, RowDataTheStreamDoesNotHoldIsRefusedBeforeItIsAllocated) {
+    CBufferedRaster source;
+    FillRaster(source, Picture::Random(16, 2, 0.5, 12));
+    ASSERT_TRUE(source.Save(StreamMode::Virtual, nullptr, true));
+    CBufferedRaster loaded;
+    loaded.buffer = source.buffer;
+    const BYTE size[4] = {0x00, 0x00, 0x00, 0xF0};
+    std::memcpy(loaded.buffer.data() + 22, size, sizeof size);              // the data size
+    std::memcpy(loaded.buffer.data() + 26 + 5 * 2 + 1, size, sizeof size);  // the closing entry
+    for (const bool oneBuffer : {true, false}) {
+        loaded.position = 0;
+        const LargestAllocation largest;
+        EXPECT_FALSE(loaded.Load(StreamMode::Virtual, nullptr, -1, -1, oneBuffer, true, nullptr));
+        EXPECT_LT(largest.Bytes(), 1 << 20);
+        EXPECT_EQ(TakeError(), "read failed");
+        EXPECT_FALSE(loaded.HasContent());
+    }
 }
 
 TEST(RasterStream, WithoutAStreamTheSlotsSayTheyAreMissing) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,9 +12,11 @@
 
 #include "interface/frontend/FrontEndFiles.h"
 #include "interface/frontend/MainPara.h"
+#include "interface/frontend/MainRoutine.h"
 #include "interface/frontend/ScriptedDialogs.h"
 #include "platform/Text.h"
 #include "qmtrace/qmtrace.h"
+#include "support/FailingAllocation.h"
 #include "support/MessageCapture.h"
 #include "support/Picture.h"
 #include "support/TempFolder.h"
@@ -346,6 +349,49 @@ TEST_F(MainRoutineTest, EditedParametersAreSavedAndUsed) {
     DialogScript cancelled{.presses = {Press::EditPara, Press::Close}};
     Run(cancelled);
     EXPECT_EQ(ReadFileBytes(parameters), saved);
+}
+
+// Memory running short anywhere in a run, the script's own allocations included: no exception
+// leaves the run, the result file says how it ended, the work files are gone and the dialogs are
+// given back.
+TEST_F(MainRoutineTest, EveryFailedAllocationEndsTheRunCleanly) {
+    const std::string workA = folder.File("VA.TMP");
+    const std::string workB = folder.File("VB.TMP");
+    VECT_MAIN_PARA edited;
+    GetMainParaDefault(&edited);
+    int64_t failures = 0;
+    for (int64_t number = 0;; ++number) {
+        DialogScript script{.presses = {Press::EditPara, Press::Execute}, .paraDialogEdit = edited};
+        bool escaped = false;
+        bool happened = false;
+        {
+            const ScriptedDialogs dialogs(script);
+            const FailingAllocation failure(number);
+            try {
+                RunVectMainRoutine(input.c_str(), result.c_str(), parameters.c_str(),
+                                   prefix.c_str(), 1);
+            } catch (...) {
+                escaped = true;
+            }
+            happened = failure.Happened();
+        }
+        if (!happened) break;
+        ++failures;
+        SCOPED_TRACE(number);
+        EXPECT_FALSE(escaped);
+        EXPECT_FALSE(std::filesystem::exists(workA) || std::filesystem::exists(workB));
+        EXPECT_EQ(script.progressDialogsOpen, 0);
+        EXPECT_FALSE(script.mainDialogDisabled);
+        EXPECT_EQ(script.opened, script.closed);
+        const ResultFile file = ReadResult(result);
+        EXPECT_TRUE(file.wellFormed);
+        const bool workFilesRefused =
+            !script.messages.empty() && script.messages.back() == "作業ファイルが作成できません.";
+        EXPECT_TRUE(file.status == 0 || (file.status == 1 && !file.text.empty()) ||
+                    (file.status == 2 && workFilesRefused))
+            << "status " << file.status;
+    }
+    EXPECT_GT(failures, 20);
 }
 
 TEST(ResultFileTest, MessageTextIsCutAtItsCodePageBytes) {

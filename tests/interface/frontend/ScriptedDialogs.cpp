@@ -43,10 +43,13 @@ int RunParaDialog(VECT_MAIN_PARA* para) {
     return 1;
 }
 
-void EnableMainDialog(void*, int) {}
+void EnableMainDialog(void*, int enable) {
+    g_script->mainDialogDisabled = enable == 0;
+}
 
 void* CreateProgressDialog(const char*, int32_t* cancelFlag) {
     g_cancelFlag = cancelFlag;
+    ++g_script->progressDialogsOpen;
     return &g_progressDialog;
 }
 
@@ -56,6 +59,7 @@ void SetProgress(void*, const char*, const char*, int) {
 
 void DestroyProgressDialog(void*) {
     g_cancelFlag = nullptr;
+    --g_script->progressDialogsOpen;
 }
 
 void PumpMessages() {

@@ -24,6 +24,8 @@ struct DialogScript {
     int pumps = 0;
     bool opened = false;
     bool closed = false;
+    bool mainDialogDisabled = false;
+    int progressDialogsOpen = 0;  // created and not yet destroyed
 };
 
 // Installs the script's dialogs for the scope.

@@ -11,6 +11,7 @@
 
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/TracedPicture.h"
+#include "support/FakeClock.h"
 #include "support/Picture.h"
 
 namespace qmtrace {
@@ -130,6 +131,36 @@ TEST(OuterContour, TheOutlineRoundBothRoomsComesFirst) {
     beyond.para.at_OuterContourIndex = 5;
     ASSERT_TRUE(beyond.Run(250, 100));
     EXPECT_NEAR(beyond.Area(), second.Area(), 1.0);
+}
+
+// Both passes report their progress on one counter, which only rises.
+std::vector<int>* g_progress = nullptr;
+
+TEST(OuterContour, TheProgressOfBothPassesOnlyRises) {
+    Picture picture(200, 200);
+    picture.DrawRect(20, 20, 180, 180, 3).DrawLine(100, 20, 100, 180, 3);
+    picture.DrawLine(20, 100, 180, 100, 3);
+    FakeClock clock;
+    clock.AdvanceOnEveryRead(1);
+    std::vector<int> progress;
+    g_progress = &progress;
+    Traced trace(picture, RE_TRACE_KIND_OUTER_CONTOUR);
+    RASTER_AUTO_TRACE_CALLBACK& callback = trace.para.at_Callback;
+    callback.cb_Delay = 1;
+    callback.cb_Period = 10;
+    callback.cb_Step = -1;
+    callback.cb_Begin = [](void*) { return 1; };
+    callback.cb_End = [](void*) { return 1; };
+    callback.cb_Progress = [](int value, void*) {
+        g_progress->push_back(value);
+        return 1;
+    };
+    ASSERT_TRUE(trace.Run(20, 60));
+    g_progress = nullptr;
+    ASSERT_GT(progress.size(), 4u);
+    for (size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_GT(progress[i], progress[i - 1]) << "at " << i;
+    }
 }
 
 TEST(OuterContour, ARingGivesNoWarning) {

@@ -2,6 +2,8 @@
 // through crossings and short gaps and stops at a long gap; the follow trace recognises lines and
 // arcs; limits stop the trace with a notice; every trace ends on noise and halftone.
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/TracedPicture.h"
 #include "rasterengine/follow/TraceContext.h"
+#include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/FakeClock.h"
 #include "support/Picture.h"
 
@@ -149,6 +153,112 @@ TEST(ThroughCrossings, TheTraceCanBeCancelled) {
     g_clock = nullptr;
 }
 
+// ---- Every failure of a trace is a failure ----------------------------------------------------
+
+// A line through four crossings: a failure anywhere in its trace cuts it short.
+Picture FourCrossings() {
+    Picture picture(400, 100);
+    picture.DrawLine(10, 50, 390, 50, 4);
+    for (const int x : {100, 180, 260, 340}) picture.DrawLine(x, 5, x, 95, 4);
+    return picture;
+}
+
+Picture TwoRooms() {
+    Picture picture(280, 180);
+    picture.DrawRect(30, 30, 250, 150, 4).DrawLine(150, 30, 150, 150, 4);
+    return picture;
+}
+
+Picture StopLine() {
+    Picture picture(300, 100);
+    picture.DrawLine(20, 50, 280, 50, 5);
+    return picture;
+}
+
+struct FailureCase {
+    const char* name;
+    Picture (*draw)();
+    int kind;
+    CPoint click;
+    bool pointStop;  // two stop points on the line, the trace from the first to the second
+};
+
+class TraceFailures : public testing::TestWithParam<FailureCase> {
+protected:
+    void SetUp() override {
+        const FailureCase& c = GetParam();
+        m_picture = c.draw();
+        m_stops.resize(2);
+        for (int i = 0; i < 2; ++i) {
+            GetDefaultPointStopPtInfo(&m_stops[i]);
+            m_stops[i].pi_Type = RE_TRACE_POINT_STOP_TYPE_LINE;
+            m_stops[i].pi_X = i == 0 ? 60 : 200;
+            m_stops[i].pi_Y = 50;
+        }
+    }
+    std::unique_ptr<Traced> NewTrace() {
+        auto trace = std::make_unique<Traced>(m_picture, GetParam().kind);
+        if (GetParam().pointStop) {
+            RASTER_POINT_STOP_PARA& para = trace->para.at_PointStopPara;
+            para.ps_OutputMode = RE_TRACE_POINT_STOP_OUTPUT_SPECIFIC;
+            para.ps_PointCount = 2;
+            para.ps_PointInfo = m_stops.data();
+        }
+        return trace;
+    }
+    bool Run(Traced& trace) { return trace.RunAsHost(GetParam().click.x, GetParam().click.y); }
+
+private:
+    Picture m_picture{1, 1};
+    std::vector<RASTER_POINT_STOP_PT_INFO> m_stops;
+};
+
+TEST_P(TraceFailures, AFailedAllocationFailsTheTraceWithItsMessageOrLeavesItWhole) {
+    const std::unique_ptr<Traced> reference = NewTrace();
+    ASSERT_TRUE(Run(*reference)) << TakeError();
+    const std::vector<CPoint> whole = reference->Points();
+    int failedRuns = 0;
+    for (int64_t number = 0;; ++number) {
+        const std::unique_ptr<Traced> trace = NewTrace();
+        bool ok = false;
+        bool happened = false;
+        {
+            const FailingAllocation failure(number);
+            ok = Run(*trace);
+            happened = failure.Happened();
+        }
+        if (!happened) break;
+        if (ok) {
+            ASSERT_EQ(trace->Points().size(), whole.size()) << "allocation " << number;
+        } else {
+            ++failedRuns;
+            ASSERT_FALSE(TakeError().empty()) << "allocation " << number;
+        }
+    }
+    EXPECT_GT(failedRuns, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TraceFailures,
+    testing::Values(FailureCase{"ThroughCrossings", FourCrossings, RE_TRACE_KIND_LINE, {40, 50}},
+                    FailureCase{"ClosedFigure", TwoRooms, RE_TRACE_KIND_CLOSED_FIGURE, {90, 90}},
+                    FailureCase{"OuterContour", TwoRooms, RE_TRACE_KIND_OUTER_CONTOUR, {30, 90}},
+                    FailureCase{"PointStop", StopLine, RE_TRACE_KIND_LINE, {60, 50}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TraceCallbacks, ABeginCallbackThatRefusesMidTraceFailsTheTrace) {
+    const Picture picture = FourCrossings();
+    FakeClock clock;
+    clock.AdvanceOnEveryRead(5);
+    Traced trace(picture, RE_TRACE_KIND_LINE);
+    RASTER_AUTO_TRACE_CALLBACK& callback = trace.para.at_Callback;
+    callback.cb_Delay = 10;
+    callback.cb_Period = 10;
+    callback.cb_Begin = [](void*) { return 0; };
+    EXPECT_FALSE(trace.Run(40, 50));
+    EXPECT_EQ(TakeError(), "CALLBACK 関数が、処理の中止を返しました。");
+}
+
 TEST(TraceLimits, APointLimitStopsTheTraceWithOneNotice) {
     Picture picture(400, 100);
     picture.DrawLine(10, 50, 390, 50, 4).DrawLine(100, 5, 100, 95, 4).DrawLine(250, 5, 250, 95, 4);
@@ -180,6 +290,31 @@ TEST_F(FollowTrace, SevenPointsAreTooFewAndEightMakeALine) {
     path.Add(CPoint{7, 0});
     ASSERT_TRUE(engine.RecognizeLastElement(path, -1, false, direction));
     EXPECT_EQ(direction.elementKind, kElementLine);
+}
+
+// A path too short to be a line ends the step before anything is prepared for erasing its end.
+TEST_F(FollowTrace, APathTooShortForALineEndsWithoutAnEndToErase) {
+    PackedPicture packed = Picture(40, 40).DrawLine(10, 20, 16, 20, 3).Pack(1);
+    BITMAP bitmap = packed.Bitmap();
+    CImageReference image;
+    image.SetBitmapRecord(&bitmap, 0, 0, bitmap.bmWidth - 1, bitmap.bmHeight - 1, false);
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    InitAutoTraceCalcPara(&para);
+    para.at_TraceKind = RE_TRACE_KIND_LINE;
+    para.at_EraseLines = 1;
+    para.at_MixedImageMode = 1;
+    ASSERT_TRUE(engine.LoadCalcPara(&para));
+    engine.AttachImage(image);
+    CPointList path;
+    for (int x = 10; x <= 16; ++x) path.Add(CPoint{x, 20});
+    CTraceContext context;
+    InitTraceDirection(context.directions[0]);
+    context.current = &context.directions[0];
+    context.directions[0].foundFlag = 1;
+    ASSERT_TRUE(engine.EndTraceStep(path, context)) << TakeError();
+    EXPECT_EQ(context.directions[0].elementKind, kElementNone);
+    EXPECT_EQ(context.directions[0].foundFlag, 0);
+    EXPECT_EQ(context.directions[0].endErase.valid, 0);
 }
 
 TEST_F(FollowTrace, AQuarterCircleIsAnArcAndAShallowOneALine) {
@@ -221,6 +356,30 @@ TEST(AppendTracePoint, AHookThatTurnsBackIsDroppedAndThePathStaysConnected) {
     for (int x = 0; x <= 20; ++x) capped.Add(CPoint{x, 0});
     ASSERT_TRUE(AppendTracePoint(capped, CPoint{10, 1}, 2));
     EXPECT_GE(capped.GetSize(), 19);
+}
+
+TEST(FindTraceLineByIndex, GivesTheLastLineHoldingTheIndexAndTheFirstAndLastStarts) {
+    CTraceLineList lines;
+    EXPECT_EQ(FindTraceLineByIndex(lines, 3).containing, -1);
+    EXPECT_EQ(FindTraceLineByIndex(lines, 3).lowest, -1);
+    EXPECT_EQ(FindTraceLineByIndex(lines, 3).highest, -1);
+    for (const auto& [first, last] : {std::pair{10, 20}, std::pair{0, 10}, std::pair{20, 35}}) {
+        RASTER_TRACE_LINE line;
+        InitTraceLine(line);
+        line.firstIndex = first;
+        line.lastIndex = last;
+        ASSERT_TRUE(lines.Add(line));
+    }
+    struct Case {
+        int index, containing;
+    };
+    for (const Case c :
+         {Case{5, 1}, Case{10, 1}, Case{20, 2}, Case{35, 2}, Case{36, -1}, Case{-1, -1}}) {
+        const TraceLineLookup found = FindTraceLineByIndex(lines, c.index);
+        EXPECT_EQ(found.containing, c.containing) << c.index;
+        EXPECT_EQ(found.lowest, 1) << c.index;
+        EXPECT_EQ(found.highest, 2) << c.index;
+    }
 }
 
 TEST(StepThroughIntersection, APrecisionOutsideOneToFiveFailsForKindOne) {
@@ -294,9 +453,18 @@ TEST(TraceEnds, NoiseAndHalftoneEndEveryKind) {
         for (const int kind :
              {RE_TRACE_KIND_LINE, RE_TRACE_KIND_CLOSED_FIGURE, RE_TRACE_KIND_OUTER_CONTOUR}) {
             for (const CPoint p : {CPoint{80, 80}, CPoint{5, 5}, CPoint{150, 20}}) {
+                // Each trace ends: it fails with a message, or it gives lines inside the picture.
                 Traced trace(*picture, kind);
-                trace.Run(p.x, p.y);
-                ResetError();
+                if (!trace.Run(p.x, p.y)) {
+                    EXPECT_FALSE(TakeError().empty()) << kind << " at " << p.x << ", " << p.y;
+                    continue;
+                }
+                const std::vector<CPoint> points = trace.Points();
+                EXPECT_FALSE(points.empty()) << kind << " at " << p.x << ", " << p.y;
+                for (const CPoint& q : points) {
+                    ASSERT_TRUE(q.x >= 0 && q.x < 160 && q.y >= 0 && q.y < 160)
+                        << kind << " at " << p.x << ", " << p.y << ": " << q.x << ", " << q.y;
+                }
             }
         }
     }

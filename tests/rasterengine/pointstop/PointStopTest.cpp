@@ -186,6 +186,18 @@ TEST(PointStop, BadSettingsAreRefused) {
     }
 }
 
+// A candidate whose trace fails fails the point stop with its own message, not with the message
+// that no start could be traced.
+TEST(PointStop, ACandidateThatCannotBeTracedGivesItsOwnMessage) {
+    StopTrace stop(RE_TRACE_POINT_STOP_OUTPUT_SPECIFIC, RE_TRACE_KIND_LINE);
+    stop.trace.para.at_TracePara.at_CrossPrecision = 9;
+    ResetError();
+    EXPECT_FALSE(stop.trace.Run(60, 50));
+    EXPECT_EQ(CurrentError().GetMessage(),
+              "交点を進む精度の値が、正しくありません（範囲外です）。");
+    ResetError();
+}
+
 TEST(PointStop, ErasingTakesOnlyTheSpecificAndTargetModes) {
     const TempFolder folder;
     const std::string snapFile = folder.File("snap");

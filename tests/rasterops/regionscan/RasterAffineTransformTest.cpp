@@ -123,5 +123,24 @@ TEST_F(TransformTest, OptionsMoveTheSourceAndChooseTheColours) {
     EXPECT_EQ(ReadBack(raster), square);
 }
 
+// A grid whose samples of a source row could not be counted is refused, and the destination is
+// left as it was.
+TEST(AffineTransformTest, AGridTooFineToSampleIsRefused) {
+    struct Case {
+        double a;
+        int gridX;
+    };
+    for (const Case c : {Case{1.0, 134217728}, Case{134217728.0, 0}}) {
+        CCompressRasterMono source;
+        FillRaster(source, Picture(31, 4).FillRect(20, 2, 20, 2));
+        CCompressRasterMono destination;
+        FillRaster(destination, Picture(40, 10).FillRect(0, 0, 39, 0));
+        EXPECT_FALSE(destination.AffineTransformRect(&source, 0, 0, 30, 3, 0, c.a, 0, 0, 0, 1, 0,
+                                                     c.gridX, 0, nullptr));
+        EXPECT_EQ(TakeError(), "変換するサンプルの数が、多すぎます。") << c.a;
+        EXPECT_EQ(ReadBack(destination), Picture(40, 10).FillRect(0, 0, 39, 0));
+    }
+}
+
 }  // namespace
 }  // namespace qmtrace

@@ -472,6 +472,26 @@ TEST(ColorTransform, FigureMoveLeavesTheBackgroundBehind) {
     }
 }
 
+// A raster that is its own source is read whole before it is written, even when rendering in
+// place is asked for.
+TEST(ColorTransform, AMirrorOfARasterOntoItselfReadsTheUnchangedPixels) {
+    constexpr int kWidth = 16, kHeight = 4;
+    CCompressRasterMono raster(nullptr);
+    MakeColorRaster(raster, kWidth, kHeight, 24, 9);
+    std::vector<Pixel> before;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) before.push_back(ReadPixel(raster, nullptr, x, y));
+    const POINT outline[] = {
+        {0, 0}, {kWidth - 1, 0}, {kWidth - 1, kHeight - 1}, {0, kHeight - 1}, {0, 0}};
+    ASSERT_TRUE(raster.AffineTransformColor(nullptr, 5, outline, kXformInPlace, -1, 0, kWidth - 1,
+                                            0, 1, 0, 0, 0, nullptr))
+        << TakeError();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            EXPECT_EQ(ReadPixel(raster, nullptr, x, y), before[y * kWidth + kWidth - 1 - x])
+                << x << "," << y;
+}
+
 TEST(ColorTransform, MovingOutOfASeparateSourceErasesItThoughTheDestinationIsKept) {
     for (uint32_t keep : {0u, uint32_t{kXformNoCopyBack}}) {
         CCompressRasterMono source(nullptr);

@@ -959,6 +959,38 @@ TEST(FineSpanRows, AMissingRowEndsTheSpan) {
 
 // ---- Through the span renderer -----------------------------------------------------------------
 
+constexpr char kTextFineBits[] = "対応していないファインモードのカラーのビット数です。";
+
+// From 24 into 32 bits a slanted span whose end touches the source's edge has no kernel; the
+// same span inside the source, or a level one at the edge, is drawn.
+TEST(FineSpanRenderer, ANearSlantedSpanFrom24To32BitsIsRefused) {
+    struct Case {
+        const char* name;
+        double shiftX;  // the source x of destination pixel 0
+        double slope;   // source rows per destination pixel
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"near, slanted", 0.0, 0.25, false},
+        {"inside, slanted", 0.5, 0.25, true},
+        {"near, level", 0.0, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Scene scene = SceneOf(Uniform(6, 5, 24, {40, 80, 120, 0}));
+        FineSpanHarness harness(scene, Uniform(7, 1, 32, {}), Storage::TopDown, Mode{});
+        CRasterTransformOp& op = harness.Operation();
+        // Destination (x, 0) comes from source (shiftX + x / 2, 1 + slope x).
+        CAffineMap map;
+        ASSERT_TRUE(map.Set(2, 0, -2 * c.shiftX, -2 * c.slope, 1, 2 * c.slope * c.shiftX - 1));
+        op.m_pMap = &map;
+        op.m_bFineMode = true;
+        TRANSFORM_SPAN_RESULT result{};
+        EXPECT_EQ(op.RenderSpanChecked(&result, 0, 0, 6, 0, true), c.drawn);
+        EXPECT_EQ(TakeError(), c.drawn ? "" : kTextFineBits);
+    }
+}
+
 // Small sources of one colour under random rotations and scalings, rendered row by row in fine
 // mode: whichever kernel the renderer picks, every pixel is that colour or the background. A
 // kernel that read beyond the source (a one-pixel source passes as inside) would show other
@@ -968,9 +1000,10 @@ TEST(FineSpanRenderer, SourcesOfOneColourStayOneColour) {
         int srcBits;
         int dstBits;
         bool fourthByte;
+        bool refusesNearSlanted = false;  // no kernel for a slanted span near the source's edge
     };
-    const Pair pairs[] = {{24, 24, false}, {32, 24, false}, {8, 24, false},
-                          {24, 32, false}, {32, 32, false}, {32, 32, true}};
+    const Pair pairs[] = {{24, 24, false},       {32, 24, false}, {8, 24, false},
+                          {24, 32, false, true}, {32, 32, false}, {32, 32, true}};
     const std::pair<int, int> sizes[] = {{1, 1}, {1, 5}, {4, 1}, {2, 2}, {6, 5}};
     std::mt19937 random(99);
     std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
@@ -1005,6 +1038,7 @@ TEST(FineSpanRenderer, SourcesOfOneColourStayOneColour) {
                 op.m_pMap = &map;
                 op.m_bFineMode = true;
                 op.m_bFourthByte = pair.fourthByte;
+                bool refused = false;  // pixels of a refused span keep their 0
                 for (int y = 0; y < kHeight; ++y) {
                     // As the region scan cuts them: the pixels over the source in one span,
                     // those left and right of it in two more.
@@ -1027,16 +1061,21 @@ TEST(FineSpanRenderer, SourcesOfOneColourStayOneColour) {
                         if (last < 0) x2 = kWidth - 1;
                         if (x1 > x2) continue;
                         TRANSFORM_SPAN_RESULT result{};
-                        ASSERT_TRUE(op.RenderSpanChecked(&result, x1, y, x2, y, true))
-                            << pair.srcBits << " to " << pair.dstBits << " " << width << "x"
-                            << height << ": " << TakeError();
+                        const bool rendered = op.RenderSpanChecked(&result, x1, y, x2, y, true);
+                        if (!rendered && pair.refusesNearSlanted) {
+                            ASSERT_EQ(TakeError(), kTextFineBits);
+                            refused = true;
+                            continue;
+                        }
+                        ASSERT_TRUE(rendered) << pair.srcBits << " to " << pair.dstBits << " "
+                                              << width << "x" << height << ": " << TakeError();
                     }
                 }
                 const Image out = harness.Destination();
                 for (const Pixel& p : out.pixels) {
                     Pixel seen = p;
                     if (pair.dstBits == 24) seen[3] = 0;
-                    ASSERT_TRUE(seen == color || seen == background)
+                    ASSERT_TRUE(seen == color || seen == background || (refused && seen == Pixel{}))
                         << pair.srcBits << " to " << pair.dstBits << " " << width << "x" << height
                         << ": " << int(seen[0]) << " " << int(seen[1]) << " " << int(seen[2]) << " "
                         << int(seen[3]);

@@ -205,5 +205,28 @@ TEST(LineGroupingTest, KeepsEverySegment) {
     }
 }
 
+// Kept buffers hold the bits of the run before: two lines joined end to end at output line 4096,
+// after 4096 lines that set no bit, must not reverse the same two joined end to start.
+TEST(LineGroupingTest, ARetainingRunIsNotTurnedByTheBitsOfTheRunBefore) {
+    g_bRetainMemory = true;
+    auto joined = [](bool endToEnd) {
+        PassRun run(5000);
+        for (int i = 0; i < 4096; ++i) run.AddLine({{100, 2 * i}, {102, 2 * i}});
+        run.AddLine({{0, 1000}, {10, 1000}});
+        if (endToEnd) {
+            run.AddLine({{20, 1000}, {10, 1000}});
+        } else {
+            run.AddLine({{10, 1000}, {20, 1000}});
+        }
+        const std::vector<Points> lines = Grouped(run, 1);
+        EXPECT_EQ(lines.size(), 4097u);
+        return lines.back();
+    };
+    EXPECT_EQ(joined(true), (Points{{0, 1000}, {10, 1000}, {20, 1000}}));
+    EXPECT_EQ(joined(false), (Points{{0, 1000}, {10, 1000}, {20, 1000}}));
+    g_bRetainMemory = false;
+    FreeResultOutputBuffers();
+}
+
 }  // namespace
 }  // namespace qmtrace
