@@ -480,7 +480,8 @@ typedef struct VECT_TRANSFER_INFORMATION {
 
 /* Converts the image of `para`: 0, or an error code (qm_GetVectorErrorText). The block, its image
  * and its work files must stay as they are until qm_VectFree; the image is overwritten, also when
- * the conversion fails. */
+ * the conversion fails. A resolution of 0 or below (10) and a double of the block that is not a
+ * finite number (21) are refused before anything is touched. */
 QM_API int qm_Vector(Vect_P* para);
 
 /* The memory figures of the last conversion. */
@@ -491,7 +492,8 @@ QM_API int qm_StartGetVectorData(void);
 
 /* The next element of the result: 0 while there are elements, -2 after the last, or an error
  * code. A polyline piece has `count` points in xs and ys, which stay valid until the next call
- * (copy them at once); an arc, circle or dot has count 0 and null arrays. */
+ * (copy them at once); an arc, circle or dot has count 0 and null arrays. A null argument gives
+ * 21 and leaves the element for the next call. */
 QM_API int qm_GetVectorData(int* count, VECT_DATA** element, int** xs, int** ys);
 
 /* Releases the result and the conversion's memory (what nRetainMemory keeps stays), closes the
