@@ -239,6 +239,25 @@ private:
     int m_batchSize = 0;
 };
 
+// Calls `visit` with the index of each of the `count` places where `flags` or `more` is
+// nonzero, skipping eight zero flags at a time: few blocks change in a pass.
+template <class Visit>
+void ForEachFlagged(const BYTE* flags, const BYTE* more, int64_t count, Visit visit) {
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t some, others;
+        std::memcpy(&some, flags + i, sizeof some);
+        std::memcpy(&others, more + i, sizeof others);
+        if ((some | others) == 0) continue;
+        for (int64_t k = i; k < i + 8; ++k) {
+            if (flags[k] | more[k]) visit(k);
+        }
+    }
+    for (; i < count; ++i) {
+        if (flags[i] | more[i]) visit(i);
+    }
+}
+
 int64_t TruncateToWord(int64_t bytes) {
     return bytes & ~int64_t{3};
 }
@@ -279,11 +298,14 @@ bool ApplyRuleToBlocks(const BYTE* source, BYTE* destination, int bytesPerRow, i
         scanner.Scan(begin, end);
         return scanner.Finish();
     }
-    for (int64_t block = begin / kRuleBlockBytes; block * kRuleBlockBytes < end; ++block) {
-        if (!blocksToEvaluate[block]) continue;
+    const int64_t firstBlock = begin / kRuleBlockBytes;
+    const int64_t endBlock = (end + kRuleBlockBytes - 1) / kRuleBlockBytes;
+    const BYTE* flags = blocksToEvaluate + firstBlock;
+    ForEachFlagged(flags, flags, endBlock - firstBlock, [&](int64_t index) {
+        const int64_t block = firstBlock + index;
         scanner.Scan(std::max(begin, block * kRuleBlockBytes),
                      std::min(end, (block + 1) * kRuleBlockBytes));
-    }
+    });
     return scanner.Finish();
 }
 
@@ -321,13 +343,12 @@ bool CAlternatingRulePasses::Apply(const BYTE* source, BYTE* destination, int by
                 m_evaluate[block] = 1;
             }
         };
-        for (int64_t block = 0; block < blocks; ++block) {
-            if (!m_changedBefore[block] && !m_changedLast[block]) continue;
+        ForEachFlagged(m_changedBefore.data(), m_changedLast.data(), blocks, [&](int64_t block) {
             const int64_t first = block * kRuleBlockBytes, last = first + kRuleBlockBytes - 1;
             for (const int64_t shift : {-int64_t{bytesPerRow}, int64_t{0}, int64_t{bytesPerRow}}) {
                 mark(first + shift - 1, last + shift + 1);
             }
-        }
+        });
     }
     const bool changed =
         ApplyRuleToBlocks(source, destination, bytesPerRow, rows, table,
