@@ -309,18 +309,51 @@ bool ApplyRuleToBlocks(const BYTE* source, BYTE* destination, int bytesPerRow, i
     return scanner.Finish();
 }
 
+namespace {
+
+int64_t FloorDivide(int64_t value, int64_t divisor) {
+    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
+}
+
+uint64_t LoadFlags(const BYTE* flags) {
+    uint64_t word;
+    std::memcpy(&word, flags, sizeof word);
+    return word;
+}
+
+}  // namespace
+
+CAlternatingRulePasses::Reach CAlternatingRulePasses::ReachOfAChange(int bytesPerRow) {
+    // A byte's neighbours lie within one byte of it, in its own row and one row either way; a
+    // change in a block thus reaches from its first byte less one to its last byte plus one,
+    // a row up, in place and a row down.
+    Reach reach;
+    for (const int64_t row : {-int64_t{bytesPerRow}, int64_t{0}, int64_t{bytesPerRow}}) {
+        const int64_t first = FloorDivide(row - 1, kRuleBlockBytes);
+        const int64_t last = FloorDivide(row + kRuleBlockBytes, kRuleBlockBytes);
+        for (int64_t blocks = first; blocks <= last; ++blocks) reach.blocks[reach.count++] = blocks;
+    }
+    return reach;
+}
+
 bool CAlternatingRulePasses::Apply(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
                                    const RuleTable& table) {
     const int64_t size = int64_t{bytesPerRow} * rows;
     const int64_t blocks = RuleBlockCount(size);
+    // The flags of the changes are read up to a row of blocks and a word beyond either end.
+    const int64_t margin = bytesPerRow / kRuleBlockBytes + 16;
+    const int64_t words = (blocks + 7) / 8 * 8;
     if (!Guarded([&] {
-            if (m_size != size) {
+            if (m_size != size || m_bytesPerRow != bytesPerRow) {
                 m_size = size;
+                m_bytesPerRow = bytesPerRow;
                 m_passes = 0;
-                m_changedBefore.assign(static_cast<size_t>(blocks), 1);
-                m_changedLast.assign(static_cast<size_t>(blocks), 1);
-                m_evaluate.assign(static_cast<size_t>(blocks), 1);
-                m_changed.assign(static_cast<size_t>(blocks), 0);
+                m_reach = ReachOfAChange(bytesPerRow);
+                m_margin = margin;
+                for (std::vector<BYTE>* flags : {&m_changedBefore, &m_changedLast, &m_changed}) {
+                    flags->assign(static_cast<size_t>(words + 2 * margin), 0);
+                }
+                m_evaluate.assign(static_cast<size_t>(words), 0);
             }
             return true;
         })) {
@@ -330,29 +363,23 @@ bool CAlternatingRulePasses::Apply(const BYTE* source, BYTE* destination, int by
         return ApplyRule(source, destination, bytesPerRow, rows, table);
     }
     // The destination still holds what the same table made of the plane two passes ago; only
-    // bytes whose neighbourhood changed since can come out differently: those within one byte
-    // of a changed byte, in its own row and in the rows above and below.
+    // blocks that a change of the last two passes reaches can come out differently.
     const bool selective = m_passes >= 2;
     if (selective) {
-        std::fill(m_evaluate.begin(), m_evaluate.end(), BYTE{0});
-        auto mark = [&](int64_t first, int64_t last) {
-            first = std::max<int64_t>(first, 0);
-            last = std::min<int64_t>(last, size - 1);
-            for (int64_t block = first / kRuleBlockBytes;
-                 block <= last / kRuleBlockBytes && first <= last; ++block) {
-                m_evaluate[block] = 1;
+        const BYTE* before = m_changedBefore.data() + m_margin;
+        const BYTE* last = m_changedLast.data() + m_margin;
+        for (int64_t block = 0; block < words; block += 8) {
+            uint64_t reached = 0;
+            for (int i = 0; i < m_reach.count; ++i) {
+                const int64_t from = block - m_reach.blocks[i];
+                reached |= LoadFlags(before + from) | LoadFlags(last + from);
             }
-        };
-        ForEachFlagged(m_changedBefore.data(), m_changedLast.data(), blocks, [&](int64_t block) {
-            const int64_t first = block * kRuleBlockBytes, last = first + kRuleBlockBytes - 1;
-            for (const int64_t shift : {-int64_t{bytesPerRow}, int64_t{0}, int64_t{bytesPerRow}}) {
-                mark(first + shift - 1, last + shift + 1);
-            }
-        });
+            std::memcpy(m_evaluate.data() + block, &reached, sizeof reached);
+        }
     }
     const bool changed =
         ApplyRuleToBlocks(source, destination, bytesPerRow, rows, table,
-                          selective ? m_evaluate.data() : nullptr, m_changed.data());
+                          selective ? m_evaluate.data() : nullptr, m_changed.data() + m_margin);
     std::swap(m_changedBefore, m_changedLast);
     std::swap(m_changedLast, m_changed);
     ++m_passes;

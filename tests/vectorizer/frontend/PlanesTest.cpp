@@ -10,8 +10,8 @@ namespace {
 
 // A dilation as stated, one pixel at a time over the plane's pixel stream: each black pixel of
 // the source bytes [first, end) blackens the pixels at the given steps from it that lie inside.
-std::vector<BYTE> DilateNaively(const std::vector<BYTE>& source, int64_t firstByte,
-                                int64_t endByte, const std::vector<int64_t>& steps) {
+std::vector<BYTE> DilateNaively(const std::vector<BYTE>& source, int64_t firstByte, int64_t endByte,
+                                const std::vector<int64_t>& steps) {
     std::vector<BYTE> out(source.size());
     const int64_t pixels = static_cast<int64_t>(source.size()) * 8;
     for (int64_t p = firstByte * 8; p < endByte * 8; ++p) {
@@ -46,12 +46,10 @@ TEST(PlanesTest, DilationsMatchTheirPerPixelStatements) {
                                      {-w - 1, -w, -w + 1, -1, 0, 1, w - 1, w, w + 1}));
         std::fill(out.begin(), out.end(), 0xA5);
         DilateRightDown(out.data(), source.data(), geometry);
-        EXPECT_EQ(out,
-                  DilateNaively(source, 2 * bpr, size - 2 * bpr, {0, 1, w, w + 1}));
+        EXPECT_EQ(out, DilateNaively(source, 2 * bpr, size - 2 * bpr, {0, 1, w, w + 1}));
         std::fill(out.begin(), out.end(), 0x3C);
         DilateLeftUp(out.data(), source.data(), geometry);
-        EXPECT_EQ(out,
-                  DilateNaively(source, bpr, size - 2 * bpr, {0, -1, -w, -w - 1}));
+        EXPECT_EQ(out, DilateNaively(source, bpr, size - 2 * bpr, {0, -1, -w, -w - 1}));
     }
 }
 
