@@ -239,6 +239,25 @@ private:
     int m_batchSize = 0;
 };
 
+// Calls `visit` with the index of each of the `count` places where `flags` or `more` is
+// nonzero, skipping eight zero flags at a time: few blocks change in a pass.
+template <class Visit>
+void ForEachFlagged(const BYTE* flags, const BYTE* more, int64_t count, Visit visit) {
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t some, others;
+        std::memcpy(&some, flags + i, sizeof some);
+        std::memcpy(&others, more + i, sizeof others);
+        if ((some | others) == 0) continue;
+        for (int64_t k = i; k < i + 8; ++k) {
+            if (flags[k] | more[k]) visit(k);
+        }
+    }
+    for (; i < count; ++i) {
+        if (flags[i] | more[i]) visit(i);
+    }
+}
+
 int64_t TruncateToWord(int64_t bytes) {
     return bytes & ~int64_t{3};
 }
@@ -279,26 +298,62 @@ bool ApplyRuleToBlocks(const BYTE* source, BYTE* destination, int bytesPerRow, i
         scanner.Scan(begin, end);
         return scanner.Finish();
     }
-    for (int64_t block = begin / kRuleBlockBytes; block * kRuleBlockBytes < end; ++block) {
-        if (!blocksToEvaluate[block]) continue;
+    const int64_t firstBlock = begin / kRuleBlockBytes;
+    const int64_t endBlock = (end + kRuleBlockBytes - 1) / kRuleBlockBytes;
+    const BYTE* flags = blocksToEvaluate + firstBlock;
+    ForEachFlagged(flags, flags, endBlock - firstBlock, [&](int64_t index) {
+        const int64_t block = firstBlock + index;
         scanner.Scan(std::max(begin, block * kRuleBlockBytes),
                      std::min(end, (block + 1) * kRuleBlockBytes));
-    }
+    });
     return scanner.Finish();
+}
+
+namespace {
+
+int64_t FloorDivide(int64_t value, int64_t divisor) {
+    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
+}
+
+uint64_t LoadFlags(const BYTE* flags) {
+    uint64_t word;
+    std::memcpy(&word, flags, sizeof word);
+    return word;
+}
+
+}  // namespace
+
+CAlternatingRulePasses::Reach CAlternatingRulePasses::ReachOfAChange(int bytesPerRow) {
+    // A byte's neighbours lie within one byte of it, in its own row and one row either way; a
+    // change in a block thus reaches from its first byte less one to its last byte plus one,
+    // a row up, in place and a row down.
+    Reach reach;
+    for (const int64_t row : {-int64_t{bytesPerRow}, int64_t{0}, int64_t{bytesPerRow}}) {
+        const int64_t first = FloorDivide(row - 1, kRuleBlockBytes);
+        const int64_t last = FloorDivide(row + kRuleBlockBytes, kRuleBlockBytes);
+        for (int64_t blocks = first; blocks <= last; ++blocks) reach.blocks[reach.count++] = blocks;
+    }
+    return reach;
 }
 
 bool CAlternatingRulePasses::Apply(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
                                    const RuleTable& table) {
     const int64_t size = int64_t{bytesPerRow} * rows;
     const int64_t blocks = RuleBlockCount(size);
+    // The flags of the changes are read up to a row of blocks and a word beyond either end.
+    const int64_t margin = bytesPerRow / kRuleBlockBytes + 16;
+    const int64_t words = (blocks + 7) / 8 * 8;
     if (!Guarded([&] {
-            if (m_size != size) {
+            if (m_size != size || m_bytesPerRow != bytesPerRow) {
                 m_size = size;
+                m_bytesPerRow = bytesPerRow;
                 m_passes = 0;
-                m_changedBefore.assign(static_cast<size_t>(blocks), 1);
-                m_changedLast.assign(static_cast<size_t>(blocks), 1);
-                m_evaluate.assign(static_cast<size_t>(blocks), 1);
-                m_changed.assign(static_cast<size_t>(blocks), 0);
+                m_reach = ReachOfAChange(bytesPerRow);
+                m_margin = margin;
+                for (std::vector<BYTE>* flags : {&m_changedBefore, &m_changedLast, &m_changed}) {
+                    flags->assign(static_cast<size_t>(words + 2 * margin), 0);
+                }
+                m_evaluate.assign(static_cast<size_t>(words), 0);
             }
             return true;
         })) {
@@ -308,30 +363,23 @@ bool CAlternatingRulePasses::Apply(const BYTE* source, BYTE* destination, int by
         return ApplyRule(source, destination, bytesPerRow, rows, table);
     }
     // The destination still holds what the same table made of the plane two passes ago; only
-    // bytes whose neighbourhood changed since can come out differently: those within one byte
-    // of a changed byte, in its own row and in the rows above and below.
+    // blocks that a change of the last two passes reaches can come out differently.
     const bool selective = m_passes >= 2;
     if (selective) {
-        std::fill(m_evaluate.begin(), m_evaluate.end(), BYTE{0});
-        auto mark = [&](int64_t first, int64_t last) {
-            first = std::max<int64_t>(first, 0);
-            last = std::min<int64_t>(last, size - 1);
-            for (int64_t block = first / kRuleBlockBytes;
-                 block <= last / kRuleBlockBytes && first <= last; ++block) {
-                m_evaluate[block] = 1;
+        const BYTE* before = m_changedBefore.data() + m_margin;
+        const BYTE* last = m_changedLast.data() + m_margin;
+        for (int64_t block = 0; block < words; block += 8) {
+            uint64_t reached = 0;
+            for (int i = 0; i < m_reach.count; ++i) {
+                const int64_t from = block - m_reach.blocks[i];
+                reached |= LoadFlags(before + from) | LoadFlags(last + from);
             }
-        };
-        for (int64_t block = 0; block < blocks; ++block) {
-            if (!m_changedBefore[block] && !m_changedLast[block]) continue;
-            const int64_t first = block * kRuleBlockBytes, last = first + kRuleBlockBytes - 1;
-            for (const int64_t shift : {-int64_t{bytesPerRow}, int64_t{0}, int64_t{bytesPerRow}}) {
-                mark(first + shift - 1, last + shift + 1);
-            }
+            std::memcpy(m_evaluate.data() + block, &reached, sizeof reached);
         }
     }
     const bool changed =
         ApplyRuleToBlocks(source, destination, bytesPerRow, rows, table,
-                          selective ? m_evaluate.data() : nullptr, m_changed.data());
+                          selective ? m_evaluate.data() : nullptr, m_changed.data() + m_margin);
     std::swap(m_changedBefore, m_changedLast);
     std::swap(m_changedLast, m_changed);
     ++m_passes;

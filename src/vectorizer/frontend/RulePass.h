@@ -55,8 +55,19 @@ public:
                const RuleTable& table);
 
 private:
+    // The distances in blocks, at most nine, from a changed block to the blocks it can change.
+    struct Reach {
+        int64_t blocks[9];
+        int count = 0;
+    };
+    static Reach ReachOfAChange(int bytesPerRow);
+
     int64_t m_size = -1;
+    int m_bytesPerRow = 0;
     int m_passes = 0;
+    Reach m_reach;
+    // The change flags of the blocks, with `m_margin` white flags on either side.
+    int64_t m_margin = 0;
     std::vector<BYTE> m_changedBefore, m_changedLast, m_changed, m_evaluate;
 };
 

@@ -1,5 +1,4 @@
 #include <random>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -166,29 +165,47 @@ INSTANTIATE_TEST_SUITE_P(Planes, RulePassTest,
                                          PlaneCase{37, 23, 0.05}, PlaneCase{40, 30, 1.0},
                                          PlaneCase{48, 30, 0.998}));
 
+// A table that keeps black pixels but for one neighbourhood in twenty.
+RuleTable RarelyDeleting(unsigned seed) {
+    std::mt19937 random(seed);
+    RuleTable table;
+    for (int index = 0; index < 512; ++index) {
+        table[index] = (index & Neighbour::Centre) && random() % 20 != 0 ? 1 : 0;
+    }
+    return table;
+}
+
 TEST(RulePassTest, AlternatingPassesGiveWhatFullPassesGive) {
     // Strokes and blobs, so that the thinning goes on for a while in a few places only.
-    Picture picture = Picture::Random(150, 90, 0.02, 5);
-    picture.FillRect(20, 20, 60, 40).DrawLine(70, 10, 140, 80, 7).DrawCircle(100, 40, 25, 5);
-    // The two thinning tables in turn, and erosions again and again.
+    Picture strokes = Picture::Random(150, 90, 0.02, 5);
+    strokes.FillRect(20, 20, 60, 40).DrawLine(70, 10, 140, 80, 7).DrawCircle(100, 40, 25, 5);
+    struct Run {
+        Picture picture;
+        RuleTable first, second;
+    };
     const RuleTable erosion = Built(BuildErosionTable);
-    const std::pair<RuleTable, RuleTable> runs[] = {
-        {Built(BuildThinningTable1), Built(BuildThinningTable2)}, {erosion, erosion}};
-    for (const auto& [first, second] : runs) {
-        for (bool wideMargin : {false, true}) {
-            PackedPicture image = picture.Pack(wideMargin ? 3 : 0);
+    // The two thinning tables in turn, erosions again and again, and on noise two tables that
+    // each turn a few neighbourhoods white, whose changes die out at random places.
+    const Run runs[] = {{strokes, Built(BuildThinningTable1), Built(BuildThinningTable2)},
+                        {strokes, erosion, erosion},
+                        {Picture::Random(150, 90, 0.5, 9), RarelyDeleting(1), RarelyDeleting(2)}};
+    for (const Run& run : runs) {
+        // Rows of whole blocks, 64 and 128 bytes, among them.
+        for (const int extraBytes : {0, 3, 45, 109}) {
+            PackedPicture image = run.picture.Pack(extraBytes);
             std::vector<BYTE> work(image.bits.size());
             std::vector<BYTE> naiveImage = image.bits, naiveWork = work;
             CAlternatingRulePasses passes;
             for (int pass = 0; pass < 24; ++pass) {
                 const bool even = pass % 2 == 0;
+                const RuleTable& table = even ? run.first : run.second;
                 const int bpr = image.bytesPerRow;
                 const bool changed =
-                    even ? passes.Apply(image.bits.data(), work.data(), bpr, 90, first)
-                         : passes.Apply(work.data(), image.bits.data(), bpr, 90, second);
+                    even ? passes.Apply(image.bits.data(), work.data(), bpr, 90, table)
+                         : passes.Apply(work.data(), image.bits.data(), bpr, 90, table);
                 const bool naiveChanged =
-                    even ? ApplyRule(naiveImage.data(), naiveWork.data(), bpr, 90, first)
-                         : ApplyRule(naiveWork.data(), naiveImage.data(), bpr, 90, second);
+                    even ? ApplyRule(naiveImage.data(), naiveWork.data(), bpr, 90, table)
+                         : ApplyRule(naiveWork.data(), naiveImage.data(), bpr, 90, table);
                 EXPECT_EQ(changed, naiveChanged) << pass;
                 EXPECT_EQ(image.bits, naiveImage) << pass;
                 EXPECT_EQ(work, naiveWork) << pass;
