@@ -18,6 +18,7 @@ std::vector<POINT> MainLine(const RASTER_AUTO_TRACE_RESULT& result, int dx = 0, 
         const RASTER_AUTO_TRACE_LINE& line = result.tr_Lines[i];
         if (!line.tl_Main) continue;
         std::vector<POINT> points;
+        points.reserve(static_cast<size_t>(line.tl_PointCount));
         for (int k = 0; k < line.tl_PointCount; ++k) {
             points.push_back({line.tl_Points[k].x - dx, line.tl_Points[k].y - dy});
         }
