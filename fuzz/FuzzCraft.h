@@ -12,11 +12,32 @@
 namespace qmtrace::fuzz {
 
 inline uint32_t HostileNumber(CFuzzInput& in) {
-    static constexpr uint32_t kNumbers[] = {
-        0,          1,          2,          3,          7,          8,          255,
-        256,        0x7FFF,     0x8000,     0xFFFF,     0x10000,    100'000'000, 268'435'456,
-        536'870'911, 536'870'912, 715'827'882, 715'827'883, 1'073'741'824, 1'431'655'765,
-        1'459'617'821, 0x7FFFFFFE, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+    static constexpr uint32_t kNumbers[] = {0,
+                                            1,
+                                            2,
+                                            3,
+                                            7,
+                                            8,
+                                            255,
+                                            256,
+                                            0x7FFF,
+                                            0x8000,
+                                            0xFFFF,
+                                            0x10000,
+                                            100'000'000,
+                                            268'435'456,
+                                            536'870'911,
+                                            536'870'912,
+                                            715'827'882,
+                                            715'827'883,
+                                            1'073'741'824,
+                                            1'431'655'765,
+                                            1'459'617'821,
+                                            0x7FFFFFFE,
+                                            0x7FFFFFFF,
+                                            0x80000000,
+                                            0xFFFFFFFE,
+                                            0xFFFFFFFF};
     constexpr int kLast = static_cast<int>(std::size(kNumbers)) - 1;
     // Now and then a near neighbour of one of them.
     const uint32_t number = kNumbers[in.Int(0, kLast)];

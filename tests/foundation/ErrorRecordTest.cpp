@@ -63,6 +63,28 @@ TEST(ErrorRecordTest, GuardedRecordsTheTextOfAnException) {
     EXPECT_EQ(textOf(7), "Error");
 }
 
+// A fallback may clear a failure of its own stage, never a cancel or a failed allocation.
+TEST(ErrorRecordTest, OnlyARecoverableFailureIsClearedForAFallback) {
+    struct Case {
+        void (*report)();
+        bool cleared;
+    };
+    const Case cases[] = {
+        {[] { ReportError("no line here"); }, true},
+        {[] { ReportError(kTextOutOfMemory); }, false},
+        {[] { Guarded([]() -> bool { throw std::bad_alloc(); }); }, false},
+        {[] { ReportCancel(); }, false},
+    };
+    for (const Case& c : cases) {
+        c.report();
+        EXPECT_EQ(ClearRecoverableError(), c.cleared) << CurrentError().GetMessage();
+        EXPECT_EQ(IsErrorPending(), !c.cleared);
+        ResetError();
+    }
+    EXPECT_TRUE(ClearRecoverableError());
+    EXPECT_FALSE(g_ErrorRecord.IsOutOfMemory());
+}
+
 TEST(MessagesTest, SizesChangeTheirUnitAtTheBoundaries) {
     const std::pair<int64_t, const char*> cases[] = {{-5, "-5"},          {9999, "9999"},
                                                      {10000, "10.0 K"},   {999999, "1000.0 K"},
