@@ -10,11 +10,17 @@ constexpr int kStepY[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
 class Flood {
 public:
     Flood(BYTE* plane, const PlaneGeometry& geometry, const FloodLists& lists, int limit)
-        : m_plane(plane), m_geometry(geometry), m_lists(lists), m_limit(limit) {}
+        : m_plane(plane),
+          m_bytesPerRow(geometry.bytesPerRow),
+          m_width(static_cast<unsigned>(geometry.Width())),
+          m_rows(static_cast<unsigned>(geometry.rows)),
+          m_lists(lists),
+          m_limit(limit) {}
 
     bool IsInk(int x, int y) const {
-        return x >= 0 && y >= 0 && x < m_geometry.Width() && y < m_geometry.rows &&
-               PixelAt(m_plane, m_geometry, x, y);
+        // Negative coordinates wrap round to large ones.
+        return static_cast<unsigned>(x) < m_width && static_cast<unsigned>(y) < m_rows &&
+               (*Byte(x, y) & Bit(x));
     }
 
     // Erases the pixel and queues it; false when the fill has to stop.
@@ -22,7 +28,7 @@ public:
         if (m_depth >= FloodLists::kFloodCapacity) return Stop(FloodStatus::Overflow);
         if (m_result.count >= m_limit) return Stop(FloodStatus::LimitReached);
         if (m_result.count >= FloodLists::kFloodCapacity) return Stop(FloodStatus::Overflow);
-        ClearPixel(m_plane, m_geometry, x, y);
+        *Byte(x, y) &= static_cast<BYTE>(~Bit(x));
         m_lists.resultX[m_result.count] = x;
         m_lists.resultY[m_result.count] = y;
         ++m_result.count;
@@ -43,13 +49,17 @@ public:
     const FloodResult& Result() const { return m_result; }
 
 private:
+    BYTE* Byte(int x, int y) const { return m_plane + int64_t{y} * m_bytesPerRow + (x >> 3); }
+    static unsigned Bit(int x) { return 0x80u >> (x & 7); }
+
     bool Stop(FloodStatus status) {
         m_result.status = status;
         return false;
     }
 
     BYTE* m_plane;
-    const PlaneGeometry& m_geometry;
+    int64_t m_bytesPerRow;
+    unsigned m_width, m_rows;
     const FloodLists& m_lists;
     int m_limit;
     int m_depth = 0;

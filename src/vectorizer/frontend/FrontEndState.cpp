@@ -66,12 +66,24 @@ bool ThinningSubPass(RuleDirection direction, const RuleTable& table,
                         table);
 }
 
+namespace {
+
+RuleDirection FromCurrent() {
+    return g_RasterFront.current == PlaneId::Image ? RuleDirection::ImageToWork
+                                                   : RuleDirection::WorkToImage;
+}
+
+}  // namespace
+
 bool RulePassFromCurrent(const RuleTable& table) {
-    RasterFrontState& front = g_RasterFront;
-    const RuleDirection direction =
-        front.current == PlaneId::Image ? RuleDirection::ImageToWork : RuleDirection::WorkToImage;
-    const bool changed = RulePass(direction, table);
-    front.Flip();
+    const bool changed = RulePass(FromCurrent(), table);
+    g_RasterFront.Flip();
+    return changed;
+}
+
+bool RulePassFromCurrent(const RuleTable& table, CAlternatingRulePasses& passes) {
+    const bool changed = ThinningSubPass(FromCurrent(), table, passes);
+    g_RasterFront.Flip();
     return changed;
 }
 

@@ -98,5 +98,7 @@ bool ThinningSubPass(RuleDirection direction, const RuleTable& table,
 
 // A rule pass from the current plane into the other one, flipping the selector.
 bool RulePassFromCurrent(const RuleTable& table);
+// The same as one of a run of passes that `passes` keeps, and nothing else changes meanwhile.
+bool RulePassFromCurrent(const RuleTable& table, CAlternatingRulePasses& passes);
 
 }  // namespace qmtrace

@@ -20,18 +20,28 @@ private:
     int64_t m_size;
 };
 
-// Calls `spread` with each nonzero source byte of [begin, end), skipping white words.
+// Whether the `Words` words from `bytes` are all white.
+template <int Words>
+bool AreWhiteWords(const BYTE* bytes) {
+    uint64_t ink = 0;
+    for (int i = 0; i < Words; ++i) {
+        uint64_t word;
+        std::memcpy(&word, bytes + 8 * i, sizeof word);
+        ink |= word;
+    }
+    return ink == 0;
+}
+
+// Calls `spread` with each nonzero source byte of [begin, end), skipping white words, four at
+// a time where the plane is empty.
 template <class Spread>
 void ForEachInkByte(const BYTE* source, int64_t begin, int64_t end, Spread spread) {
     int64_t offset = std::max<int64_t>(begin, 0);
     while (offset < end) {
-        if ((offset & 7) == 0 && offset + 8 <= end) {
-            uint64_t word;
-            std::memcpy(&word, source + offset, sizeof word);
-            if (word == 0) {
-                offset += 8;
-                continue;
-            }
+        if ((offset & 7) == 0) {
+            while (offset + 32 <= end && AreWhiteWords<4>(source + offset)) offset += 32;
+            while (offset + 8 <= end && AreWhiteWords<1>(source + offset)) offset += 8;
+            if (offset >= end) break;
         }
         if (source[offset] != 0) spread(offset, source[offset]);
         ++offset;

@@ -1,5 +1,7 @@
 #include "vectorizer/frontend/PreProcessing.h"
 
+#include <bit>
+
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/ScopeExit.h"
@@ -100,10 +102,24 @@ bool IsInkAt(const BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
            PixelAt(plane, geometry, x, y);
 }
 
-// Black pixels above, below, left and right of (x, y).
-int BlackSides(const BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
-    return IsInkAt(plane, geometry, x, y - 1) + IsInkAt(plane, geometry, x, y + 1) +
-           IsInkAt(plane, geometry, x - 1, y) + IsInkAt(plane, geometry, x + 1, y);
+// The pixels of byte `byte` of row y with at least `count` (0 to 4) black pixels among those
+// above, below, left and right of them, all eight at once; the row ends have no side beyond.
+unsigned WithBlackSides(const BYTE* plane, const PlaneGeometry& geometry, int y, int byte,
+                        int count) {
+    const BYTE* here = plane + int64_t{y} * geometry.bytesPerRow;
+    const unsigned up = here[byte - geometry.bytesPerRow];
+    const unsigned down = here[byte + geometry.bytesPerRow];
+    const unsigned before = byte > 0 ? here[byte - 1] & 1u : 0;
+    const unsigned after = byte + 1 < geometry.bytesPerRow ? here[byte + 1] >> 7 : 0;
+    const unsigned left = here[byte] >> 1 | before << 7;
+    const unsigned right = (here[byte] << 1 | after) & 0xFF;
+    switch (count) {
+        case 0: return 0xFF;
+        case 1: return up | down | left | right;
+        case 2: return (up & down) | (left & right) | ((up | down) & (left | right));
+        case 3: return (up & down & (left | right)) | (left & right & (up | down));
+        default: return up & down & left & right;
+    }
 }
 
 // One edge-step examination: a run along `along` from the start pixel, with the outside of the
@@ -263,13 +279,17 @@ void RemoveSmallComponents(int limit) {
         const BYTE* row = starts + int64_t{y} * geometry.bytesPerRow;
         for (int byte = NextInkByte(row, 0, geometry.bytesPerRow); byte < geometry.bytesPerRow;
              byte = NextInkByte(row, byte + 1, geometry.bytesPerRow)) {
-            for (int bit = 0; bit < 8; ++bit) {
-                if (!(row[byte] & (0x80 >> bit))) continue;
-                // A pixel whose black neighbours alone make `limit` pixels is in no speck, and
-                // the fill from it would only put them back.
-                if (limit <= 5 && 1 + BlackSides(picture, geometry, byte * 8 + bit, y) >= limit) {
-                    continue;
-                }
+            // A pixel whose black sides alone make `limit` pixels is in no speck, and the fill
+            // from it would only put them back. Fills from the pixels before it leave its sides
+            // as they are while it stays black, so they can be counted for the byte at once.
+            const unsigned large =
+                limit <= 5 ? WithBlackSides(picture, geometry, y, byte, limit - 1) : 0;
+            for (unsigned todo = row[byte] & ~large & 0xFF; todo != 0;) {
+                const int bit = std::countl_zero(static_cast<BYTE>(todo));
+                const unsigned pixel = 0x80u >> bit;
+                todo &= ~pixel;
+                // A fill before may have shown it to belong to a figure already put back.
+                if (!(row[byte] & pixel)) continue;
                 const FloodResult fill =
                     FloodErase(picture, geometry, byte * 8 + bit, y, lists.Lists(), limit, false);
                 if (fill.status == FloodStatus::Overflow) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/ErrorRecord.h"
+#include "vectorizer/frontend/RuleDiagram.h"
 
 namespace qmtrace {
 namespace {
@@ -15,73 +16,145 @@ inline uint32_t Widen(BYTE before, BYTE byte, BYTE after) {
     return uint32_t{before & 1u} << 9 | uint32_t{byte} << 1 | uint32_t{after} >> 7;
 }
 
+// The black pixels of a word, by bitwise sums: the target need not have a population count.
+inline int InkCount(uint64_t word) {
+    word -= word >> 1 & 0x5555555555555555;
+    word = (word & 0x3333333333333333) + (word >> 2 & 0x3333333333333333);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>(word * 0x0101010101010101 >> 56);
+}
+
+// Eight bytes of a row as 64 pixels, the leftmost in the top bit, with what their neighbours
+// on the left and on the right are.
+struct RowWord {
+    uint64_t pixels;
+    uint64_t left;   // bit b: the pixel left of pixel b
+    uint64_t right;  // bit b: the pixel right of pixel b
+    // Bits b to b + 2 are the pixels b - 1 to b + 1, in `right` for the pixels 0 to 31 and
+    // here, shifted by 32, for the others.
+    uint64_t upperHalf;
+
+    RowWord(const BYTE* bytes) {
+        uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        pixels = __builtin_bswap64(word);
+        const uint64_t before = bytes[-1] & 1u, after = bytes[8] >> 7;
+        left = pixels >> 1 | before << 63;
+        right = pixels << 1 | after;
+        upperHalf = pixels >> 31 | before << 33;
+    }
+};
+
 class RuleScanner {
 public:
+    // Flags in `changedBlocks`, when given, the blocks in which a byte changed.
     RuleScanner(const BYTE* source, BYTE* destination, int64_t size, int bytesPerRow,
-                const RuleTable& table)
+                const RuleTable& table, BYTE* changedBlocks)
         : m_source(source),
           m_destination(destination),
           m_size(size),
           m_bytesPerRow(bytesPerRow),
           m_table(table),
-          m_solidResult(table[511] & 1 ? 0xFF : 0x00) {}
+          m_diagram(table),
+          m_allAtOnceFrom(m_diagram.NodeCount() / 4),
+          m_solidResult(table[511] & 1 ? 0xFF : 0x00),
+          m_changedBlocks(changedBlocks) {}
 
-    // Writes every byte of [begin, end) of the destination; returns whether one of them differs
-    // from its source byte.
-    bool Scan(int64_t begin, int64_t end) {
-        m_changed = false;
-        // Words of white pixels are the bulk of a drawing and give white.
+    // Writes every byte of [begin, end) of the destination, some of them only by Finish.
+    void Scan(int64_t begin, int64_t end) {
+        const BYTE* const source = m_source;
+        BYTE* const destination = m_destination;
         int64_t offset = begin;
         for (; offset < end && (offset & 7); ++offset) EvaluateByte(offset);
         for (; offset + 8 <= end; offset += 8) {
+            // Words of white pixels are the bulk of a drawing and give white.
             uint64_t word;
-            std::memcpy(&word, m_source + offset, sizeof word);
+            std::memcpy(&word, source + offset, sizeof word);
             if (word == 0) {
-                std::memcpy(m_destination + offset, &word, sizeof word);
-                continue;
+                std::memcpy(destination + offset, &word, sizeof word);
+            } else {
+                ScanInkWord(offset, word);
             }
-            if (word == ~uint64_t{0} && IsSolidWord(offset)) {
-                const uint64_t solid = m_solidResult ? ~uint64_t{0} : 0;
-                std::memcpy(m_destination + offset, &solid, sizeof solid);
-                if (m_solidResult != 0xFF) m_changed = true;
-                continue;
-            }
-            if (offset - m_bytesPerRow - 1 >= 0 && offset + m_bytesPerRow + 8 < m_size) {
-                EvaluateWord(offset);
-                continue;
-            }
-            for (int64_t byte = offset; byte < offset + 8; ++byte) EvaluateByte(byte);
         }
         for (; offset < end; ++offset) EvaluateByte(offset);
+    }
+
+    // Writes what waits for the diagram; returns whether a byte scanned differs from its source.
+    bool Finish() {
+        FinishBatch();
         return m_changed;
     }
 
 private:
-    // The 64 pixels of a row from `offset` with one more on each side: bit b + 1 of the result
-    // is the pixel b places from the right end of the word, bit 0 the pixel after the word.
-    unsigned __int128 WidenWord(int64_t offset) const {
-        uint64_t word;
-        std::memcpy(&word, m_source + offset, sizeof word);
-        word = __builtin_bswap64(word);  // the leftmost pixel to the top bit
-        return static_cast<unsigned __int128>(m_source[offset - 1] & 1u) << 65 |
-               static_cast<unsigned __int128>(word) << 1 | m_source[offset + 8] >> 7;
+    void ScanInkWord(int64_t offset, uint64_t word) {
+        if (offset - m_bytesPerRow - 1 < 0 || offset + m_bytesPerRow + 8 >= m_size) {
+            for (int64_t byte = offset; byte < offset + 8; ++byte) EvaluateByte(byte);
+            return;
+        }
+        if (word == ~uint64_t{0} && IsSolidWord(offset)) {
+            const uint64_t solid = m_solidResult ? ~uint64_t{0} : 0;
+            std::memcpy(m_destination + offset, &solid, sizeof solid);
+            if (m_solidResult != 0xFF) MarkChanged(offset);
+            return;
+        }
+        EvaluateWord(offset);
     }
 
-    // Eight bytes at once, their black pixels one by one.
+    // Eight bytes at once: a few black pixels one by one, more of them with the next batch.
     void EvaluateWord(int64_t offset) {
-        const unsigned __int128 up = WidenWord(offset - m_bytesPerRow);
-        const unsigned __int128 middle = WidenWord(offset);
-        const unsigned __int128 down = WidenWord(offset + m_bytesPerRow);
-        const uint64_t centre = static_cast<uint64_t>(middle >> 1);
+        const RowWord up(m_source + offset - m_bytesPerRow);
+        const RowWord middle(m_source + offset);
+        const RowWord down(m_source + offset + m_bytesPerRow);
+        const uint64_t centre = middle.pixels;
+        if (InkCount(centre) < m_allAtOnceFrom) {
+            const uint64_t result =
+                LookUpEach(centre & 0xFFFFFFFF, 0, up.right, middle.right, down.right) |
+                LookUpEach(centre & ~uint64_t{0xFFFFFFFF}, 32, up.upperHalf, middle.upperHalf,
+                           down.upperHalf);
+            Store(offset, centre, result);
+            return;
+        }
+        const int k = m_batchSize++;
+        const uint64_t neighbours[CRuleDiagram::kWords] = {
+            up.left,      up.pixels, up.right,    middle.left,
+            middle.right, down.left, down.pixels, down.right,
+        };
+        for (int word = 0; word < CRuleDiagram::kWords; ++word) m_batch[word][k] = neighbours[word];
+        m_batchCentre[k] = centre;
+        m_batchOffset[k] = offset;
+        if (m_batchSize == CRuleDiagram::kBatch) FinishBatch();
+    }
+
+    // The table's entries for the black `pixels`, whose neighbourhoods in the three rows are
+    // bits pixel - `from` to pixel - `from` + 2 of up, middle and down.
+    uint64_t LookUpEach(uint64_t pixels, int from, uint64_t up, uint64_t middle,
+                        uint64_t down) const {
         uint64_t result = 0;
-        for (uint64_t pixels = centre; pixels != 0; pixels &= pixels - 1) {
-            const int shift = std::countr_zero(pixels);
+        for (; pixels != 0; pixels &= pixels - 1) {
+            const int pixel = std::countr_zero(pixels);
+            const int shift = pixel - from;
             const unsigned index = static_cast<unsigned>(up >> shift & 7) << 6 |
                                    static_cast<unsigned>(middle >> shift & 7) << 3 |
                                    static_cast<unsigned>(down >> shift & 7);
-            result |= uint64_t{m_table[index] & 1u} << shift;
+            result |= uint64_t{m_table[index] & 1u} << pixel;
         }
-        if (result != centre) m_changed = true;
+        return result;
+    }
+
+    void FinishBatch() {
+        if (m_batchSize == 0) return;
+        CRuleDiagram::Batch results;
+        m_diagram.Evaluate(m_batch, results);
+        for (int k = 0; k < m_batchSize; ++k) {
+            Store(m_batchOffset[k], m_batchCentre[k], m_batchCentre[k] & results[k]);
+        }
+        m_batchSize = 0;
+    }
+
+    // The result of the word at `offset` of the source, whose pixels are `centre`, leftmost
+    // pixel in the top bit.
+    void Store(int64_t offset, uint64_t centre, uint64_t result) {
+        if (result != centre) MarkChanged(offset);
         result = __builtin_bswap64(result);
         std::memcpy(m_destination + offset, &result, sizeof result);
     }
@@ -89,7 +162,6 @@ private:
     // Whether the eight bytes from `offset`, black themselves, have black all round: the
     // neighbouring rows' words and the pixels just before and after in all three rows.
     bool IsSolidWord(int64_t offset) const {
-        if (offset - m_bytesPerRow - 1 < 0 || offset + m_bytesPerRow + 8 >= m_size) return false;
         for (int64_t row : {offset - m_bytesPerRow, offset, offset + m_bytesPerRow}) {
             uint64_t word;
             std::memcpy(&word, m_source + row, sizeof word);
@@ -130,8 +202,14 @@ private:
                 result |= static_cast<BYTE>((m_table[index] & 1u) << shift);
             }
         }
-        if (result != centre) m_changed = true;
+        if (result != centre) MarkChanged(offset);
         m_destination[offset] = result;
+    }
+
+    // Words never straddle blocks: both start at multiples of 8.
+    void MarkChanged(int64_t offset) {
+        m_changed = true;
+        if (m_changedBlocks) m_changedBlocks[offset / kRuleBlockBytes] = 1;
     }
 
     BYTE SourceAt(int64_t offset) const {
@@ -147,9 +225,38 @@ private:
     int64_t m_size;
     int64_t m_bytesPerRow;
     const RuleTable& m_table;
+    CRuleDiagram m_diagram;
+    // The black pixels of a word from which the diagram costs less than a look-up for each:
+    // it costs about four nodes a look-up.
+    int m_allAtOnceFrom;
     BYTE m_solidResult;
+    BYTE* m_changedBlocks;
     bool m_changed = false;
+    // The words waiting for the diagram: their neighbours, pixels and places.
+    CRuleDiagram::Batch m_batch[CRuleDiagram::kWords] = {};
+    CRuleDiagram::Batch m_batchCentre = {};
+    int64_t m_batchOffset[CRuleDiagram::kBatch] = {};
+    int m_batchSize = 0;
 };
+
+// Calls `visit` with the index of each of the `count` places where `flags` or `more` is
+// nonzero, skipping eight zero flags at a time: few blocks change in a pass.
+template <class Visit>
+void ForEachFlagged(const BYTE* flags, const BYTE* more, int64_t count, Visit visit) {
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t some, others;
+        std::memcpy(&some, flags + i, sizeof some);
+        std::memcpy(&others, more + i, sizeof others);
+        if ((some | others) == 0) continue;
+        for (int64_t k = i; k < i + 8; ++k) {
+            if (flags[k] | more[k]) visit(k);
+        }
+    }
+    for (; i < count; ++i) {
+        if (flags[i] | more[i]) visit(i);
+    }
+}
 
 int64_t TruncateToWord(int64_t bytes) {
     return bytes & ~int64_t{3};
@@ -185,34 +292,68 @@ bool ApplyRuleToBlocks(const BYTE* source, BYTE* destination, int bytesPerRow, i
         std::memset(destination + clearedBegin, 0, static_cast<size_t>(begin - clearedBegin));
         std::memset(destination + end, 0, static_cast<size_t>(clearedEnd - end));
     }
-    RuleScanner scanner(source, destination, size, bytesPerRow, table);
-    if (!changedBlocks && !blocksToEvaluate) return scanner.Scan(begin, end);
     if (changedBlocks) std::memset(changedBlocks, 0, static_cast<size_t>(RuleBlockCount(size)));
-    bool changed = false;
-    for (int64_t block = begin / kRuleBlockBytes; block * kRuleBlockBytes < end; ++block) {
-        if (blocksToEvaluate && !blocksToEvaluate[block]) continue;
-        const int64_t from = std::max(begin, block * kRuleBlockBytes);
-        const int64_t to = std::min(end, (block + 1) * kRuleBlockBytes);
-        if (scanner.Scan(from, to)) {
-            changed = true;
-            if (changedBlocks) changedBlocks[block] = 1;
-        }
+    RuleScanner scanner(source, destination, size, bytesPerRow, table, changedBlocks);
+    if (!blocksToEvaluate) {
+        scanner.Scan(begin, end);
+        return scanner.Finish();
     }
-    return changed;
+    const int64_t firstBlock = begin / kRuleBlockBytes;
+    const int64_t endBlock = (end + kRuleBlockBytes - 1) / kRuleBlockBytes;
+    const BYTE* flags = blocksToEvaluate + firstBlock;
+    ForEachFlagged(flags, flags, endBlock - firstBlock, [&](int64_t index) {
+        const int64_t block = firstBlock + index;
+        scanner.Scan(std::max(begin, block * kRuleBlockBytes),
+                     std::min(end, (block + 1) * kRuleBlockBytes));
+    });
+    return scanner.Finish();
+}
+
+namespace {
+
+int64_t FloorDivide(int64_t value, int64_t divisor) {
+    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
+}
+
+uint64_t LoadFlags(const BYTE* flags) {
+    uint64_t word;
+    std::memcpy(&word, flags, sizeof word);
+    return word;
+}
+
+}  // namespace
+
+CAlternatingRulePasses::Reach CAlternatingRulePasses::ReachOfAChange(int bytesPerRow) {
+    // A byte's neighbours lie within one byte of it, in its own row and one row either way; a
+    // change in a block thus reaches from its first byte less one to its last byte plus one,
+    // a row up, in place and a row down.
+    Reach reach;
+    for (const int64_t row : {-int64_t{bytesPerRow}, int64_t{0}, int64_t{bytesPerRow}}) {
+        const int64_t first = FloorDivide(row - 1, kRuleBlockBytes);
+        const int64_t last = FloorDivide(row + kRuleBlockBytes, kRuleBlockBytes);
+        for (int64_t blocks = first; blocks <= last; ++blocks) reach.blocks[reach.count++] = blocks;
+    }
+    return reach;
 }
 
 bool CAlternatingRulePasses::Apply(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
                                    const RuleTable& table) {
     const int64_t size = int64_t{bytesPerRow} * rows;
     const int64_t blocks = RuleBlockCount(size);
+    // The flags of the changes are read up to a row of blocks and a word beyond either end.
+    const int64_t margin = bytesPerRow / kRuleBlockBytes + 16;
+    const int64_t words = (blocks + 7) / 8 * 8;
     if (!Guarded([&] {
-            if (m_size != size) {
+            if (m_size != size || m_bytesPerRow != bytesPerRow) {
                 m_size = size;
+                m_bytesPerRow = bytesPerRow;
                 m_passes = 0;
-                m_changedBefore.assign(static_cast<size_t>(blocks), 1);
-                m_changedLast.assign(static_cast<size_t>(blocks), 1);
-                m_evaluate.assign(static_cast<size_t>(blocks), 1);
-                m_changed.assign(static_cast<size_t>(blocks), 0);
+                m_reach = ReachOfAChange(bytesPerRow);
+                m_margin = margin;
+                for (std::vector<BYTE>* flags : {&m_changedBefore, &m_changedLast, &m_changed}) {
+                    flags->assign(static_cast<size_t>(words + 2 * margin), 0);
+                }
+                m_evaluate.assign(static_cast<size_t>(words), 0);
             }
             return true;
         })) {
@@ -222,30 +363,23 @@ bool CAlternatingRulePasses::Apply(const BYTE* source, BYTE* destination, int by
         return ApplyRule(source, destination, bytesPerRow, rows, table);
     }
     // The destination still holds what the same table made of the plane two passes ago; only
-    // bytes whose neighbourhood changed since can come out differently: those within one byte
-    // of a changed byte, in its own row and in the rows above and below.
+    // blocks that a change of the last two passes reaches can come out differently.
     const bool selective = m_passes >= 2;
     if (selective) {
-        std::fill(m_evaluate.begin(), m_evaluate.end(), BYTE{0});
-        auto mark = [&](int64_t first, int64_t last) {
-            first = std::max<int64_t>(first, 0);
-            last = std::min<int64_t>(last, size - 1);
-            for (int64_t block = first / kRuleBlockBytes;
-                 block <= last / kRuleBlockBytes && first <= last; ++block) {
-                m_evaluate[block] = 1;
+        const BYTE* before = m_changedBefore.data() + m_margin;
+        const BYTE* last = m_changedLast.data() + m_margin;
+        for (int64_t block = 0; block < words; block += 8) {
+            uint64_t reached = 0;
+            for (int i = 0; i < m_reach.count; ++i) {
+                const int64_t from = block - m_reach.blocks[i];
+                reached |= LoadFlags(before + from) | LoadFlags(last + from);
             }
-        };
-        for (int64_t block = 0; block < blocks; ++block) {
-            if (!m_changedBefore[block] && !m_changedLast[block]) continue;
-            const int64_t first = block * kRuleBlockBytes, last = first + kRuleBlockBytes - 1;
-            for (const int64_t shift : {-int64_t{bytesPerRow}, int64_t{0}, int64_t{bytesPerRow}}) {
-                mark(first + shift - 1, last + shift + 1);
-            }
+            std::memcpy(m_evaluate.data() + block, &reached, sizeof reached);
         }
     }
     const bool changed =
         ApplyRuleToBlocks(source, destination, bytesPerRow, rows, table,
-                          selective ? m_evaluate.data() : nullptr, m_changed.data());
+                          selective ? m_evaluate.data() : nullptr, m_changed.data() + m_margin);
     std::swap(m_changedBefore, m_changedLast);
     std::swap(m_changedLast, m_changed);
     ++m_passes;

@@ -44,18 +44,30 @@ inline int64_t RuleBlockCount(int64_t planeBytes) {
 bool ApplyRuleToBlocks(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
                        const RuleTable& table, const BYTE* blocksToEvaluate, BYTE* changedBlocks);
 
-// The sub-passes of a thinning: two tables applied in turn, back and forth between the same two
-// planes, which nothing else changes meanwhile. From the third pass on only the blocks next to
-// the changes of the two passes before are evaluated: the others come out as they did then, and
-// the destination still holds that. The result is that of full passes.
+// A run of passes back and forth between the same two planes, which nothing else changes
+// meanwhile, with two tables applied in turn (the sub-passes of a thinning) or one table again
+// and again (repeated erosions). From the third pass on only the blocks next to the changes of
+// the two passes before are evaluated: the others come out as they did then, and the
+// destination still holds that. The result is that of full passes.
 class CAlternatingRulePasses {
 public:
     bool Apply(const BYTE* source, BYTE* destination, int bytesPerRow, int rows,
                const RuleTable& table);
 
 private:
+    // The distances in blocks, at most nine, from a changed block to the blocks it can change.
+    struct Reach {
+        int64_t blocks[9];
+        int count = 0;
+    };
+    static Reach ReachOfAChange(int bytesPerRow);
+
     int64_t m_size = -1;
+    int m_bytesPerRow = 0;
     int m_passes = 0;
+    Reach m_reach;
+    // The change flags of the blocks, with `m_margin` white flags on either side.
+    int64_t m_margin = 0;
     std::vector<BYTE> m_changedBefore, m_changedLast, m_changed, m_evaluate;
 };
 

@@ -61,9 +61,12 @@ void RemoveSolidAreas() {
     RuleTable erosion;
     BuildErosionTable(erosion);
     const int halfWidth = front.settings.openWidth / 2;
+    // Each erosion changes only the rims of what is left, so most of the plane stays as the
+    // pass before made it.
+    CAlternatingRulePasses passes;
     bool emptied = false;
     for (int i = 0; i < halfWidth && !emptied; ++i) {
-        emptied = !RulePassFromCurrent(erosion);
+        emptied = !RulePassFromCurrent(erosion, passes);
         if (front.Failed()) return;
     }
     if (!emptied) {

@@ -378,6 +378,27 @@ TEST(PreProcessingTest, RemovesSpecksBelowTheLimitOnly) {
     EXPECT_EQ(steps.Current(), expected);
 }
 
+TEST(PreProcessingTest, RemovesWhatAFloodFillFindsSmall) {
+    // Every 4-connected figure below the limit goes, inside the white margin; the shortcuts for
+    // small limits must not change which.
+    for (const double ink : {0.3, 0.5, 0.65}) {
+        for (const int limit : {1, 2, 3, 4, 5, 6, 9}) {
+            Picture picture = Picture::Random(83, 41, ink, limit * 7 + static_cast<int>(ink * 10));
+            PlaneSteps steps(picture);
+            RemoveSmallComponents(limit);
+            ASSERT_EQ(g_RasterFront.error, 0);
+            picture.FillRect(0, 0, 82, 2, false).FillRect(0, 38, 82, 40, false);
+            picture.FillRect(0, 0, 0, 40, false);
+            Picture expected = picture;
+            for (const std::vector<POINT>& figure : picture.Components(Connectivity::Four)) {
+                if (static_cast<int>(figure.size()) >= limit) continue;
+                for (const POINT& p : figure) expected.Set(p.x, p.y, false);
+            }
+            EXPECT_EQ(steps.Current(), expected) << ink << " " << limit;
+        }
+    }
+}
+
 TEST(PreProcessingTest, FillsSmallHolesOnTheBackground) {
     Picture picture(64, 40);
     picture.FillRect(10, 10, 40, 30).FillRect(20, 20, 22, 20, false);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Picture.h"
+#include "vectorizer/frontend/RuleDiagram.h"
 #include "vectorizer/frontend/RulePass.h"
 
 namespace qmtrace {
@@ -78,6 +79,56 @@ TEST(RuleTablesTest, WhiteCentresStayWhite) {
     }
 }
 
+// Any table at all, white centres included: the diagram must not lean on the tables' shapes.
+RuleTable RandomTable(unsigned seed) {
+    std::mt19937 random(seed);
+    RuleTable table;
+    for (BYTE& entry : table) entry = static_cast<BYTE>(random() & 3);
+    return table;
+}
+
+TEST(RuleDiagramTest, GivesTheTableEntryOfEveryBlackCentreNeighbourhood) {
+    // The index bits of each word, in the diagram's order.
+    constexpr int kBits[CRuleDiagram::kWords] = {
+        Neighbour::UpperLeft, Neighbour::Up,        Neighbour::UpperRight, Neighbour::Left,
+        Neighbour::Right,     Neighbour::LowerLeft, Neighbour::Down,       Neighbour::LowerRight};
+    std::vector<RuleTable> tables = {RandomTable(1), RandomTable(2), RuleTable{}};
+    tables.back().fill(1);
+    for (Builder builder :
+         {BuildThinningTable1, BuildThinningTable2, BuildErosionTable, BuildLabellingTable,
+          BuildFeaturePointTable, BuildProtrusionTable, BuildDiagonalContactTable}) {
+        tables.push_back(Built(builder));
+    }
+    for (int lowest = 0; lowest <= 8; ++lowest) {
+        tables.emplace_back();
+        BuildNeighbourBandTable(tables.back(), lowest);
+    }
+    for (const RuleTable& table : tables) {
+        const CRuleDiagram diagram(table);
+        // Bit b of word k stands for the neighbourhood 64 x k + b; the batch repeats them.
+        CRuleDiagram::Batch words[CRuleDiagram::kWords] = {};
+        for (int k = 0; k < CRuleDiagram::kBatch; ++k) {
+            for (int bit = 0; bit < 64; ++bit) {
+                const int neighbourhood = (64 * k + bit) % 256;
+                for (int word = 0; word < CRuleDiagram::kWords; ++word) {
+                    if (neighbourhood >> word & 1) words[word][k] |= uint64_t{1} << bit;
+                }
+            }
+        }
+        CRuleDiagram::Batch result;
+        diagram.Evaluate(words, result);
+        for (int k = 0; k < CRuleDiagram::kBatch; ++k) {
+            for (int bit = 0; bit < 64; ++bit) {
+                int index = Neighbour::Centre;
+                for (int word = 0; word < CRuleDiagram::kWords; ++word) {
+                    if ((64 * k + bit) % 256 >> word & 1) index |= kBits[word];
+                }
+                EXPECT_EQ(result[k] >> bit & 1, table[index] & 1u) << index;
+            }
+        }
+    }
+}
+
 struct PlaneCase {
     int bytesPerRow;
     int rows;
@@ -93,9 +144,11 @@ TEST_P(RulePassTest, MatchesPerPixelLookup) {
     RuleTable isolatedKept = Built(BuildThinningTable1);
     isolatedKept[Neighbour::Centre] = 1;
     unsigned seed = 1;
+    // A random table has the largest diagram, which changes where words go all at once.
     for (const RuleTable& table :
          {Built(BuildThinningTable1), Built(BuildThinningTable2), Built(BuildErosionTable), band,
-          Built(BuildFeaturePointTable), Built(BuildDiagonalContactTable), isolatedKept}) {
+          Built(BuildFeaturePointTable), Built(BuildDiagonalContactTable), isolatedKept,
+          RandomTable(plane.bytesPerRow)}) {
         const size_t size = static_cast<size_t>(plane.bytesPerRow) * plane.rows;
         const std::vector<BYTE> source = RandomBytes(size, plane.inkShare, seed++);
         const std::vector<BYTE> before = RandomBytes(size, 0.5, seed++);
@@ -112,28 +165,51 @@ INSTANTIATE_TEST_SUITE_P(Planes, RulePassTest,
                                          PlaneCase{37, 23, 0.05}, PlaneCase{40, 30, 1.0},
                                          PlaneCase{48, 30, 0.998}));
 
+// A table that keeps black pixels but for one neighbourhood in twenty.
+RuleTable RarelyDeleting(unsigned seed) {
+    std::mt19937 random(seed);
+    RuleTable table;
+    for (int index = 0; index < 512; ++index) {
+        table[index] = (index & Neighbour::Centre) && random() % 20 != 0 ? 1 : 0;
+    }
+    return table;
+}
+
 TEST(RulePassTest, AlternatingPassesGiveWhatFullPassesGive) {
     // Strokes and blobs, so that the thinning goes on for a while in a few places only.
-    Picture picture = Picture::Random(150, 90, 0.02, 5);
-    picture.FillRect(20, 20, 60, 40).DrawLine(70, 10, 140, 80, 7).DrawCircle(100, 40, 25, 5);
-    const RuleTable first = Built(BuildThinningTable1), second = Built(BuildThinningTable2);
-    for (bool wideMargin : {false, true}) {
-        PackedPicture image = picture.Pack(wideMargin ? 3 : 0);
-        std::vector<BYTE> work(image.bits.size());
-        std::vector<BYTE> naiveImage = image.bits, naiveWork = work;
-        CAlternatingRulePasses passes;
-        for (int pass = 0; pass < 24; ++pass) {
-            const bool even = pass % 2 == 0;
-            const bool changed =
-                even ? passes.Apply(image.bits.data(), work.data(), image.bytesPerRow, 90, first)
-                     : passes.Apply(work.data(), image.bits.data(), image.bytesPerRow, 90, second);
-            const bool naiveChanged =
-                even
-                    ? ApplyRule(naiveImage.data(), naiveWork.data(), image.bytesPerRow, 90, first)
-                    : ApplyRule(naiveWork.data(), naiveImage.data(), image.bytesPerRow, 90, second);
-            EXPECT_EQ(changed, naiveChanged) << pass;
-            EXPECT_EQ(image.bits, naiveImage) << pass;
-            EXPECT_EQ(work, naiveWork) << pass;
+    Picture strokes = Picture::Random(150, 90, 0.02, 5);
+    strokes.FillRect(20, 20, 60, 40).DrawLine(70, 10, 140, 80, 7).DrawCircle(100, 40, 25, 5);
+    struct Run {
+        Picture picture;
+        RuleTable first, second;
+    };
+    const RuleTable erosion = Built(BuildErosionTable);
+    // The two thinning tables in turn, erosions again and again, and on noise two tables that
+    // each turn a few neighbourhoods white, whose changes die out at random places.
+    const Run runs[] = {{strokes, Built(BuildThinningTable1), Built(BuildThinningTable2)},
+                        {strokes, erosion, erosion},
+                        {Picture::Random(150, 90, 0.5, 9), RarelyDeleting(1), RarelyDeleting(2)}};
+    for (const Run& run : runs) {
+        // Rows of whole blocks, 64 and 128 bytes, among them.
+        for (const int extraBytes : {0, 3, 45, 109}) {
+            PackedPicture image = run.picture.Pack(extraBytes);
+            std::vector<BYTE> work(image.bits.size());
+            std::vector<BYTE> naiveImage = image.bits, naiveWork = work;
+            CAlternatingRulePasses passes;
+            for (int pass = 0; pass < 24; ++pass) {
+                const bool even = pass % 2 == 0;
+                const RuleTable& table = even ? run.first : run.second;
+                const int bpr = image.bytesPerRow;
+                const bool changed =
+                    even ? passes.Apply(image.bits.data(), work.data(), bpr, 90, table)
+                         : passes.Apply(work.data(), image.bits.data(), bpr, 90, table);
+                const bool naiveChanged =
+                    even ? ApplyRule(naiveImage.data(), naiveWork.data(), bpr, 90, table)
+                         : ApplyRule(naiveWork.data(), naiveImage.data(), bpr, 90, table);
+                EXPECT_EQ(changed, naiveChanged) << pass;
+                EXPECT_EQ(image.bits, naiveImage) << pass;
+                EXPECT_EQ(work, naiveWork) << pass;
+            }
         }
     }
 }
