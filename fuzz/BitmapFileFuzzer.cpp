@@ -3,9 +3,13 @@
 // bitmap made and saved with the chosen codecs, with hostile sizes and counts written over its
 // fields and some bytes changed. What loads must give every row; what does not must fail with a
 // message, without asking for memory that its bytes do not justify.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "BasicBitmap/bitmap/CreatePara.h"
@@ -159,11 +163,45 @@ void ReadEveryRow(CMemoryStreamBitmap& bitmap, int bits) {
     bitmap.UnlockRaster();
 }
 
+// A file the rasters can stay in, as a host keeps its raster file.
+struct CFuzzFile {
+    std::string path;
+    CFuzzFile() {
+        char name[] = "/tmp/qmtrace-fuzz-zrk-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        path = name;
+    }
+    ~CFuzzFile() { unlink(path.c_str()); }
+};
+
+// The rasters are located in the file and read from it on first use: their codec and row index
+// then, and their rows one by one or once.
+void KeepRastersInFile(CFuzzInput& in, CMemoryStreamBitmap& loaded, const std::vector<BYTE>& file) {
+    static const CFuzzFile kept;
+    if (FILE* out = std::fopen(kept.path.c_str(), "wb")) {
+        if (!file.empty()) std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+    }
+    qmtrace::RASTER_BITMAP_CREATE_PARA para;
+    qmtrace::GetDefaultCreatePara(&para);
+    para.buildExtended = 0;
+    for (qmtrace::RASTER_STORAGE_PARA* storage : {&para.originalStorage, &para.extendedStorage}) {
+        storage->kind = in.Bool() ? qmtrace::RasterStorageKind::File
+                                  : qmtrace::RasterStorageKind::MemoryAndFile;
+        storage->fileName = kept.path.c_str();
+        storage->loadOption = in.Int(0, 1);
+    }
+    UINT flags = 0;
+    loaded.SetCreatePara(&flags, &para, -1);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFuzzInput in(data, size);
     const int wantedBits = in.Bool() ? 24 : 32;
+    const bool inFile = in.Int(0, 2) == 0;
     std::vector<BYTE> file;
     if (in.Int(0, 3) == 0) {
         const auto raw = in.Rest();
@@ -174,6 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qmtrace::ResetError();
     CMemoryStreamBitmap loaded;
     loaded.stream = file;
+    if (inFile) KeepRastersInFile(in, loaded, file);
+    qmtrace::ResetError();
     loaded.GetStorageSettings().buildExtended = false;
     if (!loaded.LoadSaved()) {
         // A file that does not load says why.

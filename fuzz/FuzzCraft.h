@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "FuzzInput.h"
@@ -12,35 +13,20 @@
 namespace qmtrace::fuzz {
 
 inline uint32_t HostileNumber(CFuzzInput& in) {
-    static constexpr uint32_t kNumbers[] = {0,
-                                            1,
-                                            2,
-                                            3,
-                                            7,
-                                            8,
-                                            255,
-                                            256,
-                                            0x7FFF,
-                                            0x8000,
-                                            0xFFFF,
-                                            0x10000,
-                                            100'000'000,
-                                            268'435'456,
-                                            536'870'911,
-                                            536'870'912,
-                                            715'827'882,
-                                            715'827'883,
-                                            1'073'741'824,
-                                            1'431'655'765,
-                                            1'459'617'821,
-                                            0x7FFFFFFE,
-                                            0x7FFFFFFF,
-                                            0x80000000,
-                                            0xFFFFFFFE,
-                                            0xFFFFFFFF};
-    constexpr int kLast = static_cast<int>(std::size(kNumbers)) - 1;
+    static constexpr uint32_t kSmall[] = {0, 1, 2, 3, 7, 8, 255, 256};
+    static constexpr uint32_t kSixteenBitEdges[] = {0x7FFF, 0x8000, 0xFFFF, 0x10000};
+    static constexpr uint32_t kHugeCounts[] = {100'000'000, 268'435'456, 1'073'741'824};
+    // Four and three bytes a pixel wrap past these; three times the last wraps to a real row.
+    static constexpr uint32_t kWrapping[] = {536'870'911, 536'870'912,   715'827'882,
+                                             715'827'883, 1'431'655'765, 1'459'617'821};
+    static constexpr uint32_t kThirtyTwoBitEdges[] = {0x7FFFFFFE, 0x7FFFFFFF, 0x80000000,
+                                                      0xFFFFFFFE, 0xFFFFFFFF};
+    static constexpr std::span<const uint32_t> kGroups[] = {kSmall, kSixteenBitEdges, kHugeCounts,
+                                                            kWrapping, kThirtyTwoBitEdges};
+    const std::span<const uint32_t> group =
+        kGroups[in.Int(0, static_cast<int>(std::size(kGroups)) - 1)];
+    const uint32_t number = group[in.Int(0, static_cast<int>(group.size()) - 1)];
     // Now and then a near neighbour of one of them.
-    const uint32_t number = kNumbers[in.Int(0, kLast)];
     return number + static_cast<uint32_t>(in.Int(0, 3) == 0 ? in.Int(-2, 2) : 0);
 }
 

@@ -220,8 +220,14 @@ bool CCompressRasterMono::CheckNoData() const {
     return ReportError(kTextDataExists);
 }
 
+// A row's bytes and the margin that the row coders may read past its end. A saved form may declare
+// any positive width, up to the largest int.
+int CCompressRasterMono::WorkRowSize() const {
+    return static_cast<int>((int64_t{m_width} + 8) / 8 + 8);
+}
+
 bool CCompressRasterMono::AllocWorkRows() {
-    const int rowSize = (m_width + 8) / 8 + 8;
+    const int rowSize = WorkRowSize();
     if (m_workRow.IsEmpty()) {
         if (!m_workRow.Alloc(rowSize, Fill::Zero)) return false;
         m_workRowSize = rowSize;

@@ -208,6 +208,7 @@ public:
     void FreeRowData(int y);
     bool CheckNoData() const;
     bool AllocWorkRows();
+    int WorkRowSize() const;
     BYTE* GetEditRowBuffer(int* size);
 
     // Total-data buffers.

@@ -137,7 +137,7 @@ bool CCompressRasterMono::GetRowPointer(int y, int* size) {
     }
     CNewMemoryBlock<BYTE>& entry = m_rowPointers[static_cast<size_t>(y)];
     if (!entry.IsEmpty()) return true;
-    const int rowSize = (m_width + 8) / 8 + 8;
+    const int rowSize = WorkRowSize();
     if (!entry.Alloc(rowSize, Fill::Zero)) return false;
     if (size) *size = rowSize;
     if (!ExpandRow(entry.GetData(), y, false, true)) {

@@ -25,8 +25,9 @@ BYTE* ScratchFor(BYTE* scratch, int64_t scratchSize, int64_t size, std::vector<B
     return local.data();
 }
 
+// A saved form may declare any positive width, up to the largest int.
 int RowBytesOf(int width) {
-    return (width + 7) / 8;
+    return static_cast<int>((int64_t{width} + 7) / 8);
 }
 
 }  // namespace

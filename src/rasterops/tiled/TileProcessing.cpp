@@ -25,7 +25,7 @@ class CBandSource {
 public:
     bool Load(CCompressRasterMono& raster, int top, int bottom) {
         m_top = top;
-        m_rowBytes = (raster.GetWidth() + 7) / 8;
+        m_rowBytes = static_cast<int>((int64_t{raster.GetWidth()} + 7) / 8);
         const int rows = bottom - top + 1;
         if (!Guarded([&] {
                 m_bits.assign(static_cast<size_t>(m_rowBytes) * static_cast<size_t>(rows) + 8, 0);
