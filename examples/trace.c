@@ -57,9 +57,20 @@ int main(int argc, char** argv) {
     Image image;
     if (!ReadImage(argv[1], &image, 1, 1 << 20)) return 1;
 
+    /* The vectoriser's snap of trace points needs a work file: one beside the SVG, removed at
+     * the end. */
+    char* work = malloc(strlen(argv[4]) + 6);
+    if (!work) {
+        Fail("out of memory");
+        FreeImage(&image);
+        return 1;
+    }
+    sprintf(work, "%s.snap", argv[4]);
+
     RASTER_AUTO_TRACE_CALC_PARA para;
     qm_GetAutoTraceDefaultPara(&para);
     para.at_TraceKind = kind;
+    para.at_TracePara.at_VectSnapPara2.vs_lpszWorkFileName = work;
     BITMAP bitmap = {0, image.width, image.height, image.bytesPerLine, 1, 1, image.bits};
     RASTER_AUTO_TRACE_RESULT* result = NULL;
     int ok = qm_AutoBitmapTrace(&result, &bitmap, 0, x, y, 0, 0, 0, 0, 0, 0, &para);
@@ -74,6 +85,8 @@ int main(int argc, char** argv) {
         }
         qm_FreeAutoTraceResult(&result);
     }
+    remove(work);
+    free(work);
     FreeImage(&image);
     return ok ? 0 : 1;
 }

@@ -1,17 +1,24 @@
 // Loading a bitmap's saved file: the plain form and the container of compressed rasters, coded by
 // any of the palette and full-colour codecs. The file is the fuzzer's bytes as they are, or a
-// bitmap made and saved with the chosen codecs and then changed in some bytes. What loads must
-// give every row; what does not must fail with a message.
+// bitmap made and saved with the chosen codecs, with hostile sizes and counts written over its
+// fields and some bytes changed. What loads must give every row; what does not must fail with a
+// message, without asking for memory that its bytes do not justify.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "BasicBitmap/bitmap/CreatePara.h"
 #include "BasicBitmap/colorraster/ColorRasterFixtures.h"
+#include "FuzzCraft.h"
 #include "FuzzInput.h"
 #include "foundation/ErrorRecord.h"
 
 using qmtrace::CMemoryStreamBitmap;
 using qmtrace::fuzz::CFuzzInput;
+using qmtrace::fuzz::CraftFields;
+using qmtrace::fuzz::FieldAt;
+using qmtrace::fuzz::PutField;
 
 namespace {
 
@@ -25,6 +32,84 @@ std::unique_ptr<CMemoryStreamBitmap> MakeBitmap(CFuzzInput& in) {
         }
         case 1: return qmtrace::MakeFullColorBitmap(width, height, 24, seed);
         default: return qmtrace::MakeFullColorBitmap(width, height, 32, seed);
+    }
+}
+
+constexpr size_t kTypeBytes = 2;
+constexpr size_t kAttributeBlockBytes = 1 + 2 + 103;
+
+// The sizes and counts of a plain image's header.
+std::vector<FieldAt> PlainFields() {
+    constexpr size_t body = kTypeBytes;
+    return {{body + 4, 4},  {body + 8, 4},  {body + 12, 4},
+            {body + 16, 2}, {body + 18, 2}, {body + 32, 4}};
+}
+
+// The sizes, depths and counts of each raster's attribute image, its section's two sizes and the
+// fields of its row index, which ends the section's codec part.
+std::vector<FieldAt> ContainerFields(const std::vector<BYTE>& bytes, int rasters) {
+    std::vector<FieldAt> fields;
+    const size_t kinds = kTypeBytes + 2;
+    for (int i = 0; i < rasters; ++i) {
+        const size_t image = kinds + rasters + i * kAttributeBlockBytes + 3;
+        for (const FieldAt field : {FieldAt{0, 4},
+                                    {4, 4},
+                                    {16, 2},
+                                    {21, 4},
+                                    {25, 4},
+                                    {29, 2},
+                                    {35, 4},
+                                    {48, 2},
+                                    {50, 2}}) {
+            fields.push_back({image + field.offset, field.width});
+        }
+    }
+    size_t section = kinds + rasters + rasters * kAttributeBlockBytes;
+    for (int i = 0; i < rasters && section + 8 <= bytes.size(); ++i) {
+        const auto sizeAt = [&](size_t at) {
+            return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 |
+                   uint32_t{bytes[at + 2]} << 16 | uint32_t{bytes[at + 3]} << 24;
+        };
+        const uint64_t codecAndIndex = sizeAt(section);
+        const uint64_t rows = sizeAt(section + 4);
+        fields.push_back({section, 4});
+        fields.push_back({section + 4, 4});
+        // The row index is the last {2, 0, 0, 0, 0} of the part: its version and code word.
+        const uint64_t end = std::min<uint64_t>(section + 8 + codecAndIndex, bytes.size());
+        for (uint64_t at = end >= 10 ? end - 10 : 0; at > section + 8; --at) {
+            if (bytes[at] == 2 && !bytes[at + 1] && !bytes[at + 2] && !bytes[at + 3] &&
+                !bytes[at + 4]) {
+                fields.push_back({at + 5, 1});
+                fields.push_back({at + 6, 4});
+                break;
+            }
+        }
+        section += 8 + codecAndIndex + rows;
+    }
+    return fields;
+}
+
+// The codec types by their colour type, as a file may name them.
+constexpr uint16_t kCodecTypes[] = {101, 102, 103, 201, 202, 203, 204,
+                                    205, 301, 302, 303, 310, 311, 312};
+
+// Huge, tiny and wrapping sizes and counts written over the saved form's fields, now and then
+// with another codec type, so that every codec meets attributes it was not coded with.
+void CraftSizes(CFuzzInput& in, std::vector<BYTE>& bytes) {
+    if (bytes.size() < kTypeBytes + 2) return;
+    const int type = bytes[0] | bytes[1] << 8;
+    const int rasters = bytes[2] | bytes[3] << 8;
+    if (type == 1) {
+        CraftFields(in, bytes, PlainFields(), 3);
+    } else if (type == 2 && rasters >= 1 && rasters <= 2) {
+        CraftFields(in, bytes, ContainerFields(bytes, rasters), 4);
+        if (in.Bool()) {
+            const size_t image = kTypeBytes + 2 + rasters + 3;
+            const uint16_t codec =
+                kCodecTypes[in.Int(0, static_cast<int>(std::size(kCodecTypes)) - 1)];
+            PutField(bytes, image + 18, 2, codec);
+            PutField(bytes, image + 20, 1, codec < 200 ? 2 : 3);
+        }
     }
 }
 
@@ -56,6 +141,7 @@ std::vector<BYTE> SavedFile(CFuzzInput& in) {
     bitmap->position = 0;
     if (!bitmap->Save(nullptr)) return {};
     std::vector<BYTE> bytes = bitmap->stream;
+    if (in.Int(0, 2) == 0) CraftSizes(in, bytes);
     const int changes = in.Int(0, 12);
     for (int i = 0; i < changes && !bytes.empty(); ++i) {
         bytes[in.Int(0, static_cast<int>(bytes.size()) - 1)] = static_cast<BYTE>(in.Int(0, 255));
@@ -89,7 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMemoryStreamBitmap loaded;
     loaded.stream = file;
     loaded.GetStorageSettings().buildExtended = false;
-    if (loaded.LoadSaved() && loaded.GetWidth() <= 1 << 16 && loaded.GetHeight() <= 1 << 16) {
+    if (!loaded.LoadSaved()) {
+        // A file that does not load says why.
+        if (!qmtrace::IsErrorPending()) __builtin_trap();
+    } else if (loaded.GetWidth() <= 1 << 16 && loaded.GetHeight() <= 1 << 16) {
         ReadEveryRow(loaded, wantedBits);
     }
     qmtrace::ResetError();

@@ -1,6 +1,6 @@
 // The interactive front end with scripted dialogs that start one conversion: its input
 // raster file and its .VPR parameter file come from the fuzzer, either as they are or as a valid
-// file with some bytes changed.
+// file with hostile numbers in its words and some bytes changed.
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,12 +9,15 @@
 
 #include <qmtrace/MainRoutine.h>
 
+#include "FuzzCraft.h"
 #include "FuzzImage.h"
 #include "FuzzInput.h"
 #include "interface/frontend/MainPara.h"
 #include "interface/frontend/ScriptedDialogs.h"
 
 using qmtrace::fuzz::CFuzzInput;
+using qmtrace::fuzz::CraftFields;
+using qmtrace::fuzz::FieldAt;
 
 namespace {
 
@@ -87,8 +90,17 @@ std::vector<uint8_t> ParaFile(CFuzzInput& in) {
     }
     qmtrace::VECT_MAIN_PARA para;
     qmtrace::GetMainParaDefault(&para);
-    qmtrace::SaveParaFileV2(&para, path.c_str());
+    const bool current = in.Bool();
+    (current ? qmtrace::SaveParaFile : qmtrace::SaveParaFileV2)(&para, path.c_str());
     std::vector<uint8_t> bytes = ReadFile(path);
+    if (in.Int(0, 2) == 0) {
+        // Hostile numbers in the words: the file may say anything the dialogs would not.
+        std::vector<FieldAt> words;
+        for (size_t word = 0; 2 + 4 * word + 4 <= bytes.size(); ++word) {
+            words.push_back({2 + 4 * word, 4});
+        }
+        CraftFields(in, bytes, words, 6);
+    }
     ChangeSomeBytes(in, bytes);
     return bytes;
 }
@@ -106,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool withPara = in.Int(0, 7) != 0;
 
     std::vector<uint8_t> input = InputFile(in);
+    if (in.Int(0, 5) == 0) CraftFields(in, input, {{0, 4}, {4, 4}, {8, 4}}, 2);
     if (in.Int(0, 3) == 0) ChangeSomeBytes(in, input);
     WriteFile(Folder().File("input.raw"), input);
     if (withPara) {

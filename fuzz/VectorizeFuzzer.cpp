@@ -7,6 +7,7 @@
 
 #include "FuzzImage.h"
 #include "FuzzInput.h"
+#include "FuzzResult.h"
 
 using qmtrace::fuzz::CFuzzInput;
 
@@ -127,17 +128,6 @@ void SetFields(CFuzzInput& in, Vect_P& p) {
     p.nRetainMemory = in.Int(0, 1);
 }
 
-void ReadResult() {
-    int count = 0, *xs = nullptr, *ys = nullptr;
-    VECT_DATA* element = nullptr;
-    if (qm_StartGetVectorData() != 0) return;
-    long sum = 0;
-    while (qm_GetVectorData(&count, &element, &xs, &ys) == 0) {
-        for (int i = 0; i < count; ++i) sum += xs[i] + ys[i];  // every point must be readable
-    }
-    if (sum == 42) std::fputc(' ', stderr);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -158,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.nLines = image.height;
     p.fpWork1 = std::tmpfile();
     p.fpWork2 = std::tmpfile();
-    if (qm_Vector(&p) == 0) ReadResult();
+    if (qm_Vector(&p) == 0) qmtrace::fuzz::ReadVectorResult();
     qm_VectFree();
     qm_VectorizeMemoryLastFree();
     if (p.fpWork1) std::fclose(p.fpWork1);

@@ -183,14 +183,19 @@ typedef struct VECT_MEMORY_SIZE {
 
 /* ---- Result elements ----------------------------------------------------------------------- */
 
-/* An arc or full circle (VECT_DATA words 4-27). */
+/* An arc or full circle (VECT_DATA words 4-27). Angles are degrees of atan2(y - cy, x - cx), -180
+ * to 180. An arc runs from its start angle by rising angle, clockwise on the screen since y points
+ * down, to its end angle; when the end angle is below the start angle the arc passes 180 degrees
+ * and spans end - start + 360. A full circle has 0 and 360. (The front end's result file adds the
+ * 360 itself: there the end is never below the start.) */
 typedef struct VECT_ARC {
     int32_t nKind;      /* 4: 0 full circle, 1 arc */
     double dCenterX;    /* 5: pixels */
     double dCenterY;    /* 7 */
     double dRadius;     /* 9 */
-    double dStartAngle; /* 11: degrees */
-    double dEndAngle;   /* 13: degrees, above the start angle */
+    double dStartAngle; /* 11: degrees, -180 to 180; 0 for a full circle */
+    double dEndAngle;   /* 13: degrees, -180 to 180, below the start angle when the arc passes
+                           180; 360 for a full circle */
     int32_t nDirection; /* 15: 1 when the points ran from the end angle to the start angle */
     double dAX, dAY;    /* 16: on the circle at the angle of the first point */
     double dMX, dMY;    /* 20: on the circle at the middle angle */
@@ -475,7 +480,8 @@ typedef struct VECT_TRANSFER_INFORMATION {
 
 /* Converts the image of `para`: 0, or an error code (qm_GetVectorErrorText). The block, its image
  * and its work files must stay as they are until qm_VectFree; the image is overwritten, also when
- * the conversion fails. */
+ * the conversion fails. A resolution of 0 or below (10) and a double of the block that is not a
+ * finite number (21) are refused before anything is touched. */
 QM_API int qm_Vector(Vect_P* para);
 
 /* The memory figures of the last conversion. */
@@ -486,7 +492,8 @@ QM_API int qm_StartGetVectorData(void);
 
 /* The next element of the result: 0 while there are elements, -2 after the last, or an error
  * code. A polyline piece has `count` points in xs and ys, which stay valid until the next call
- * (copy them at once); an arc, circle or dot has count 0 and null arrays. */
+ * (copy them at once); an arc, circle or dot has count 0 and null arrays. A null argument gives
+ * 21 and leaves the element for the next call. */
 QM_API int qm_GetVectorData(int* count, VECT_DATA** element, int** xs, int** ys);
 
 /* Releases the result and the conversion's memory (what nRetainMemory keeps stays), closes the
@@ -541,7 +548,8 @@ QM_API void qm_InitVectorizeSnapPara(VECT_SNAP_PARA* para);
 /* Vectorises the window of a RASTER_SNAP_RESULT (`context`) and moves (*x, *y) to the candidate
  * nearest to the window's point among the kinds in `flags`: 1 gentle vertices, 2 corners,
  * 4 crossings (three or more line ends), 8 free line ends, 16 isolated skeleton points, 32 dots.
- * 0, or an error code (18: nothing near enough). Everything is released before it returns. */
+ * 0, or an error code (18: nothing near enough). On every code but 0 that has (x, y) to write to,
+ * they are set to 0. Everything is released before it returns. */
 QM_API int qm_VectorizeSnap(int* x, int* y, void* context, int flags, VECT_SNAP_PARA* para);
 
 /* Fills a notch-deletion request with its defaults and initialisation mark. */

@@ -5,7 +5,9 @@
  * Coordinates are pixels of the host's image: x counts columns to the right, y rows downwards,
  * and a point names the centre of its pixel. Sizes and distances are pixels, angles degrees.
  * Every operation that returns an int gives 1 for success and 0 for failure; the failure's text
- * is then qm_GetErrorString(). Each operation clears the error state when it starts.
+ * is then qm_GetErrorString(). Each operation clears the error record when it starts, but not its
+ * text: after a success qm_GetErrorString() still gives the last failure's text, so a host reads
+ * it only after a call that answered 0.
  *
  * Compiled for 32-bit x86 every record falls on the 32-bit word positions given with its fields
  * (a double takes two words). Elsewhere the fields keep their order with natural alignment. */
@@ -383,7 +385,8 @@ QM_API void qm_GetAutoTraceDefaultPara(RASTER_AUTO_TRACE_CALC_PARA* para);
 
 /* Traces from (x, y). The start-side point (useStartSide, startX, startY) makes the line begin at
  * its end nearer to it; else the direction point makes it run towards that point. A null `para`
- * stands for the defaults. The host's pixels change only when lines are erased. */
+ * stands for the defaults. The host's pixels change only when lines are erased, and a failed
+ * erase leaves them as they were. */
 QM_API int qm_AutoBitmapTrace(RASTER_AUTO_TRACE_RESULT** result, BITMAP* bitmap, int invert, int x,
                               int y, int useStartSide, int startX, int startY, int useDirection,
                               int directionX, int directionY, RASTER_AUTO_TRACE_CALC_PARA* para);
@@ -392,7 +395,9 @@ QM_API int qm_AutoBitmapTrace(RASTER_AUTO_TRACE_RESULT** result, BITMAP* bitmap,
 QM_API int qm_GetAutoTraceInnerResult(RASTER_AUTO_TRACE_INNER_RESULT** inner,
                                       RASTER_AUTO_TRACE_RESULT* result);
 
-/* Frees a result of qm_AutoBitmapTrace or qm_TraceBitmapEdge and nulls the pointer. */
+/* Frees a result of qm_AutoBitmapTrace or qm_TraceBitmapEdge and nulls the pointer. A pointer the
+ * library does not hold (already freed through another copy, or never handed out) is refused
+ * with a message, and nothing changes. */
 QM_API void qm_FreeAutoTraceResult(RASTER_AUTO_TRACE_RESULT** result);
 
 /* Paints the pixels of a paint-data file into a 1-bit bitmap, with the file's origin at (x, y):

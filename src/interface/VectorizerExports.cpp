@@ -72,8 +72,9 @@ VECT_TRANSFER_INFORMATION* qm_GetVectorTransferInformationPointer(int version) {
     return GetVectorTransferInformationPointer(version);
 }
 
+// It also resets the vectoriser's callbacks, which a running conversion is using.
 void qm_InitThinningPara(VECT_THINNING_PARA* para) {
-    InitThinningPara(para);
+    WhenIdleVoid([&] { InitThinningPara(para); });
 }
 
 int qm_Thinning(BYTE* work, BYTE* image, int bytesPerLine, int lines, VECT_THINNING_PARA* para) {

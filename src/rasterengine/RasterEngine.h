@@ -11,11 +11,13 @@
 //   TracedLines.cpp       storing a given outline, emptying the traced-line lists
 //   HostImage.cpp         the check of the host's bitmap, the colour bitmap behind a raster
 //   PointStopTypes.cpp    the stop types of the point stop
-//   PendingStages.cpp     weak stand-ins of the later trace kinds until they are built
 //   segment/              the line-segment trace, work window, start search, line following
 //                         and the near-centre search
 //   probes/               the snap window and the edge trace
-// and the folders of the later trace kinds (follow/, figure/, pointstop/, erase/).
+//   follow/               the kinds 1 to 3: tracing loop, follow trace, gap bridging, stop checks
+//   figure/               the closed-figure search and the outer contour
+//   pointstop/            the point stop
+//   erase/                the erase stage
 #pragma once
 
 #include <cstdint>

@@ -74,6 +74,7 @@ struct Intruder {
         qm_VectorizeMemoryLastFree();
         qm_VectArgSize(10, 10);
         qm_Vectparaset_circle_mode(0);
+        qm_InitThinningPara(nullptr);  // would take the running conversion's callbacks away
         RASTER_AUTO_TRACE_RESULT* result = nullptr;
         Expect(EngineRefused(
                    qm_AutoBitmapTrace(&result, &bitmap, 0, 80, 61, 0, 0, 0, 0, 0, 0, nullptr)),
@@ -157,6 +158,7 @@ TEST_F(OneCallAtATime, CallsFromTheVectorisersCallbacksAreRefused) {
     ASSERT_FALSE(reference.empty());
     EXPECT_EQ(Convert(IntrudeOnProgress, nullptr), reference);
     EXPECT_EQ(m_intruder.wrong, std::vector<std::string>{});
+    EXPECT_GT(m_intruder.visits, 1) << "the run's callbacks were taken away";
     m_intruder.visits = 0;
     EXPECT_EQ(Convert(nullptr, IntrudeOnCancel), reference);
     EXPECT_EQ(m_intruder.wrong, std::vector<std::string>{});

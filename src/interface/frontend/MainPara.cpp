@@ -1,6 +1,7 @@
 // Defaults of the front end's parameter block and its .VPR files of both versions.
 #include "interface/frontend/MainPara.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -119,6 +120,35 @@ void GetMainParaDefault(VECT_MAIN_PARA* para) {
     m.nNotchAutoAngle = 1;
 }
 
+void ClampToDialogRanges(VECT_MAIN_PARA* para) {
+    VECT_MAIN_PARA& m = *para;
+    // A value that is no number is left to the conversion, which gives it its default.
+    const auto clampReal = [](double& value, ParaRange range) {
+        if (value < range.least) value = range.least;
+        if (value > range.most) value = range.most;
+    };
+    const auto clampWhole = [](int32_t& value, ParaRange range) {
+        value =
+            std::clamp(value, static_cast<int32_t>(range.least), static_cast<int32_t>(range.most));
+    };
+    clampReal(m.dCriticalWidth, kCriticalWidthRange);
+    clampWhole(m.nSharpenLevel, kLevelRange);
+    clampWhole(m.nDistortionLevel, kLevelRange);
+    clampReal(m.dLineDeviation, kLineDeviationRange);
+    clampReal(m.dMeander, kMeanderRange);
+    clampWhole(m.nCircleLevel, kLevelRange);
+    clampWhole(m.nIsolatedDots, kIsolatedDotsRange);
+    clampWhole(m.nHoleFilling, kHoleFillingRange);
+    clampWhole(m.nBlurCorrection, kBlurCorrectionRange);
+    clampReal(m.dNoiseRemoval, kNoiseRemovalRange);
+    clampReal(m.dSpikeRemoval, kSpikeRemovalRange);
+    clampReal(m.dDistortionRate, kDistortionRateRange);
+    clampReal(m.dAccuracy, kAccuracyRange);
+    clampReal(m.dLimitWidth, kLimitWidthRange);
+    clampWhole(m.nMaxCrossings, kMaxCrossingsRange);
+    clampWhole(m.nMaxLineLength, kMaxLineLengthRange);
+}
+
 int ConvertOldParaLayout(VECT_MAIN_PARA* para, FILE* file) {
     OldLayout old;
     if (std::fread(old.data(), 1, old.size(), file) != old.size()) return 0;
@@ -137,8 +167,10 @@ int LoadParaFile(VECT_MAIN_PARA* para, const char* path) {
         if (version == kParaFileVersion) {
             // A short file leaves what it held in the first bytes; that is how it always read.
             loaded = std::fread(para, 1, kMainParaBytes, file) == kMainParaBytes;
+            ClampToDialogRanges(para);
         } else if (version == kOldParaFileVersion) {
             loaded = ConvertOldParaLayout(para, file);
+            if (loaded) ClampToDialogRanges(para);
             if (!loaded)
                 ShowMessage("パラメータファイルから、パラメータを、読むことができませんでした。");
         } else {

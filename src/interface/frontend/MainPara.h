@@ -100,6 +100,26 @@ static_assert(offsetof(VECT_MAIN_PARA, nMarginFillWidth) == 392);
 static_assert(offsetof(VECT_MAIN_PARA, dNotchMinAspect) == 480);
 static_assert(offsetof(VECT_MAIN_PARA, nNotchAutoAngle) == 536);
 
+// What the parameter dialogs let a user enter: a numeric field's range, or the choices of a level.
+struct ParaRange {
+    double least;
+    double most;
+};
+inline constexpr ParaRange kCriticalWidthRange{0.1, 30.0};
+inline constexpr ParaRange kLineDeviationRange{0.01, 5.0};
+inline constexpr ParaRange kMeanderRange{0.01, 5.0};
+inline constexpr ParaRange kLevelRange{0, 4};  // sharpening, distortion and circle levels - 1
+inline constexpr ParaRange kIsolatedDotsRange{0, 1000};
+inline constexpr ParaRange kHoleFillingRange{0, 1000};
+inline constexpr ParaRange kBlurCorrectionRange{0, 5};
+inline constexpr ParaRange kNoiseRemovalRange{0.01, 30.0};
+inline constexpr ParaRange kSpikeRemovalRange{0.01, 30.0};
+inline constexpr ParaRange kDistortionRateRange{0.001, 1.0};
+inline constexpr ParaRange kAccuracyRange{0.01, 5.0};
+inline constexpr ParaRange kLimitWidthRange{5.0, 30.0};
+inline constexpr ParaRange kMaxCrossingsRange{1, 100};
+inline constexpr ParaRange kMaxLineLengthRange{1, 100};
+
 inline constexpr uint16_t kParaFileVersion = 21;
 inline constexpr uint16_t kOldParaFileVersion = 2;
 
@@ -107,7 +127,12 @@ void GetMainParaDefault(VECT_MAIN_PARA* para);
 
 // 1 when a file of version 21 or 2 was read whole. A file that does not open, or a short one of
 // version 21, gives 0 without a message; a short one of version 2 and other versions say so.
+// What was read is held to the dialogs' ranges.
 int LoadParaFile(VECT_MAIN_PARA* para, const char* path);
+
+// Brings every word that a dialog bounds into the dialog's range; words within it stay as they
+// are. A stored file may hold anything, and some of these words count the passes of a conversion.
+void ClampToDialogRanges(VECT_MAIN_PARA* para);
 
 // 1 when the file opened and was written and closed whole; no message.
 int SaveParaFile(const VECT_MAIN_PARA* para, const char* path);

@@ -334,9 +334,11 @@ bool CRasterEngine::EndTraceStep(const CPointList& path, CTraceContext& context)
     const int kind = m_Para.at_TraceKind;
     if (kind == RE_TRACE_KIND_SEGMENT || kind == RE_TRACE_KIND_LINE) {
         if (!RecognizeCurrentElement(path, context)) return false;
+        // A path too short to be a line has no continuation and no end to erase.
         if (direction.elementKind == kElementNone) {
             direction.foundFlag = 0;
-            return PrepareEndErase(direction.endErase, path, path.GetSize(), context);
+            InitEndEraseInfo(direction.endErase);
+            return true;
         }
     }
     return StepThroughIntersection(path, context) &&

@@ -82,6 +82,19 @@ bool RemoveLastTracePoints(CTracePointList& line, int count);
 // Copies the points and the fields of a traced line; the segment records stay with their owner.
 bool CopyTracePointList(CTracePointList& to, const CTracePointList& from);
 
+// Indices into an array of segment records, -1 where there is none.
+struct TraceLineLookup {
+    int containing = -1;  // the last record whose point range holds the index
+    int lowest = -1;      // the record that starts first
+    int highest = -1;     // the record that starts last
+};
+// Looks `index` (-1: none) up among the point ranges of `lines`.
+TraceLineLookup FindTraceLineByIndex(const CTraceLineList& lines, int index);
+
+// Copies the end state of the direction that evaluated end `end` (0 the first, 1 the last) of a
+// segment into that end's record: whether the end lies at a junction.
+void CopyEndStateFlags(RASTER_TRACE_LINE& line, const CTraceDirection& direction, int end);
+
 // The join across a junction when the direction's last element is an arc: the points of the
 // element's circle between `from` and `to`.
 bool AddArcJoin(CPointList& joint, const CTraceDirection& direction, CPoint from, CPoint to);

@@ -39,6 +39,26 @@ bool RemoveLastTracePoints(CTracePointList& line, int count) {
     return RemoveTracePoints(line, line.GetSize() - count, count);
 }
 
+TraceLineLookup FindTraceLineByIndex(const CTraceLineList& lines, int index) {
+    TraceLineLookup found;
+    for (int i = 0; i < lines.GetSize(); ++i) {
+        const RASTER_TRACE_LINE& line = lines[i];
+        if (index != -1 && line.firstIndex <= index && index <= line.lastIndex) {
+            found.containing = i;
+        }
+        if (found.lowest < 0 || line.firstIndex < lines[found.lowest].firstIndex) found.lowest = i;
+        if (found.highest < 0 || line.firstIndex > lines[found.highest].firstIndex) {
+            found.highest = i;
+        }
+    }
+    return found;
+}
+
+void CopyEndStateFlags(RASTER_TRACE_LINE& line, const CTraceDirection& direction, int end) {
+    RASTER_TRACE_LINE_END& record = end == 0 ? line.endA : line.endB;
+    record.crossing = IsBetweenIntersections(direction) ? 1 : 0;
+}
+
 bool CopyTracePointList(CTracePointList& to, const CTracePointList& from) {
     if (!Guarded([&] {
             static_cast<CPointArray&>(to) = static_cast<const CPointArray&>(from);

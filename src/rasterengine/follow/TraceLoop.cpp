@@ -74,12 +74,12 @@ void SetDirectionPixels(RASTER_TRACE_LINE& line, const CPointList& points, int f
     line.secondLast = points[last - 1];
 }
 
-// The end record of a segment end from the state of its trace direction.
+// The end record of a segment end with the junction state of its trace direction; the end
+// state flags follow with CopyEndStateFlags.
 void SetLineEnd(RASTER_TRACE_LINE_END& end, CPoint point, const CTraceDirection& direction) {
     InitTraceLineEnd(end);
     end.point = point;
     end.junction = direction.branches.junction;
-    end.crossing = IsBetweenIntersections(direction) ? 1 : 0;
     end.junction.notice = direction.branches.junction.notice;
 }
 
@@ -593,6 +593,7 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         SetLineEnd(line.endA, result[first], arrival);
         line.endA.crossing = 1;
         SetLineEnd(line.endB, result[last], direction);
+        CopyEndStateFlags(line, direction, 1);
         const bool returned = kind == RE_TRACE_KIND_LINE && IsReturnOnTracedLine(segment, context);
         if (!child.RecordSegmentErase(line, result, nearEnd, direction.endErase, direction))
             return false;
@@ -739,6 +740,8 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         SetDirectionPixels(line, *result, 0, line.lastIndex);
         SetLineEnd(line.endA, result->First(), context.directions[0]);
         SetLineEnd(line.endB, result->Last(), context.directions[1]);
+        CopyEndStateFlags(line, context.directions[0], 0);
+        CopyEndStateFlags(line, context.directions[1], 1);
         if (figure) line.endA.junction.notice.tn_Id = 0;
         if (!child.RecordSegmentErase(line, *result, context.directions[0].endErase,
                                       context.directions[1].endErase, context.directions[1]))

@@ -292,12 +292,4 @@ bool CRasterEngine::ExtractBranchLists(CPointListList& out, CTraceBranchSet* inf
     return true;
 }
 
-// Without the closed-figure search there is no second start; the figure trace defines its own.
-__attribute__((weak)) bool CRasterEngine::FindIntersectionNear(int* /*outX*/, int* /*outY*/,
-                                                               int* /*outRefX*/, int* /*outRefY*/,
-                                                               int /*reserved1*/, int /*reserved2*/,
-                                                               int /*x*/, int /*y*/) {
-    return false;
-}
-
 }  // namespace qmtrace

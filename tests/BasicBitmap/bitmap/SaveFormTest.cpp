@@ -25,7 +25,7 @@ public:
         const int64_t available = static_cast<int64_t>(stream.size()) - position;
         if (count > available && !partialReads) return 0;
         count = std::clamp<int64_t>(count, 0, std::max<int64_t>(available, 0));
-        std::memcpy(data, stream.data() + position, static_cast<size_t>(count));
+        if (count > 0) std::memcpy(data, stream.data() + position, static_cast<size_t>(count));
         position += count;
         return count;
     }

@@ -1,4 +1,5 @@
 // The .VPR files of both versions, checked against bytes written by hand.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,7 +70,9 @@ TEST(MainParaTest, VersionTwentyOneRoundTripsBytewise) {
     VECT_MAIN_PARA read;
     GetMainParaDefault(&read);
     ASSERT_EQ(LoadParaFile(&read, path.c_str()), 1);
-    EXPECT_EQ(Words(read), Words(written));
+    VECT_MAIN_PARA expected = written;
+    ClampToDialogRanges(&expected);
+    EXPECT_EQ(Words(read), Words(expected));
 }
 
 TEST(MainParaTest, VersionTwoKeepsTheMappedWordsAndDefaultsTheRest) {
@@ -96,13 +99,68 @@ TEST(MainParaTest, VersionTwoKeepsTheMappedWordsAndDefaultsTheRest) {
     ASSERT_EQ(LoadParaFile(&read, path.c_str()), 1);
     VECT_MAIN_PARA defaults;
     GetMainParaDefault(&defaults);
+    VECT_MAIN_PARA clamped = written;
+    ClampToDialogRanges(&clamped);
     auto mapped = [](int word) {
         return word <= 15 || (word >= 22 && word <= 26) || (word >= 28 && word <= 39) ||
                (word >= 68 && word <= 82) || (word >= 84 && word <= 97);
     };
     for (int word = 0; word < 136; ++word)
-        EXPECT_EQ(Word(read, word), mapped(word) ? Word(written, word) : Word(defaults, word))
+        EXPECT_EQ(Word(read, word), mapped(word) ? Word(clamped, word) : Word(defaults, word))
             << "word " << word;
+}
+
+// A stored file cannot ask for more than the dialogs offer: a blur correction of INT_MAX would
+// close gaps without end. Files within the ranges, at their very edges too, read unchanged.
+TEST(MainParaTest, ReadingHoldsTheDialogWordsToTheDialogRanges) {
+    TempFolder folder;
+    const std::string path = folder.File("p.VPR");
+    using Save = int (*)(const VECT_MAIN_PARA*, const char*);
+    for (const Save save : {Save{SaveParaFile}, Save{SaveParaFileV2}}) {
+        VECT_MAIN_PARA hostile;
+        GetMainParaDefault(&hostile);
+        hostile.nBlurCorrection = INT32_MAX;
+        hostile.nIsolatedDots = -7;
+        hostile.nHoleFilling = 1001;
+        hostile.nSharpenLevel = INT32_MAX;
+        hostile.nCircleLevel = -1;
+        hostile.nMaxCrossings = 0;
+        hostile.nMaxLineLength = INT32_MIN;
+        hostile.dCriticalWidth = -1.0;
+        hostile.dLimitWidth = 1e300;
+        hostile.dDistortionRate = 0.0;
+        ASSERT_EQ(save(&hostile, path.c_str()), 1);
+        VECT_MAIN_PARA read;
+        ASSERT_EQ(LoadParaFile(&read, path.c_str()), 1);
+        VECT_MAIN_PARA expected = hostile;
+        expected.nBlurCorrection = 5;
+        expected.nIsolatedDots = 0;
+        expected.nHoleFilling = 1000;
+        expected.nSharpenLevel = 4;
+        expected.nCircleLevel = 0;
+        expected.nMaxCrossings = 1;
+        expected.nMaxLineLength = 1;
+        expected.dCriticalWidth = 0.1;
+        expected.dLimitWidth = 30.0;
+        expected.dDistortionRate = 0.001;
+        EXPECT_EQ(Words(read), Words(expected));
+
+        for (const bool least : {true, false}) {
+            VECT_MAIN_PARA edge;
+            GetMainParaDefault(&edge);
+            const auto pick = [least](ParaRange range) { return least ? range.least : range.most; };
+            edge.nBlurCorrection = static_cast<int32_t>(pick(kBlurCorrectionRange));
+            edge.nIsolatedDots = static_cast<int32_t>(pick(kIsolatedDotsRange));
+            edge.nDistortionLevel = static_cast<int32_t>(pick(kLevelRange));
+            edge.nMaxLineLength = static_cast<int32_t>(pick(kMaxLineLengthRange));
+            edge.dMeander = pick(kMeanderRange);
+            edge.dAccuracy = pick(kAccuracyRange);
+            edge.dLimitWidth = pick(kLimitWidthRange);
+            ASSERT_EQ(save(&edge, path.c_str()), 1);
+            ASSERT_EQ(LoadParaFile(&read, path.c_str()), 1);
+            EXPECT_EQ(Words(read), Words(edge));
+        }
+    }
 }
 
 TEST(MainParaTest, UnreadableFilesSayWhatTheyShould) {

@@ -11,6 +11,7 @@
 
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/TracedPicture.h"
+#include "support/Errors.h"
 #include "support/FakeClock.h"
 #include "support/Picture.h"
 
@@ -100,6 +101,51 @@ TEST(ClosedFigure, AFigureSmallerThanTheSizeLimitIsPassedOnTheWayDown) {
     Traced trace(picture, RE_TRACE_KIND_CLOSED_FIGURE);
     ASSERT_TRUE(trace.Run(100, 30));
     EXPECT_NEAR(trace.Area(), 3.14159 * 80 * 80, 800.0);
+}
+
+// Circles and centre lines that cross at shallow angles, as on a drawn flange: next to a
+// junction's point the pixel steps give directions only in steps of 45 degrees, so the turn is
+// measured at the junction's centre between rays long enough to give the lines' directions.
+// Taken from the pixels beside the end point, the turn leaves the room between the diagonal, the
+// centre line and the double circle by the wrong arc, round the whole flange.
+TEST(ClosedFigure, TheRoomBetweenShallowCrossingsIsTracedRound) {
+    struct Circle {
+        double x, y, r;
+    };
+    const Circle circles[] = {{414.08, 328.27, 74.67}, {264.74, 328.27, 224.0},
+                              {264.74, 141.61, 93.33}, {451.41, 328.27, 93.33},
+                              {264.74, 514.94, 93.33}, {78.08, 328.27, 93.33},
+                              {358.08, 234.94, 38.83}, {358.08, 421.61, 38.83},
+                              {171.41, 421.61, 38.83}, {171.41, 234.94, 38.83}};
+    const double lines[][4] = {{526.08, 328.27, 3.41, 328.27},
+                               {264.74, 66.94, 264.74, 589.61},
+                               {78.08, 141.61, 451.41, 514.94},
+                               {451.41, 141.61, 78.08, 514.94}};
+    Picture picture(560, 620);
+    for (const Circle& c : circles) picture.DrawCircle(c.x, c.y, c.r, 3);
+    for (const auto& l : lines) picture.DrawLine(l[0], l[1], l[2], l[3], 3);
+    for (const POINT click : {POINT{296, 263}, POINT{296, 395}, POINT{318, 294}}) {
+        const int y = click.y;
+        const double room =
+            static_cast<double>(picture.Inverted().Component(click, Connectivity::Four).size());
+        Traced trace(picture, RE_TRACE_KIND_CLOSED_FIGURE);
+        ASSERT_TRUE(trace.Run(click.x, y)) << y << ": " << TakeError();
+        EXPECT_GT(trace.Area(), room) << y;
+        EXPECT_LT(trace.Area(), room * 1.3) << y;
+        for (const CPoint& p : trace.Points()) {
+            double nearest = 1e9;
+            for (const Circle& c : circles) {
+                nearest = std::min(nearest, std::fabs(std::hypot(p.x - c.x, p.y - c.y) - c.r));
+            }
+            for (const auto& l : lines) {
+                const double dx = l[2] - l[0];
+                const double dy = l[3] - l[1];
+                nearest = std::min(
+                    nearest, std::fabs((p.x - l[0]) * dy - (p.y - l[1]) * dx) / std::hypot(dx, dy));
+            }
+            EXPECT_LE(nearest, 2.5) << y << ": " << p.x << ", " << p.y;
+        }
+    }
 }
 
 TEST(ClosedFigure, APointOnTheFigureOrOutsideEveryFigureFails) {

@@ -238,6 +238,50 @@ TEST_P(TraceFailures, AFailedAllocationFailsTheTraceWithItsMessageOrLeavesItWhol
     EXPECT_GT(failedRuns, 0);
 }
 
+// A host whose cancel check answers yes from its k-th question on; time runs on only while the
+// trace reports progress, so that the polls fall at the same steps in every run.
+struct CancellingHost {
+    FakeClock* clock = nullptr;
+    int questions = 0;
+    int cancelAt = 0;
+};
+
+TEST_P(TraceFailures, ACancelAtAnyPollEndsTheTraceAsCancelledOrLeavesItWhole) {
+    const std::unique_ptr<Traced> reference = NewTrace();
+    ASSERT_TRUE(Run(*reference)) << TakeError();
+    const std::vector<CPoint> whole = reference->Points();
+    FakeClock clock;
+    int cancelled = 0;
+    for (int poll = 0; poll < 400; ++poll) {
+        CancellingHost host{&clock, 0, poll};
+        const std::unique_ptr<Traced> trace = NewTrace();
+        RASTER_AUTO_TRACE_CALLBACK& callback = trace->para.at_Callback;
+        callback.cb_Data = &host;
+        callback.cb_CheckCancel = [](void* data) {
+            auto* h = static_cast<CancellingHost*>(data);
+            return ++h->questions > h->cancelAt ? 1 : 0;
+        };
+        callback.cb_Progress = [](int, void* data) {
+            static_cast<CancellingHost*>(data)->clock->Advance(50);
+            return 1;
+        };
+        callback.cb_Begin = [](void*) { return 1; };
+        callback.cb_End = [](void*) { return 1; };
+        callback.cb_Period = 10;
+        callback.cb_Delay = 0;
+        const bool ok = Run(*trace);
+        if (host.questions <= poll) break;  // the trace ended before this poll
+        if (ok) {
+            ASSERT_EQ(trace->Points().size(), whole.size()) << "poll " << poll;
+            continue;
+        }
+        ++cancelled;
+        ASSERT_TRUE(IsErrorCancel()) << "poll " << poll << ": " << CurrentError().GetMessage();
+        ResetError();
+    }
+    EXPECT_GT(cancelled, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TraceFailures,
     testing::Values(FailureCase{"ThroughCrossings", FourCrossings, RE_TRACE_KIND_LINE, {40, 50}},
@@ -292,6 +336,31 @@ TEST_F(FollowTrace, SevenPointsAreTooFewAndEightMakeALine) {
     EXPECT_EQ(direction.elementKind, kElementLine);
 }
 
+// A path too short to be a line ends the step before anything is prepared for erasing its end.
+TEST_F(FollowTrace, APathTooShortForALineEndsWithoutAnEndToErase) {
+    PackedPicture packed = Picture(40, 40).DrawLine(10, 20, 16, 20, 3).Pack(1);
+    BITMAP bitmap = packed.Bitmap();
+    CImageReference image;
+    image.SetBitmapRecord(&bitmap, 0, 0, bitmap.bmWidth - 1, bitmap.bmHeight - 1, false);
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    InitAutoTraceCalcPara(&para);
+    para.at_TraceKind = RE_TRACE_KIND_LINE;
+    para.at_EraseLines = 1;
+    para.at_MixedImageMode = 1;
+    ASSERT_TRUE(engine.LoadCalcPara(&para));
+    engine.AttachImage(image);
+    CPointList path;
+    for (int x = 10; x <= 16; ++x) path.Add(CPoint{x, 20});
+    CTraceContext context;
+    InitTraceDirection(context.directions[0]);
+    context.current = &context.directions[0];
+    context.directions[0].foundFlag = 1;
+    ASSERT_TRUE(engine.EndTraceStep(path, context)) << TakeError();
+    EXPECT_EQ(context.directions[0].elementKind, kElementNone);
+    EXPECT_EQ(context.directions[0].foundFlag, 0);
+    EXPECT_EQ(context.directions[0].endErase.valid, 0);
+}
+
 TEST_F(FollowTrace, AQuarterCircleIsAnArcAndAShallowOneALine) {
     CPointList arc;
     for (double a = 0; a <= 90.0; a += 0.5) {
@@ -331,6 +400,30 @@ TEST(AppendTracePoint, AHookThatTurnsBackIsDroppedAndThePathStaysConnected) {
     for (int x = 0; x <= 20; ++x) capped.Add(CPoint{x, 0});
     ASSERT_TRUE(AppendTracePoint(capped, CPoint{10, 1}, 2));
     EXPECT_GE(capped.GetSize(), 19);
+}
+
+TEST(FindTraceLineByIndex, GivesTheLastLineHoldingTheIndexAndTheFirstAndLastStarts) {
+    CTraceLineList lines;
+    EXPECT_EQ(FindTraceLineByIndex(lines, 3).containing, -1);
+    EXPECT_EQ(FindTraceLineByIndex(lines, 3).lowest, -1);
+    EXPECT_EQ(FindTraceLineByIndex(lines, 3).highest, -1);
+    for (const auto& [first, last] : {std::pair{10, 20}, std::pair{0, 10}, std::pair{20, 35}}) {
+        RASTER_TRACE_LINE line;
+        InitTraceLine(line);
+        line.firstIndex = first;
+        line.lastIndex = last;
+        ASSERT_TRUE(lines.Add(line));
+    }
+    struct Case {
+        int index, containing;
+    };
+    for (const Case c :
+         {Case{5, 1}, Case{10, 1}, Case{20, 2}, Case{35, 2}, Case{36, -1}, Case{-1, -1}}) {
+        const TraceLineLookup found = FindTraceLineByIndex(lines, c.index);
+        EXPECT_EQ(found.containing, c.containing) << c.index;
+        EXPECT_EQ(found.lowest, 1) << c.index;
+        EXPECT_EQ(found.highest, 2) << c.index;
+    }
 }
 
 TEST(StepThroughIntersection, APrecisionOutsideOneToFiveFailsForKindOne) {
@@ -404,9 +497,18 @@ TEST(TraceEnds, NoiseAndHalftoneEndEveryKind) {
         for (const int kind :
              {RE_TRACE_KIND_LINE, RE_TRACE_KIND_CLOSED_FIGURE, RE_TRACE_KIND_OUTER_CONTOUR}) {
             for (const CPoint p : {CPoint{80, 80}, CPoint{5, 5}, CPoint{150, 20}}) {
+                // Each trace ends: it fails with a message, or it gives lines inside the picture.
                 Traced trace(*picture, kind);
-                trace.Run(p.x, p.y);
-                ResetError();
+                if (!trace.Run(p.x, p.y)) {
+                    EXPECT_FALSE(TakeError().empty()) << kind << " at " << p.x << ", " << p.y;
+                    continue;
+                }
+                const std::vector<CPoint> points = trace.Points();
+                EXPECT_FALSE(points.empty()) << kind << " at " << p.x << ", " << p.y;
+                for (const CPoint& q : points) {
+                    ASSERT_TRUE(q.x >= 0 && q.x < 160 && q.y >= 0 && q.y < 160)
+                        << kind << " at " << p.x << ", " << p.y << ": " << q.x << ", " << q.y;
+                }
             }
         }
     }

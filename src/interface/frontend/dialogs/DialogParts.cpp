@@ -27,9 +27,9 @@ void RadioGroup::SetEnabled(bool enabled) {
 }
 
 CNumEdit* AddNumberRow(QGridLayout* grid, int row, int id, const char* label, const char* unit,
-                       double minimum, double maximum, const char* format) {
+                       ParaRange range, const char* format) {
     auto* field = new CNumEdit(id);
-    field->SetRange(minimum, maximum, format);
+    field->SetRange(range.least, range.most, format);
     auto* caption = new QLabel(QString::fromUtf8(label));
     caption->setBuddy(field);
     grid->addWidget(caption, row, 0, Qt::AlignRight);

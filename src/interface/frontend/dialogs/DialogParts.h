@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "interface/frontend/MainPara.h"
 #include "interface/frontend/dialogs/NumEdit.h"
 
 namespace qmtrace {
@@ -36,6 +37,6 @@ private:
 
 // A row of a grid: label, field, unit.
 CNumEdit* AddNumberRow(QGridLayout* grid, int row, int id, const char* label, const char* unit,
-                       double minimum, double maximum, const char* format);
+                       ParaRange range, const char* format);
 
 }  // namespace qmtrace

@@ -32,16 +32,19 @@ CVectDetailSubDlg::CVectDetailSubDlg(const VECT_MAIN_PARA& para, QWidget* parent
 
     auto* valuesBox = new QGroupBox(QString::fromUtf8("数値"));
     auto* grid = new QGridLayout(valuesBox);
-    m_isolatedDots = AddNumberRow(grid, 0, 1202, "孤立点除去", "ドット", 0, 1000, "%.0f");
-    m_holeFilling = AddNumberRow(grid, 1, 1203, "穴埋め", "ドット", 0, 1000, "%.0f");
-    m_blurCorrection = AddNumberRow(grid, 2, 1204, "かすれ補正", "ドット", 0, 5, "%.0f");
-    m_noiseRemoval = AddNumberRow(grid, 3, 1205, "ノイズ除去", "mm", 0.01, 30.0, "%.2f");
-    m_spikeRemoval = AddNumberRow(grid, 4, 1206, "スパイク除去", "mm", 0.01, 30.0, "%.2f");
-    m_distortionRate = AddNumberRow(grid, 5, 1207, "直線歪み率", "", 0.001, 1.0, "%.3f");
-    m_accuracy = AddNumberRow(grid, 6, 1208, "精度", "mm", 0.01, 5.0, "%.2f");
-    m_limitWidth = AddNumberRow(grid, 7, 1209, "細線化リミット幅", "mm", 5.0, 30.0, "%.1f");
-    m_maxCrossings = AddNumberRow(grid, 8, 1210, "最大交点数", "万交点", 1, 100, "%.0f");
-    m_maxLineLength = AddNumberRow(grid, 9, 1211, "最大線長", "m", 1, 100, "%.0f");
+    m_isolatedDots =
+        AddNumberRow(grid, 0, 1202, "孤立点除去", "ドット", kIsolatedDotsRange, "%.0f");
+    m_holeFilling = AddNumberRow(grid, 1, 1203, "穴埋め", "ドット", kHoleFillingRange, "%.0f");
+    m_blurCorrection =
+        AddNumberRow(grid, 2, 1204, "かすれ補正", "ドット", kBlurCorrectionRange, "%.0f");
+    m_noiseRemoval = AddNumberRow(grid, 3, 1205, "ノイズ除去", "mm", kNoiseRemovalRange, "%.2f");
+    m_spikeRemoval = AddNumberRow(grid, 4, 1206, "スパイク除去", "mm", kSpikeRemovalRange, "%.2f");
+    m_distortionRate = AddNumberRow(grid, 5, 1207, "直線歪み率", "", kDistortionRateRange, "%.3f");
+    m_accuracy = AddNumberRow(grid, 6, 1208, "精度", "mm", kAccuracyRange, "%.2f");
+    m_limitWidth = AddNumberRow(grid, 7, 1209, "細線化リミット幅", "mm", kLimitWidthRange, "%.1f");
+    m_maxCrossings =
+        AddNumberRow(grid, 8, 1210, "最大交点数", "万交点", kMaxCrossingsRange, "%.0f");
+    m_maxLineLength = AddNumberRow(grid, 9, 1211, "最大線長", "m", kMaxLineLengthRange, "%.0f");
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("button1"));

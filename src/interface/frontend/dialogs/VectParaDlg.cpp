@@ -64,7 +64,7 @@ QWidget* CVectParaDlg::BuildTraceGroup() {
     m_traceMethod = std::make_unique<RadioGroup>(
         box, 1100, std::initializer_list<const char*>{"細線", "輪郭", "混在"});
     auto* grid = new QGridLayout;
-    m_criticalWidth = AddNumberRow(grid, 0, 1103, "臨界線幅", "mm", 0.1, 30.0, "%.2f");
+    m_criticalWidth = AddNumberRow(grid, 0, 1103, "臨界線幅", "mm", kCriticalWidthRange, "%.2f");
     auto* layout = new QVBoxLayout(box);
     layout->addLayout(Row(*m_traceMethod));
     layout->addLayout(grid);
@@ -94,8 +94,8 @@ QWidget* CVectParaDlg::BuildDistortionGroup() {
         box, 1111, std::initializer_list<const char*>{"レベル設定", "任意設定", "しない"});
     m_distortionLevel = Levels(box, 1114);
     auto* grid = new QGridLayout;
-    m_lineDeviation = AddNumberRow(grid, 0, 1119, "直線ずれ", "mm", 0.01, 5.0, "%.2f");
-    m_meander = AddNumberRow(grid, 1, 1120, "蛇行", "mm", 0.01, 5.0, "%.2f");
+    m_lineDeviation = AddNumberRow(grid, 0, 1119, "直線ずれ", "mm", kLineDeviationRange, "%.2f");
+    m_meander = AddNumberRow(grid, 1, 1120, "蛇行", "mm", kMeanderRange, "%.2f");
     auto* layout = new QVBoxLayout(box);
     layout->addLayout(Row(*m_distortion));
     layout->addWidget(new QLabel(QString::fromUtf8("直線歪レベル")));

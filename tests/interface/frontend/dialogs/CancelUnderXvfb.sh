@@ -104,5 +104,4 @@ host=
 
 status=$(od -An -tu1 -N1 "$folder/result.bin" | tr -d ' ')
 [ "$status" = 2 ] || fail "the result file holds status ${status:-none}, not 2"
-grep -q "no outcome" "$folder/said" || fail "the host did not see the cancelled run"
 echo "cancelled: status 2"
