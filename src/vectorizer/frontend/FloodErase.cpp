@@ -14,7 +14,10 @@ public:
           m_bytesPerRow(geometry.bytesPerRow),
           m_width(static_cast<unsigned>(geometry.Width())),
           m_rows(static_cast<unsigned>(geometry.rows)),
-          m_lists(lists),
+          m_resultX(lists.resultX),
+          m_resultY(lists.resultY),
+          m_stackX(lists.stackX),
+          m_stackY(lists.stackY),
           m_limit(limit) {}
 
     bool IsInk(int x, int y) const {
@@ -29,11 +32,11 @@ public:
         if (m_result.count >= m_limit) return Stop(FloodStatus::LimitReached);
         if (m_result.count >= FloodLists::kFloodCapacity) return Stop(FloodStatus::Overflow);
         *Byte(x, y) &= static_cast<BYTE>(~Bit(x));
-        m_lists.resultX[m_result.count] = x;
-        m_lists.resultY[m_result.count] = y;
+        m_resultX[m_result.count] = x;
+        m_resultY[m_result.count] = y;
         ++m_result.count;
-        m_lists.stackX[m_depth] = x;
-        m_lists.stackY[m_depth] = y;
+        m_stackX[m_depth] = x;
+        m_stackY[m_depth] = y;
         ++m_depth;
         return true;
     }
@@ -41,8 +44,8 @@ public:
     bool Pop(int& x, int& y) {
         if (m_depth == 0) return false;
         --m_depth;
-        x = m_lists.stackX[m_depth];
-        y = m_lists.stackY[m_depth];
+        x = m_stackX[m_depth];
+        y = m_stackY[m_depth];
         return true;
     }
 
@@ -60,29 +63,35 @@ private:
     BYTE* m_plane;
     int64_t m_bytesPerRow;
     unsigned m_width, m_rows;
-    const FloodLists& m_lists;
+    // The lists' own pointers, which writes to the plane cannot change.
+    int32_t *m_resultX, *m_resultY, *m_stackX, *m_stackY;
     int m_limit;
     int m_depth = 0;
     FloodResult m_result;
 };
 
-}  // namespace
-
-FloodResult FloodErase(BYTE* plane, const PlaneGeometry& geometry, int x, int y,
-                       const FloodLists& lists, int limit, bool eightConnected) {
-    Flood flood(plane, geometry, lists, limit);
+// The fill with its neighbours in their order, for one connectivity.
+template <int Directions>
+FloodResult Fill(Flood& flood, int x, int y) {
     if (!flood.IsInk(x, y)) return {};
     if (!flood.Push(x, y)) return flood.Result();
-    const int directions = eightConnected ? 8 : 4;
     int px, py;
     while (flood.Pop(px, py)) {
-        for (int d = 0; d < directions; ++d) {
+        for (int d = 0; d < Directions; ++d) {
             const int nx = px + kStepX[d];
             const int ny = py + kStepY[d];
             if (flood.IsInk(nx, ny) && !flood.Push(nx, ny)) return flood.Result();
         }
     }
     return flood.Result();
+}
+
+}  // namespace
+
+FloodResult FloodErase(BYTE* plane, const PlaneGeometry& geometry, int x, int y,
+                       const FloodLists& lists, int limit, bool eightConnected) {
+    Flood flood(plane, geometry, lists, limit);
+    return eightConnected ? Fill<8>(flood, x, y) : Fill<4>(flood, x, y);
 }
 
 }  // namespace qmtrace

@@ -122,6 +122,18 @@ unsigned WithBlackSides(const BYTE* plane, const PlaneGeometry& geometry, int y,
     }
 }
 
+// Draws the first `count` pixels of a fill back into `picture` and takes them out of `starts`.
+void PutBack(BYTE* picture, BYTE* starts, int64_t bytesPerRow, const FloodLists& lists, int count) {
+    const int32_t* xs = lists.resultX;
+    const int32_t* ys = lists.resultY;
+    for (int i = 0; i < count; ++i) {
+        const int64_t offset = ys[i] * bytesPerRow + (xs[i] >> 3);
+        const unsigned pixel = 0x80u >> (xs[i] & 7);
+        picture[offset] |= static_cast<BYTE>(pixel);
+        starts[offset] &= static_cast<BYTE>(~pixel);
+    }
+}
+
 // One edge-step examination: a run along `along` from the start pixel, with the outside of the
 // black area at `outside` and the area itself on the other side.
 class EdgeStep {
@@ -270,6 +282,7 @@ void RemoveSmallComponents(int limit) {
     }
     BYTE* starts = front.Current();
     BYTE* picture = front.Other();
+    const int64_t bytesPerRow = geometry.bytesPerRow;
     StepProgress progress(ReportFrontProgress, front.passCounter);
     for (int y = 2; y <= geometry.rows - 2; ++y) {
         if (!progress.Item(y, geometry.rows)) {
@@ -300,11 +313,7 @@ void RemoveSmallComponents(int limit) {
                 // pixels it has already shown to belong to it would find the same, so they are
                 // no longer starts.
                 if (fill.status == FloodStatus::LimitReached || fill.count >= limit) {
-                    for (int i = 0; i < fill.count; ++i) {
-                        const int px = lists.Lists().resultX[i], py = lists.Lists().resultY[i];
-                        SetPixel(picture, geometry, px, py);
-                        ClearPixel(starts, geometry, px, py);
-                    }
+                    PutBack(picture, starts, bytesPerRow, lists.Lists(), fill.count);
                 }
             }
         }

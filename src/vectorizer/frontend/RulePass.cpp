@@ -162,13 +162,15 @@ private:
     // Whether the eight bytes from `offset`, black themselves, have black all round: the
     // neighbouring rows' words and the pixels just before and after in all three rows.
     bool IsSolidWord(int64_t offset) const {
-        for (int64_t row : {offset - m_bytesPerRow, offset, offset + m_bytesPerRow}) {
-            uint64_t word;
-            std::memcpy(&word, m_source + row, sizeof word);
-            if (word != ~uint64_t{0}) return false;
-            if (!(m_source[row - 1] & 1) || !(m_source[row + 8] & 0x80)) return false;
-        }
-        return true;
+        const BYTE* above = m_source + offset - m_bytesPerRow;
+        const BYTE* here = m_source + offset;
+        const BYTE* below = m_source + offset + m_bytesPerRow;
+        uint64_t up, down;
+        std::memcpy(&up, above, sizeof up);
+        std::memcpy(&down, below, sizeof down);
+        const unsigned before = above[-1] & here[-1] & below[-1];
+        const unsigned after = above[8] & here[8] & below[8];
+        return (up & down) == ~uint64_t{0} && (before & 1) && (after & 0x80);
     }
 
     void EvaluateByte(int64_t offset) {
