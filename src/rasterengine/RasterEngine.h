@@ -453,7 +453,9 @@ public:
     bool EvaluateSegmentEnd(CTracePointList& segment, int removalLimit, bool trim, bool step,
                             bool snap, CTraceContext& context);
     bool TrimLineEnd(CTracePointList& line, int limit, bool extract, CTraceContext& context);
-    bool IsReturnOnTracedLine(const CTracePointList& segment, CTraceContext& context);
+    // Whether the segment ends on a known traced line's end, arriving as that line did: 1 its
+    // first end, 2 its last end, 0 none; `line` gets the line's index in the known lines.
+    int IsReturnOnTracedLine(const CTracePointList& segment, CTraceContext& context, int* line);
     // Ends the current direction at a stop point or a stop target of the point stop.
     bool EndAtStopPoint(int entry, CTraceContext& context);
     bool EndAtStopTarget(int entry, CTraceContext& context);

@@ -79,6 +79,10 @@ void SetBrokenLineNotice(CTraceDirection& direction, CPoint end, bool bridging);
 // in step with its points: a record that lies wholly in the removed part goes.
 bool RemoveTracePoints(CTracePointList& line, int first, int count);
 bool RemoveLastTracePoints(CTracePointList& line, int count);
+// Cuts `line` back to the middle of its segment record `index`, for a trace that has come back
+// along that segment to its far end: the stretch it went round again goes, and the record that
+// holds the new end ends there.
+bool TrimReturnedLine(CTracePointList& line, int index);
 // Copies the points and the fields of a traced line; the segment records stay with their owner.
 bool CopyTracePointList(CTracePointList& to, const CTracePointList& from);
 

@@ -361,14 +361,35 @@ bool CRasterEngine::EvaluateSegmentEnds(CTracePointList& segment, bool startEnd,
     return true;
 }
 
-bool CRasterEngine::IsReturnOnTracedLine(const CTracePointList& segment, CTraceContext& context) {
-    if (!context.known || segment.IsEmpty()) return false;
+int CRasterEngine::IsReturnOnTracedLine(const CTracePointList& segment, CTraceContext& context,
+                                        int* line) {
+    *line = -1;
+    if (!context.known || segment.IsEmpty()) return 0;
     const CPoint last = segment.Last();
     const CPoint before = segment.GetSize() >= 2 ? segment[segment.GetSize() - 2] : last;
-    for (const RASTER_TRACE_LINE& line : context.known->first) {
-        if (MatchTraceLineEnd(line, last, before) != 0) return true;
+    const CTraceLineList& lines = context.known->first;
+    for (int i = 0; i < lines.GetSize(); ++i) {
+        const int end = MatchTraceLineEnd(lines[i], last, before);
+        if (end == 0) continue;
+        *line = i;
+        return end;
     }
-    return false;
+    return 0;
+}
+
+bool TrimReturnedLine(CTracePointList& line, int index) {
+    if (!line.segments || index < 0 || index >= line.segments->GetSize()) return true;
+    const RASTER_TRACE_LINE& returned = (*line.segments)[index];
+    const int middle = (returned.firstIndex + returned.lastIndex) / 2;
+    if (middle < 0 || middle + 1 >= line.GetSize()) return true;
+    if (!RemoveLastTracePoints(line, line.GetSize() - middle - 1)) return false;
+    for (RASTER_TRACE_LINE& record : *line.segments) {
+        if (record.firstIndex <= middle && record.lastIndex > middle) {
+            record.lastIndex = middle;
+            SetDirectionPixels(record, line, record.firstIndex, middle);
+        }
+    }
+    return true;
 }
 
 bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directionIndex,
@@ -594,12 +615,20 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         line.endA.crossing = 1;
         SetLineEnd(line.endB, result[last], direction);
         CopyEndStateFlags(line, direction, 1);
-        const bool returned = kind == RE_TRACE_KIND_LINE && IsReturnOnTracedLine(segment, context);
+        int returnedTo = -1;
+        const int returnedEnd =
+            kind == RE_TRACE_KIND_LINE ? IsReturnOnTracedLine(segment, context, &returnedTo) : 0;
         if (!child.RecordSegmentErase(line, result, nearEnd, direction.endErase, direction))
             return false;
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
-        if (returned) {
+        if (returnedEnd != 0) {
             *closed = FindPointNear(result, 0, firstLast, result[last], kOnLineDistance) >= 0;
+            // Back at a line's far end the way it ran there first: the trace went round again,
+            // and what it went round is no longer part of the line.
+            if (returnedEnd == 2) {
+                if (!TrimReturnedLine(result, returnedTo)) return false;
+                if (result.GetSize() <= last) *closed = false;
+            }
             return true;
         }
     }

@@ -426,6 +426,54 @@ TEST(FindTraceLineByIndex, GivesTheLastLineHoldingTheIndexAndTheFirstAndLastStar
     }
 }
 
+// A result line of three segments along a bend, and a new segment that comes back along the
+// middle one to its far end: the line went round again and is cut back to that segment's middle.
+TEST(ReturnOnTracedLine, BackAtALinesFarEndTheResultIsCutBackToItsMiddle) {
+    CTraceLineListPair known;
+    CTracePointList result;
+    result.segments = &known.first;
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(result.Add(CPoint{i < 20 ? i : 19, i < 20 ? 0 : i - 19}));
+    for (const auto& [first, last] : {std::pair{0, 9}, std::pair{10, 24}, std::pair{25, 39}}) {
+        RASTER_TRACE_LINE line;
+        InitTraceLine(line);
+        line.firstIndex = first;
+        line.lastIndex = last;
+        line.first = result[first];
+        line.second = result[first + 1];
+        line.secondLast = result[last - 1];
+        line.last = result[last];
+        ASSERT_TRUE(AddTraceLineToPair(known, line));
+    }
+    CRasterEngine engine;
+    CTraceContext context;
+    context.known = &known;
+    context.result = &result;
+    struct Case {
+        std::vector<CPoint> segment;
+        int end, line;
+    };
+    for (const Case& c : {Case{{result[20], result[23], result[24]}, 2, 1},
+                          Case{{result[2], result[1], result[0]}, 1, 0}, Case{{result[39]}, 0, -1},
+                          Case{{result[24], result[23]}, 0, -1}}) {
+        CTracePointList segment;
+        for (const CPoint p : c.segment) ASSERT_TRUE(segment.Add(p));
+        int line = -2;
+        EXPECT_EQ(engine.IsReturnOnTracedLine(segment, context, &line), c.end);
+        EXPECT_EQ(line, c.line);
+    }
+
+    ASSERT_TRUE(TrimReturnedLine(result, 1));
+    ASSERT_EQ(result.GetSize(), 18);
+    EXPECT_EQ(result.Last(), (CPoint{17, 0}));
+    ASSERT_EQ(known.first.GetSize(), 2);
+    EXPECT_EQ(known.first[0].lastIndex, 9);
+    EXPECT_EQ(known.first[1].firstIndex, 10);
+    EXPECT_EQ(known.first[1].lastIndex, 17);
+    EXPECT_EQ(known.first[1].last, (CPoint{17, 0}));
+    EXPECT_EQ(known.first[1].secondLast, (CPoint{16, 0}));
+}
+
 TEST(StepThroughIntersection, APrecisionOutsideOneToFiveFailsForKindOne) {
     Picture picture(200, 100);
     picture.DrawLine(10, 50, 190, 50, 4).DrawLine(100, 5, 100, 95, 4);
