@@ -5,6 +5,7 @@
 // a record of their own (CallHost), so a refusal's message does not reach the running call.
 #pragma once
 
+#include <atomic>
 #include <type_traits>
 
 #include "foundation/ErrorRecord.h"
@@ -15,18 +16,19 @@ inline constexpr char kTextAnotherCallRunning[] =
     "ライブラリの別の処理の実行中には、この関数を呼び出すことはできません。";
 
 // Held by an export for the length of its work; only the outermost export of the process gets in.
+// The flag is atomic so that a call from another thread is refused as well, not raced.
 class CRunningCall {
 public:
-    CRunningCall() noexcept : m_entered(!s_running) { s_running = true; }
+    CRunningCall() noexcept : m_entered(!s_running.exchange(true)) {}
     CRunningCall(const CRunningCall&) = delete;
     CRunningCall& operator=(const CRunningCall&) = delete;
     ~CRunningCall() {
-        if (m_entered) s_running = false;
+        if (m_entered) s_running.store(false);
     }
     bool Entered() const { return m_entered; }
 
 private:
-    static inline bool s_running = false;
+    static inline std::atomic<bool> s_running = false;
     bool m_entered;
 };
 

@@ -2,10 +2,10 @@
 // result comes from the run-time heap and belongs to the library until the host frees it.
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 #include "BasicBitmap/color/GrayLevels.h"
 #include "foundation/ErrorTexts.h"
+#include "foundation/HeldPointers.h"
 #include "foundation/MemoryBlock.h"
 #include "foundation/Numeric.h"
 #include "platform/Text.h"
@@ -78,10 +78,8 @@ RASTER_RESULT_COUNTS& GetResultCounts() {
 
 namespace {
 
-// The results handed to the host and not yet freed: freeing any other pointer, such as a stale
-// copy of one already freed, is refused instead of freeing its memory twice.
-std::unordered_set<const RASTER_AUTO_TRACE_RESULT*>& HeldResults() {
-    static std::unordered_set<const RASTER_AUTO_TRACE_RESULT*> held;
+CHeldPointers<RASTER_AUTO_TRACE_RESULT>& HeldResults() {
+    static CHeldPointers<RASTER_AUTO_TRACE_RESULT> held;
     return held;
 }
 
@@ -146,7 +144,7 @@ bool CRasterEngine::StoreResult(RASTER_AUTO_TRACE_RESULT** result) {
     // Building the result takes the stop output records over: ask first whether there were any.
     const bool emptyStopOutput = engine->m_nStopIndex >= 0 && engine->m_nStopOutputCount == 0;
     if (!engine->BuildResult(result)) return false;
-    if (!Guarded([&] { return HeldResults().insert(*result).second; })) {
+    if (!HeldResults().Hold(*result)) {
         ReleaseResult(*result);
         *result = nullptr;
         return false;
@@ -624,7 +622,7 @@ void FreeAutoTraceResultRecord(RASTER_AUTO_TRACE_RESULT* record) {
 
 void CRasterEngine::FreeResult(RASTER_AUTO_TRACE_RESULT** result) {
     if (!result || !*result) return;
-    if (HeldResults().erase(*result) == 0) {
+    if (!HeldResults().Release(*result)) {
         ReportError(kTextResultNotHeld);
         return;
     }

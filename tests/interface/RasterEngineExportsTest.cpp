@@ -94,6 +94,22 @@ TEST(RasterEngineExports, FreeingAResultTwiceOrOneNeverHandedOutIsRefused) {
     EXPECT_EQ(GetResultCounts().outstanding, before.outstanding - 1);
 }
 
+// The same for a snap window: its second free, through a stale copy, is refused.
+TEST(RasterEngineExports, FreeingASnapWindowTwiceIsRefused) {
+    PackedPicture packed = Picture(40, 40).FillRect(5, 18, 34, 20).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    RASTER_SNAP_RESULT* snap = nullptr;
+    ASSERT_EQ(qm_BitmapSnap(&snap, &bitmap, 0, 20, 19, nullptr), 1) << ErrorText();
+    RASTER_SNAP_RESULT* stale = snap;
+    qm_FreeRasterSnapResult(&snap);
+    EXPECT_EQ(snap, nullptr);
+    qm_FreeRasterSnapResult(&stale);
+    EXPECT_EQ(
+        ErrorText(),
+        "解放しようとした結果は、このライブラリが渡したものではないか、既に解放されています。");
+    EXPECT_NE(stale, nullptr);
+}
+
 TEST(RasterEngineExports, TheErrorStringIsTheLastFailureInCodePage932) {
     RASTER_AUTO_TRACE_RESULT* result = nullptr;
     PackedPicture packed = Picture(16, 16).Pack();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/ErrorTexts.h"
+#include "foundation/HeldPointers.h"
 #include "foundation/MemoryBlock.h"
 #include "foundation/Numeric.h"
 #include "rasterengine/EngineTexts.h"
@@ -17,6 +18,16 @@ namespace {
 constexpr char kTextVersion[] = "ラスタースナップのパラメータのバージョンが、違います。";
 constexpr int kSnapParaVersion = 1;
 constexpr int kTraceMethodWithMargin = 2;
+
+CHeldPointers<RASTER_SNAP_RESULT>& HeldSnapResults() {
+    static CHeldPointers<RASTER_SNAP_RESULT> held;
+    return held;
+}
+
+void ReleaseSnapResult(RASTER_SNAP_RESULT* record) {
+    GuardedFree(record->sr_Bitmap.bmBits);
+    GuardedFree(record);
+}
 
 }  // namespace
 
@@ -74,6 +85,10 @@ bool CRasterSnap::MakeSnapResult(RASTER_SNAP_RESULT** result) {
     record->sr_Right = window.right;
     record->sr_Top = window.top;
     record->sr_Bottom = window.bottom;
+    if (!HeldSnapResults().Hold(record)) {
+        ReleaseSnapResult(record);
+        return false;
+    }
     *result = record;
     return true;
 }
@@ -116,8 +131,11 @@ bool BitmapSnap(RASTER_SNAP_RESULT** result, const BITMAP* bitmap, int invert, i
 
 void FreeRasterSnapResult(RASTER_SNAP_RESULT** result) {
     if (!result || !*result) return;
-    GuardedFree((*result)->sr_Bitmap.bmBits);
-    GuardedFree(*result);
+    if (!HeldSnapResults().Release(*result)) {
+        ReportError(kTextResultNotHeld);
+        return;
+    }
+    ReleaseSnapResult(*result);
     *result = nullptr;
 }
 
