@@ -3,8 +3,6 @@
 // bitmap made and saved with the chosen codecs, with hostile sizes and counts written over its
 // fields and some bytes changed. What loads must give every row; what does not must fail with a
 // message, without asking for memory that its bytes do not justify.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "BasicBitmap/bitmap/CreatePara.h"
 #include "BasicBitmap/colorraster/ColorRasterFixtures.h"
 #include "FuzzCraft.h"
+#include "FuzzFile.h"
 #include "FuzzInput.h"
 #include "foundation/ErrorRecord.h"
 
@@ -163,22 +162,11 @@ void ReadEveryRow(CMemoryStreamBitmap& bitmap, int bits) {
     bitmap.UnlockRaster();
 }
 
-// A file the rasters can stay in, as a host keeps its raster file.
-struct CFuzzFile {
-    std::string path;
-    CFuzzFile() {
-        char name[] = "/tmp/qmtrace-fuzz-zrk-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path = name;
-    }
-    ~CFuzzFile() { unlink(path.c_str()); }
-};
-
 // The rasters are located in the file and read from it on first use: their codec and row index
 // then, and their rows one by one or once.
 void KeepRastersInFile(CFuzzInput& in, CMemoryStreamBitmap& loaded, const std::vector<BYTE>& file) {
-    static const CFuzzFile kept;
+    // A file the rasters can stay in, as a host keeps its raster file.
+    static const qmtrace::fuzz::CFuzzFile kept("/tmp/qmtrace-fuzz-zrk-XXXXXX");
     if (FILE* out = std::fopen(kept.path.c_str(), "wb")) {
         if (!file.empty()) std::fwrite(file.data(), 1, file.size(), out);
         std::fclose(out);

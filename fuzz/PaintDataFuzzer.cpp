@@ -1,13 +1,12 @@
 // Replaying a paint-data file into a host bitmap through the export: the file is the fuzzer's
 // bytes as they are, or records built from them in the file's own layout.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <qmtrace/qmtrace.h>
 
+#include "FuzzFile.h"
 #include "FuzzInput.h"
 #include "rasterops/fill/FloodFillEngine.h"
 
@@ -17,17 +16,6 @@ namespace {
 
 using qmtrace::kPaintBlockMark;
 using qmtrace::kPaintEndMark;
-
-struct CFuzzFile {
-    std::string path;
-    CFuzzFile() {
-        char name[] = "/tmp/qmtrace-fuzz-paint-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path = name;
-    }
-    ~CFuzzFile() { unlink(path.c_str()); }
-};
 
 void Put(std::vector<uint8_t>& bytes, int32_t value) {
     for (int i = 0; i < 4; ++i)
@@ -64,7 +52,7 @@ std::vector<uint8_t> BuildRecords(CFuzzInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const CFuzzFile file;
+    static const qmtrace::fuzz::CFuzzFile file("/tmp/qmtrace-fuzz-paint-XXXXXX");
     CFuzzInput in(data, size);
     const int width = in.Int(1, 256), height = in.Int(1, 256);
     const int rowBytes = (width + 7) / 8 + in.Int(0, 3);
