@@ -70,8 +70,9 @@ void RemoveSolidAreas() {
         if (front.Failed()) return;
     }
     if (!emptied) {
+        CDilationRun dilations;
         for (int i = 0; i < halfWidth - 1; ++i) {
-            if (!DilateStep(Dilate3x3)) return;
+            if (!DilateStep(Dilation::Square, dilations)) return;
         }
     }
     if (front.current == PlaneId::Image) CopyPlane(front.work, front.image, front.geometry);
@@ -117,10 +118,10 @@ void LoadInputForMending() {
 
 }  // namespace
 
-bool DilateStep(void (*dilate)(BYTE*, const BYTE*, const PlaneGeometry&)) {
+bool DilateStep(Dilation dilation, CDilationRun& run) {
     RasterFrontState& front = g_RasterFront;
     if (!BeginFrontStep()) return false;
-    dilate(front.Other(), front.Current(), front.geometry);
+    run.Apply(dilation, front.Other(), front.Current(), front.geometry);
     front.Flip();
     return true;
 }
@@ -134,7 +135,8 @@ void RunWidthStage() {
             }
             break;
         case TraceMethod::Contour: {
-            if (!DilateStep(DilateRightDown)) return;
+            CDilationRun thickening;
+            if (!DilateStep(Dilation::RightDown, thickening)) return;
             RuleTable outline;
             BuildNeighbourBandTable(outline, 2);
             RulePassFromCurrent(outline);
