@@ -155,16 +155,23 @@ void InvertPlaneBits(BYTE* destination, const BYTE* source, const PlaneGeometry&
 }
 
 void ClearPixelsSetIn(BYTE* plane, const BYTE* mask, const PlaneGeometry& geometry) {
+    CopyPixelsNotIn(plane, plane, mask, geometry);
+}
+
+void CopyPixelsNotIn(BYTE* destination, const BYTE* source, const BYTE* mask,
+                     const PlaneGeometry& geometry) {
     const int64_t size = geometry.Size();
     int64_t offset = 0;
     for (; offset + 8 <= size; offset += 8) {
         uint64_t word, bits;
-        std::memcpy(&word, plane + offset, sizeof word);
+        std::memcpy(&word, source + offset, sizeof word);
         std::memcpy(&bits, mask + offset, sizeof bits);
         word &= ~bits;
-        std::memcpy(plane + offset, &word, sizeof word);
+        std::memcpy(destination + offset, &word, sizeof word);
     }
-    for (; offset < size; ++offset) plane[offset] &= static_cast<BYTE>(~mask[offset]);
+    for (; offset < size; ++offset) {
+        destination[offset] = static_cast<BYTE>(source[offset] & ~mask[offset]);
+    }
 }
 
 CDilationRun::KnownPlane& CDilationRun::Record(const BYTE* plane, const BYTE* keep) {

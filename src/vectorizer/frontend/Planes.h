@@ -59,6 +59,9 @@ void CopyPlane(BYTE* destination, const BYTE* source, const PlaneGeometry& geome
 void InvertPlaneBits(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry);
 // Whitens in `plane` every pixel that is black in `mask`.
 void ClearPixelsSetIn(BYTE* plane, const BYTE* mask, const PlaneGeometry& geometry);
+// The same into a copy: destination = source without the pixels that are black in `mask`.
+void CopyPixelsNotIn(BYTE* destination, const BYTE* source, const BYTE* mask,
+                     const PlaneGeometry& geometry);
 
 // Dilations into a cleared destination. Rows are taken as one stream of pixels, so the last
 // pixel of a row spreads into the first of the next.

@@ -76,8 +76,13 @@ void RemoveSolidAreas() {
         }
     }
     if (front.current == PlaneId::Image) CopyPlane(front.work, front.image, front.geometry);
-    RestoreInputImage(mode, front.image);
     front.current = PlaneId::Image;
+    if (mode == StorageMode::SparePlane) {
+        // Restoring the image and taking the cores out of it is one pass over the planes.
+        CopyPixelsNotIn(front.image, front.spare, front.work, front.geometry);
+        return;
+    }
+    RestoreInputImage(mode, front.image);
     ClearPixelsSetIn(front.image, front.work, front.geometry);
 }
 
