@@ -58,16 +58,18 @@ void RemoveSolidAreas() {
     const StorageMode mode = EffectiveStorageMode();
     KeepInputImage(mode);
     if (front.Failed()) return;
-    RuleTable erosion;
-    BuildErosionTable(erosion);
     const int halfWidth = front.settings.openWidth / 2;
-    // Each erosion changes only the rims of what is left, so most of the plane stays as the
-    // pass before made it.
-    CAlternatingRulePasses passes;
     bool emptied = false;
-    for (int i = 0; i < halfWidth && !emptied; ++i) {
-        emptied = !RulePassFromCurrent(erosion, passes);
-        if (front.Failed()) return;
+    {
+        RuleTable erosion;
+        BuildErosionTable(erosion);
+        // Each erosion changes only the rims of what is left, so most of the plane stays as the
+        // pass before made it. Its flags go before the dilations take theirs.
+        CAlternatingRulePasses passes;
+        for (int i = 0; i < halfWidth && !emptied; ++i) {
+            emptied = !RulePassFromCurrent(erosion, passes);
+            if (front.Failed()) return;
+        }
     }
     if (!emptied) {
         CDilationRun dilations;
