@@ -124,8 +124,9 @@ TEST(ThroughGaps, ALineEndingInASharpCornerIsFollowedIntoTheCorner) {
     EXPECT_GE(cover.share, 0.95);
     EXPECT_LE(cover.worst, 2.0);
     double nearest = 1e9;
-    for (const CPoint& p : points)
+    for (const CPoint& p : points) {
         nearest = std::min(nearest, std::hypot(p.x - 118.28, p.y - 59.98));
+    }
     EXPECT_LE(nearest, 2.0);
 }
 
