@@ -176,6 +176,26 @@ TEST(ClosedFigure, TheRoomBetweenShallowCrossingsIsTracedRound) {
     }
 }
 
+// A circle quartered by a cross whose arms end on it. Each new segment of the trace starts just
+// past the junction it came through: taken for a broken end, its near end would be bridged back
+// onto the line across a gap that is not there, and the trace would close across that gap and run
+// off.
+TEST(ClosedFigure, EachQuarterOfACrossedCircleIsTracedRound) {
+    Picture picture(200, 200);
+    picture.DrawCircle(100, 100, 43, 3);
+    picture.DrawLine(69.6, 69.6, 130.4, 130.4, 3).DrawLine(69.6, 130.4, 130.4, 69.6, 3);
+    for (const POINT click : {POINT{100, 122}, POINT{100, 78}, POINT{78, 100}, POINT{122, 100}}) {
+        const double room =
+            static_cast<double>(picture.Inverted().Component(click, Connectivity::Four).size());
+        Traced trace(picture, RE_TRACE_KIND_CLOSED_FIGURE);
+        ASSERT_TRUE(trace.Run(click.x, click.y))
+            << click.x << ", " << click.y << ": " << TakeError();
+        EXPECT_EQ(trace.result->tr_Inner.ir_Status, 1) << click.x << ", " << click.y;
+        EXPECT_GT(trace.Area(), room) << click.x << ", " << click.y;
+        EXPECT_LT(trace.Area(), room * 1.3) << click.x << ", " << click.y;
+    }
+}
+
 TEST(ClosedFigure, APointOnTheFigureOrOutsideEveryFigureFails) {
     const Picture picture = TwoRooms();
     Traced onFigure(picture, RE_TRACE_KIND_CLOSED_FIGURE);
