@@ -1,5 +1,7 @@
 #include "vectorizer/WorkMemory.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -26,18 +28,46 @@ size_t BlockBytes(const void* block) {
     return (static_cast<const BlockHeader*>(block) - 1)->bytes;
 }
 
-}  // namespace
+// What a new block must hold.
+enum class Contents { Any, Zero };
 
-void* AllocWorkMemory(size_t bytes) {
+void* ObtainBlock(size_t bytes, Contents contents) {
     if (bytes > std::numeric_limits<size_t>::max() - sizeof(BlockHeader)) return nullptr;
     const size_t total = bytes + sizeof(BlockHeader);
-    void* raw =
-        g_VectOptions.mallocFunc ? CallHost(g_VectOptions.mallocFunc, total) : std::malloc(total);
+    void* raw;
+    if (g_VectOptions.mallocFunc) {
+        raw = CallHost(g_VectOptions.mallocFunc, total);
+        if (raw && contents == Contents::Zero) std::memset(raw, 0, total);
+    } else {
+        // calloc knows when the system's pages are zero already, and then leaves them
+        // untouched until they are used.
+        raw = contents == Contents::Zero ? std::calloc(1, total) : std::malloc(total);
+    }
     if (!raw) return nullptr;
     auto* header = static_cast<BlockHeader*>(raw);
     header->bytes = bytes;
     g_nBytesInUse += static_cast<int64_t>(bytes);
     return header + 1;
+}
+
+constexpr uintptr_t kHugePageBytes = uintptr_t{2} << 20;
+
+// Asks the system to back the whole huge pages inside a block with huge pages. A plane of an A0
+// sheet spans 7500 small pages, and a fault for each of them costs more than a pass over the
+// plane. Only for blocks that are written whole: a huge page takes memory even where none of its
+// bytes is used. A refusal changes nothing.
+void AdviseHugePages(void* block, size_t bytes) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    const size_t head = (kHugePageBytes - address % kHugePageBytes) % kHugePageBytes;
+    if (bytes < head + kHugePageBytes) return;
+    const size_t whole = (bytes - head) / kHugePageBytes * kHugePageBytes;
+    madvise(static_cast<BYTE*>(block) + head, whole, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+void* AllocWorkMemory(size_t bytes) {
+    return ObtainBlock(bytes, Contents::Any);
 }
 
 void ReleaseWorkBuffer(void* block) {
@@ -50,14 +80,17 @@ void ReleaseWorkBuffer(void* block) {
         std::free(header);
 }
 
-void* AllocWorkBuffer(int64_t count, int64_t size) {
+void* AllocWorkBuffer(int64_t count, int64_t size, BufferUse use) {
     if (count < 0 || size < 0) return nullptr;
     if (size != 0 && count > std::numeric_limits<int64_t>::max() / size) return nullptr;
     const int64_t bytes = count * size;
     if (static_cast<uint64_t>(bytes) > std::numeric_limits<size_t>::max()) return nullptr;
-    void* block = AllocWorkMemory(static_cast<size_t>(bytes));
+    void* block = ObtainBlock(static_cast<size_t>(bytes), Contents::Zero);
     if (!block) return nullptr;
-    std::memset(block, 0, static_cast<size_t>(bytes));
+    // The host's memory is the host's to manage.
+    if (use == BufferUse::Whole && !g_VectOptions.mallocFunc) {
+        AdviseHugePages(block, static_cast<size_t>(bytes));
+    }
     g_nHeapPeak = std::max(g_nHeapPeak, GetHeapMark());
     return block;
 }

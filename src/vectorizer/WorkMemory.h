@@ -12,9 +12,15 @@ namespace qmtrace {
 void* AllocWorkMemory(size_t bytes);
 void ReleaseWorkBuffer(void* block);
 
+// How much of a buffer a run writes.
+enum class BufferUse {
+    Part,   // only as far as its contents reach
+    Whole,  // every byte soon after it is obtained, as a plane is
+};
+
 // count x size bytes, zero-filled, and the heap peak raised. Null on failure (too large
 // included), with no message: the caller sets error 1.
-void* AllocWorkBuffer(int64_t count, int64_t size);
+void* AllocWorkBuffer(int64_t count, int64_t size, BufferUse use = BufferUse::Part);
 
 // A monotone measure of the memory in use: the bytes obtained and not yet released.
 int64_t GetHeapMark();

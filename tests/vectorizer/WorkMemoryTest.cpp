@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,13 @@ protected:
     static void* CountingMalloc(size_t bytes) {
         ++s_allocations;
         return std::malloc(bytes);
+    }
+    // Hands out memory that is anything but clear, as a host's pool may.
+    static void* DirtyMalloc(size_t bytes) {
+        ++s_allocations;
+        void* block = std::malloc(bytes);
+        if (block) std::memset(block, 0xC3, bytes);
+        return block;
     }
     static void CountingFree(void* block) {
         ++s_releases;
@@ -39,6 +47,37 @@ TEST_F(WorkMemoryTest, HooksServeEveryBlockAndTheMarkCountsBytes) {
     EXPECT_EQ(GetHeapMark(), before);
     EXPECT_EQ(s_allocations, 1);
     EXPECT_EQ(s_releases, 1);
+}
+
+// Memory that has been used before must come back zero-filled, from the host's hook as from the
+// heap, and a plane as much as a small buffer.
+TEST_F(WorkMemoryTest, BuffersComeZeroFilledWhereverTheyComeFrom) {
+    struct Case {
+        bool hooks;
+        int64_t bytes;
+        BufferUse use;
+    };
+    const Case cases[] = {{false, 3000, BufferUse::Part},
+                          {false, 5 << 20, BufferUse::Whole},
+                          {true, 3000, BufferUse::Part},
+                          {true, 5 << 20, BufferUse::Whole}};
+    for (const Case& c : cases) {
+        ResetVectorizerOptions();
+        if (c.hooks) {
+            Vectparaset_malloc_func(DirtyMalloc);
+            Vectparaset_free_func(CountingFree);
+        }
+        s_allocations = 0;
+        for (int round = 0; round < 2; ++round) {
+            auto* block = static_cast<BYTE*>(AllocWorkBuffer(1, c.bytes, c.use));
+            ASSERT_NE(block, nullptr);
+            for (int64_t i = 0; i < c.bytes; i += 97) ASSERT_EQ(block[i], 0) << i;
+            ASSERT_EQ(block[c.bytes - 1], 0);
+            std::memset(block, 0xA5, static_cast<size_t>(c.bytes));
+            FreeWorkBuffer(block);
+        }
+        EXPECT_EQ(s_allocations, c.hooks ? 2 : 0) << c.bytes;
+    }
 }
 
 TEST_F(WorkMemoryTest, SizesThatCannotBeHeldGiveNull) {

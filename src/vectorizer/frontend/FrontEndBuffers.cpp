@@ -66,11 +66,11 @@ int RunRasterFrontEnd(Vect_P* para) {
     if (!IsUsableImage(*para)) return g_nVectError = kVectNoVectorData;
     if (para->fpWork1 == nullptr) return g_nVectError = kVectFileOpen;
     const int64_t planeBytes = (int64_t{para->nLines} + 1) * para->nBytesPerLine;
-    b.workPlane = static_cast<BYTE*>(AllocWorkBuffer(1, planeBytes));
+    b.workPlane = static_cast<BYTE*>(AllocWorkBuffer(1, planeBytes, BufferUse::Whole));
     const bool needsSpare =
         g_bStorageSwap && para->nTraceMethod == static_cast<int>(TraceMethod::Mixed);
     if (b.workPlane && needsSpare) {
-        b.sparePlane = static_cast<BYTE*>(AllocWorkBuffer(1, planeBytes));
+        b.sparePlane = static_cast<BYTE*>(AllocWorkBuffer(1, planeBytes, BufferUse::Whole));
     }
     if (!b.workPlane || (needsSpare && !b.sparePlane)) {
         ReleaseFrontBuffers();

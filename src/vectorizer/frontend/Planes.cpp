@@ -1,24 +1,13 @@
 #include "vectorizer/frontend/Planes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace qmtrace {
 namespace {
 
-// Sets bits of one byte of the plane, ignoring offsets outside it.
-class PlaneWriter {
-public:
-    PlaneWriter(BYTE* plane, int64_t size) : m_plane(plane), m_size(size) {}
-
-    void Or(int64_t offset, unsigned bits) {
-        if (bits != 0 && offset >= 0 && offset < m_size) m_plane[offset] |= static_cast<BYTE>(bits);
-    }
-
-private:
-    BYTE* m_plane;
-    int64_t m_size;
-};
+constexpr int64_t kInkBlockBytes = 64;
 
 // Whether the `Words` words from `bytes` are all white.
 template <int Words>
@@ -32,19 +21,103 @@ bool AreWhiteWords(const BYTE* bytes) {
     return ink == 0;
 }
 
-// Calls `spread` with each nonzero source byte of [begin, end), skipping white words, four at
-// a time where the plane is empty.
-template <class Spread>
-void ForEachInkByte(const BYTE* source, int64_t begin, int64_t end, Spread spread) {
-    int64_t offset = std::max<int64_t>(begin, 0);
-    while (offset < end) {
-        if ((offset & 7) == 0) {
-            while (offset + 32 <= end && AreWhiteWords<4>(source + offset)) offset += 32;
-            while (offset + 8 <= end && AreWhiteWords<1>(source + offset)) offset += 8;
-            if (offset >= end) break;
+bool IsWhite(const BYTE* bytes, int64_t count) {
+    if (count == kInkBlockBytes) return AreWhiteWords<kInkBlockBytes / 8>(bytes);
+    return std::all_of(bytes, bytes + count, [](BYTE b) { return b == 0; });
+}
+
+// One bit for each block of a plane, set where the block may hold ink.
+using InkBits = std::vector<uint64_t>;
+
+void FlagBlock(InkBits& flags, int64_t block) {
+    flags[static_cast<size_t>(block / 64)] |= uint64_t{1} << (block % 64);
+}
+
+// Flags the blocks of the plane's `size` bytes that hold ink.
+void FindInkBlocks(const BYTE* plane, int64_t size, InkBits& flags) {
+    for (int64_t block = 0; block * kInkBlockBytes < size; ++block) {
+        const int64_t first = block * kInkBlockBytes;
+        if (!IsWhite(plane + first, std::min(kInkBlockBytes, size - first))) {
+            FlagBlock(flags, block);
         }
-        if (source[offset] != 0) spread(offset, source[offset]);
-        ++offset;
+    }
+}
+
+// The flagged blocks, in runs of consecutive blocks: `visit(first, end)` with byte offsets.
+template <class Visit>
+void ForEachFlaggedRun(const InkBits& flags, int64_t size, Visit visit) {
+    int64_t runFirst = -1, runEnd = -1;
+    for (size_t word = 0; word < flags.size(); ++word) {
+        for (uint64_t bits = flags[word]; bits != 0; bits &= bits - 1) {
+            const int64_t block = static_cast<int64_t>(word) * 64 + std::countr_zero(bits);
+            if (block != runEnd) {
+                if (runFirst >= 0) visit(runFirst * kInkBlockBytes, runEnd * kInkBlockBytes);
+                runFirst = block;
+            }
+            runEnd = block + 1;
+        }
+    }
+    if (runFirst >= 0) visit(runFirst * kInkBlockBytes, std::min(size, runEnd * kInkBlockBytes));
+}
+
+// Sets bits of one byte of the plane, ignoring offsets outside it, and flags the byte's block.
+class PlaneWriter {
+public:
+    PlaneWriter(BYTE* plane, int64_t size, InkBits& inkBlocks)
+        : m_plane(plane), m_size(size), m_inkBlocks(inkBlocks) {}
+
+    void Or(int64_t offset, unsigned bits) {
+        if (bits == 0 || offset < 0 || offset >= m_size) return;
+        m_plane[offset] |= static_cast<BYTE>(bits);
+        FlagBlock(m_inkBlocks, offset / kInkBlockBytes);
+    }
+
+private:
+    BYTE* m_plane;
+    int64_t m_size;
+    InkBits& m_inkBlocks;
+};
+
+// The source bytes whose black pixels a dilation spreads, and how it spreads those of one byte.
+struct DilationRange {
+    int64_t begin, end;
+};
+
+DilationRange RangeOf(Dilation dilation, int64_t bpr, int64_t size) {
+    return {dilation == Dilation::LeftUp ? bpr : 2 * bpr, size - 2 * bpr};
+}
+
+void Spread(Dilation dilation, PlaneWriter& out, int64_t bpr, int64_t offset, unsigned ink) {
+    switch (dilation) {
+        case Dilation::RightDown: {
+            const unsigned spread = ink | ink >> 1;
+            const unsigned carry = (ink & 1) << 7;
+            for (int64_t row : {offset, offset + bpr}) {
+                out.Or(row, spread);
+                out.Or(row + 1, carry);
+            }
+            break;
+        }
+        case Dilation::LeftUp: {
+            const unsigned spread = (ink | ink << 1) & 0xFF;
+            const unsigned carry = ink >> 7;
+            for (int64_t row : {offset, offset - bpr}) {
+                out.Or(row, spread);
+                out.Or(row - 1, carry);
+            }
+            break;
+        }
+        case Dilation::Square: {
+            const unsigned spread = (ink | ink >> 1 | ink << 1) & 0xFF;
+            const unsigned carryLeft = ink >> 7;
+            const unsigned carryRight = (ink & 1) << 7;
+            for (int64_t row : {offset - bpr, offset, offset + bpr}) {
+                out.Or(row - 1, carryLeft);
+                out.Or(row, spread);
+                out.Or(row + 1, carryRight);
+            }
+            break;
+        }
     }
 }
 
@@ -82,66 +155,83 @@ void InvertPlaneBits(BYTE* destination, const BYTE* source, const PlaneGeometry&
 }
 
 void ClearPixelsSetIn(BYTE* plane, const BYTE* mask, const PlaneGeometry& geometry) {
+    CopyPixelsNotIn(plane, plane, mask, geometry);
+}
+
+void CopyPixelsNotIn(BYTE* destination, const BYTE* source, const BYTE* mask,
+                     const PlaneGeometry& geometry) {
     const int64_t size = geometry.Size();
     int64_t offset = 0;
     for (; offset + 8 <= size; offset += 8) {
         uint64_t word, bits;
-        std::memcpy(&word, plane + offset, sizeof word);
+        std::memcpy(&word, source + offset, sizeof word);
         std::memcpy(&bits, mask + offset, sizeof bits);
         word &= ~bits;
-        std::memcpy(plane + offset, &word, sizeof word);
+        std::memcpy(destination + offset, &word, sizeof word);
     }
-    for (; offset < size; ++offset) plane[offset] &= static_cast<BYTE>(~mask[offset]);
+    for (; offset < size; ++offset) {
+        destination[offset] = static_cast<BYTE>(source[offset] & ~mask[offset]);
+    }
+}
+
+CDilationRun::KnownPlane& CDilationRun::Record(const BYTE* plane, const BYTE* keep) {
+    for (KnownPlane& record : m_planes) {
+        if (record.plane == plane) return record;
+    }
+    KnownPlane& record = m_planes[0].plane == keep ? m_planes[1] : m_planes[0];
+    record.plane = plane;
+    record.known = false;
+    return record;
+}
+
+void CDilationRun::Apply(Dilation dilation, BYTE* destination, const BYTE* source,
+                         const PlaneGeometry& geometry) {
+    const int64_t size = geometry.Size();
+    const int64_t bpr = geometry.bytesPerRow;
+    if (size <= 0) return;
+    const auto flagWords =
+        static_cast<size_t>((size + 64 * kInkBlockBytes - 1) / (64 * kInkBlockBytes));
+    KnownPlane& from = Record(source, destination);
+    KnownPlane& to = Record(destination, source);
+    if (to.known) {
+        ForEachFlaggedRun(to.inkBlocks, size, [&](int64_t first, int64_t end) {
+            std::memset(destination + first, 0, static_cast<size_t>(end - first));
+        });
+    } else {
+        std::memset(destination, 0, static_cast<size_t>(size));
+    }
+    to.inkBlocks.assign(flagWords, 0);
+    to.known = true;
+    if (!from.known) {
+        from.inkBlocks.assign(flagWords, 0);
+        FindInkBlocks(source, size, from.inkBlocks);
+        from.known = true;
+    }
+    PlaneWriter out(destination, size, to.inkBlocks);
+    const DilationRange range = RangeOf(dilation, bpr, size);
+    ForEachFlaggedRun(from.inkBlocks, size, [&](int64_t first, int64_t end) {
+        const int64_t stop = std::min(end, range.end);
+        for (int64_t offset = std::max(first, range.begin); offset < stop; ++offset) {
+            if ((offset & 7) == 0) {
+                while (offset + 8 <= stop && AreWhiteWords<1>(source + offset)) offset += 8;
+            }
+            if (offset < stop && source[offset] != 0) {
+                Spread(dilation, out, bpr, offset, source[offset]);
+            }
+        }
+    });
 }
 
 void DilateRightDown(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry) {
-    const int64_t size = geometry.Size();
-    const int64_t bpr = geometry.bytesPerRow;
-    if (size <= 0) return;
-    std::memset(destination, 0, static_cast<size_t>(size));
-    PlaneWriter out(destination, size);
-    ForEachInkByte(source, 2 * bpr, size - 2 * bpr, [&](int64_t offset, unsigned ink) {
-        const unsigned spread = ink | ink >> 1;
-        const unsigned carry = (ink & 1) << 7;
-        for (int64_t row : {offset, offset + bpr}) {
-            out.Or(row, spread);
-            out.Or(row + 1, carry);
-        }
-    });
+    CDilationRun().Apply(Dilation::RightDown, destination, source, geometry);
 }
 
 void DilateLeftUp(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry) {
-    const int64_t size = geometry.Size();
-    const int64_t bpr = geometry.bytesPerRow;
-    if (size <= 0) return;
-    std::memset(destination, 0, static_cast<size_t>(size));
-    PlaneWriter out(destination, size);
-    ForEachInkByte(source, bpr, size - 2 * bpr, [&](int64_t offset, unsigned ink) {
-        const unsigned spread = (ink | ink << 1) & 0xFF;
-        const unsigned carry = ink >> 7;
-        for (int64_t row : {offset, offset - bpr}) {
-            out.Or(row, spread);
-            out.Or(row - 1, carry);
-        }
-    });
+    CDilationRun().Apply(Dilation::LeftUp, destination, source, geometry);
 }
 
 void Dilate3x3(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry) {
-    const int64_t size = geometry.Size();
-    const int64_t bpr = geometry.bytesPerRow;
-    if (size <= 0) return;
-    std::memset(destination, 0, static_cast<size_t>(size));
-    PlaneWriter out(destination, size);
-    ForEachInkByte(source, 2 * bpr, size - 2 * bpr, [&](int64_t offset, unsigned ink) {
-        const unsigned spread = (ink | ink >> 1 | ink << 1) & 0xFF;
-        const unsigned carryLeft = ink >> 7;
-        const unsigned carryRight = (ink & 1) << 7;
-        for (int64_t row : {offset - bpr, offset, offset + bpr}) {
-            out.Or(row - 1, carryLeft);
-            out.Or(row, spread);
-            out.Or(row + 1, carryRight);
-        }
-    });
+    CDilationRun().Apply(Dilation::Square, destination, source, geometry);
 }
 
 }  // namespace qmtrace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -58,16 +59,47 @@ void CopyPlane(BYTE* destination, const BYTE* source, const PlaneGeometry& geome
 void InvertPlaneBits(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry);
 // Whitens in `plane` every pixel that is black in `mask`.
 void ClearPixelsSetIn(BYTE* plane, const BYTE* mask, const PlaneGeometry& geometry);
+// The same into a copy: destination = source without the pixels that are black in `mask`.
+void CopyPixelsNotIn(BYTE* destination, const BYTE* source, const BYTE* mask,
+                     const PlaneGeometry& geometry);
 
 // Dilations into a cleared destination. Rows are taken as one stream of pixels, so the last
 // pixel of a row spreads into the first of the next.
-// Each black pixel of rows 2 to rows - 3 blackens itself and its right, lower and lower right
-// neighbours.
+enum class Dilation {
+    // Each black pixel of rows 2 to rows - 3 blackens itself and its right, lower and lower
+    // right neighbours.
+    RightDown,
+    // Each black pixel from row 1 to rows - 3 blackens itself and its left, upper and upper left
+    // neighbours.
+    LeftUp,
+    // Each black pixel of rows 2 to rows - 3 blackens its whole 3 x 3 neighbourhood.
+    Square,
+};
+
+// A run of dilations back and forth between two planes that nothing else writes meanwhile. A
+// whole plane is cleared and scanned only the first time the run meets it: from then on the run
+// knows which blocks of it can hold ink, and what dilations leave of a sheet is mostly white.
+class CDilationRun {
+public:
+    void Apply(Dilation dilation, BYTE* destination, const BYTE* source,
+               const PlaneGeometry& geometry);
+
+private:
+    // A plane the run has met, with a bit for each of its 64-byte blocks that may hold ink.
+    struct KnownPlane {
+        const BYTE* plane = nullptr;
+        bool known = false;
+        std::vector<uint64_t> inkBlocks;
+    };
+
+    // The record of `plane`, or a new one in place of a plane other than `keep`.
+    KnownPlane& Record(const BYTE* plane, const BYTE* keep);
+
+    KnownPlane m_planes[2];
+};
+
 void DilateRightDown(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry);
-// Each black pixel from row 1 to rows - 3 blackens itself and its left, upper and upper left
-// neighbours.
 void DilateLeftUp(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry);
-// Each black pixel of rows 2 to rows - 3 blackens its whole 3 x 3 neighbourhood.
 void Dilate3x3(BYTE* destination, const BYTE* source, const PlaneGeometry& geometry);
 
 }  // namespace qmtrace

@@ -41,8 +41,9 @@ void OnBackground(Step step) {
 
 void CloseGaps(int count) {
     RasterFrontState& front = g_RasterFront;
+    CDilationRun dilations;
     for (int i = 0; i < count; ++i) {
-        if (!DilateStep(i % 2 == 0 ? DilateRightDown : DilateLeftUp)) return;
+        if (!DilateStep(i % 2 == 0 ? Dilation::RightDown : Dilation::LeftUp, dilations)) return;
     }
     RuleTable first, second;
     BuildThinningTable1(first);

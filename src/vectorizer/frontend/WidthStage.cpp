@@ -58,25 +58,33 @@ void RemoveSolidAreas() {
     const StorageMode mode = EffectiveStorageMode();
     KeepInputImage(mode);
     if (front.Failed()) return;
-    RuleTable erosion;
-    BuildErosionTable(erosion);
     const int halfWidth = front.settings.openWidth / 2;
-    // Each erosion changes only the rims of what is left, so most of the plane stays as the
-    // pass before made it.
-    CAlternatingRulePasses passes;
     bool emptied = false;
-    for (int i = 0; i < halfWidth && !emptied; ++i) {
-        emptied = !RulePassFromCurrent(erosion, passes);
-        if (front.Failed()) return;
+    {
+        RuleTable erosion;
+        BuildErosionTable(erosion);
+        // Each erosion changes only the rims of what is left, so most of the plane stays as the
+        // pass before made it. Its flags go before the dilations take theirs.
+        CAlternatingRulePasses passes;
+        for (int i = 0; i < halfWidth && !emptied; ++i) {
+            emptied = !RulePassFromCurrent(erosion, passes);
+            if (front.Failed()) return;
+        }
     }
     if (!emptied) {
+        CDilationRun dilations;
         for (int i = 0; i < halfWidth - 1; ++i) {
-            if (!DilateStep(Dilate3x3)) return;
+            if (!DilateStep(Dilation::Square, dilations)) return;
         }
     }
     if (front.current == PlaneId::Image) CopyPlane(front.work, front.image, front.geometry);
-    RestoreInputImage(mode, front.image);
     front.current = PlaneId::Image;
+    if (mode == StorageMode::SparePlane) {
+        // Restoring the image and taking the cores out of it is one pass over the planes.
+        CopyPixelsNotIn(front.image, front.spare, front.work, front.geometry);
+        return;
+    }
+    RestoreInputImage(mode, front.image);
     ClearPixelsSetIn(front.image, front.work, front.geometry);
 }
 
@@ -117,10 +125,10 @@ void LoadInputForMending() {
 
 }  // namespace
 
-bool DilateStep(void (*dilate)(BYTE*, const BYTE*, const PlaneGeometry&)) {
+bool DilateStep(Dilation dilation, CDilationRun& run) {
     RasterFrontState& front = g_RasterFront;
     if (!BeginFrontStep()) return false;
-    dilate(front.Other(), front.Current(), front.geometry);
+    run.Apply(dilation, front.Other(), front.Current(), front.geometry);
     front.Flip();
     return true;
 }
@@ -134,7 +142,8 @@ void RunWidthStage() {
             }
             break;
         case TraceMethod::Contour: {
-            if (!DilateStep(DilateRightDown)) return;
+            CDilationRun thickening;
+            if (!DilateStep(Dilation::RightDown, thickening)) return;
             RuleTable outline;
             BuildNeighbourBandTable(outline, 2);
             RulePassFromCurrent(outline);

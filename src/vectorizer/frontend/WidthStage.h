@@ -12,9 +12,9 @@ void RunWidthStage();
 // Thins the image plane, which must be current, to its skeleton.
 void ThinPlane();
 
-// Dilation steps from the current plane into the other one; each counts as a step of the front
-// end and flips the selector. False when cancelled.
-bool DilateStep(void (*dilate)(BYTE*, const BYTE*, const PlaneGeometry&));
+// A dilation step from the current plane into the other one, as one of `run`; it counts as a
+// step of the front end and flips the selector. False when cancelled.
+bool DilateStep(Dilation dilation, CDilationRun& run);
 
 // Black pixels among the eight neighbours of (x, y) in the plane; outside it all is white.
 int CountNeighbours(const BYTE* plane, const PlaneGeometry& geometry, int x, int y);
