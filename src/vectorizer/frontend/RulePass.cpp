@@ -1,6 +1,7 @@
 #include "vectorizer/frontend/RulePass.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -55,6 +56,7 @@ public:
           m_size(size),
           m_bytesPerRow(bytesPerRow),
           m_table(table),
+          m_pairs(PairTable(table)),
           m_diagram(table),
           m_allAtOnceFrom(m_diagram.NodeCount() / 4),
           m_solidResult(table[511] & 1 ? 0xFF : 0x00),
@@ -106,11 +108,13 @@ private:
         const RowWord middle(m_source + offset);
         const RowWord down(m_source + offset + m_bytesPerRow);
         const uint64_t centre = middle.pixels;
-        if (InkCount(centre) < m_allAtOnceFrom) {
+        // Bit 2k stands for the pixels 2k and 2k + 1 when either is black.
+        const uint64_t pairs = (centre | centre >> 1) & 0x5555555555555555;
+        if (InkCount(pairs) < m_allAtOnceFrom) {
             const uint64_t result =
-                LookUpEach(centre & 0xFFFFFFFF, 0, up.right, middle.right, down.right) |
-                LookUpEach(centre & ~uint64_t{0xFFFFFFFF}, 32, up.upperHalf, middle.upperHalf,
-                           down.upperHalf);
+                LookUpPairs(pairs & 0xFFFFFFFF, 0, up.right, middle.right, down.right) |
+                LookUpPairs(pairs & ~uint64_t{0xFFFFFFFF}, 32, up.upperHalf, middle.upperHalf,
+                            down.upperHalf);
             Store(offset, centre, result);
             return;
         }
@@ -125,18 +129,34 @@ private:
         if (m_batchSize == CRuleDiagram::kBatch) FinishBatch();
     }
 
-    // The table's entries for the black `pixels`, whose neighbourhoods in the three rows are
-    // bits pixel - `from` to pixel - `from` + 2 of up, middle and down.
-    uint64_t LookUpEach(uint64_t pixels, int from, uint64_t up, uint64_t middle,
-                        uint64_t down) const {
+    // The table for two neighbouring pixels at once, indexed by the four pixels of each row
+    // that their neighbourhoods span, leftmost first, a row in four bits: bit 1 is the entry of
+    // the left pixel, bit 0 that of the right one, each white where the pixel is.
+    static std::array<BYTE, 4096> PairTable(const RuleTable& table) {
+        std::array<BYTE, 4096> pairs;
+        for (unsigned index = 0; index < pairs.size(); ++index) {
+            const unsigned up = index >> 8, middle = index >> 4 & 15, down = index & 15;
+            const unsigned left = (up >> 1) << 6 | (middle >> 1) << 3 | down >> 1;
+            const unsigned right = (up & 7) << 6 | (middle & 7) << 3 | (down & 7);
+            pairs[index] = static_cast<BYTE>((middle >> 2 & table[left] & 1u) << 1 |
+                                             (middle >> 1 & table[right] & 1u));
+        }
+        return pairs;
+    }
+
+    // The table's entries for the pixels 2k and 2k + 1 of each bit 2k of `pairs`, whose
+    // neighbourhoods in the three rows are bits 2k - `from` to 2k - `from` + 3 of up, middle
+    // and down.
+    uint64_t LookUpPairs(uint64_t pairs, int from, uint64_t up, uint64_t middle,
+                         uint64_t down) const {
         uint64_t result = 0;
-        for (; pixels != 0; pixels &= pixels - 1) {
-            const int pixel = std::countr_zero(pixels);
+        for (; pairs != 0; pairs &= pairs - 1) {
+            const int pixel = std::countr_zero(pairs);
             const int shift = pixel - from;
-            const unsigned index = static_cast<unsigned>(up >> shift & 7) << 6 |
-                                   static_cast<unsigned>(middle >> shift & 7) << 3 |
-                                   static_cast<unsigned>(down >> shift & 7);
-            result |= uint64_t{m_table[index] & 1u} << pixel;
+            const unsigned index = static_cast<unsigned>(up >> shift & 15) << 8 |
+                                   static_cast<unsigned>(middle >> shift & 15) << 4 |
+                                   static_cast<unsigned>(down >> shift & 15);
+            result |= uint64_t{m_pairs[index]} << pixel;
         }
         return result;
     }
@@ -227,9 +247,10 @@ private:
     int64_t m_size;
     int64_t m_bytesPerRow;
     const RuleTable& m_table;
+    std::array<BYTE, 4096> m_pairs;
     CRuleDiagram m_diagram;
-    // The black pixels of a word from which the diagram costs less than a look-up for each:
-    // it costs about four nodes a look-up.
+    // The pairs of pixels with black in a word from which the diagram costs less than a look-up
+    // for each: it costs about four nodes a look-up.
     int m_allAtOnceFrom;
     BYTE m_solidResult;
     BYTE* m_changedBlocks;

@@ -10,9 +10,11 @@
 namespace qmtrace {
 namespace {
 
-// The pass as the rule states it, one pixel at a time over the plane's pixel stream.
+// The pass as the rule states it, one pixel at a time over the plane's pixel stream; `changed`,
+// when given, tells whether an evaluated pixel came out otherwise than it went in.
 std::vector<BYTE> ApplyRuleNaively(const std::vector<BYTE>& source, std::vector<BYTE> destination,
-                                   int bytesPerRow, int rows, const RuleTable& table) {
+                                   int bytesPerRow, int rows, const RuleTable& table,
+                                   bool* changed = nullptr) {
     const int64_t size = int64_t{bytesPerRow} * rows;
     const int64_t width = int64_t{bytesPerRow} * 8;
     auto pixel = [&](int64_t p) {
@@ -20,6 +22,7 @@ std::vector<BYTE> ApplyRuleNaively(const std::vector<BYTE>& source, std::vector<
         return source[p / 8] >> (7 - p % 8) & 1;
     };
     const RuleScanRange range = GetRuleScanRange(bytesPerRow, rows);
+    if (changed) *changed = false;
     for (int64_t p = 0; p < size * 8; ++p) {
         const int64_t byte = p / 8;
         const bool evaluated = byte >= range.evaluatedBegin && byte < range.evaluatedEnd;
@@ -33,6 +36,7 @@ std::vector<BYTE> ApplyRuleNaively(const std::vector<BYTE>& source, std::vector<
                               pixel(p + width) << 1 | pixel(p + width + 1);
             out = table[index] & 1;
         }
+        if (changed && evaluated && out != pixel(p)) *changed = true;
         BYTE& target = destination[byte];
         target = static_cast<BYTE>((target & ~(0x80 >> p % 8)) | out << (7 - p % 8));
     }
@@ -153,8 +157,12 @@ TEST_P(RulePassTest, MatchesPerPixelLookup) {
         const std::vector<BYTE> source = RandomBytes(size, plane.inkShare, seed++);
         const std::vector<BYTE> before = RandomBytes(size, 0.5, seed++);
         std::vector<BYTE> fast = before;
-        ApplyRule(source.data(), fast.data(), plane.bytesPerRow, plane.rows, table);
-        EXPECT_EQ(fast, ApplyRuleNaively(source, before, plane.bytesPerRow, plane.rows, table));
+        const bool changed =
+            ApplyRule(source.data(), fast.data(), plane.bytesPerRow, plane.rows, table);
+        bool naiveChanged = false;
+        EXPECT_EQ(fast, ApplyRuleNaively(source, before, plane.bytesPerRow, plane.rows, table,
+                                         &naiveChanged));
+        EXPECT_EQ(changed, naiveChanged);
     }
 }
 
