@@ -494,6 +494,57 @@ TEST(PreProcessingTest, SmoothsAOnePixelBumpOffAnEdge) {
     EXPECT_EQ(steps.Current(), expected);
 }
 
+// The pixels a fill takes, in its order, as the fill is stated: each pixel popped from the
+// stack pushes its black neighbours up, down, left, right and, 8-connected, upper left, lower
+// left, upper right, lower right; the fill stops at a push once `limit` pixels are taken.
+std::vector<POINT> FillOrderNaively(Picture picture, POINT start, int limit, bool eight) {
+    std::vector<POINT> taken, stack;
+    const POINT steps[8] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    auto push = [&](POINT p) {
+        if (static_cast<int>(taken.size()) >= limit) return false;
+        picture.Set(p.x, p.y, false);
+        taken.push_back(p);
+        stack.push_back(p);
+        return true;
+    };
+    if (!picture.At(start.x, start.y) || !push(start)) return taken;
+    while (!stack.empty()) {
+        const POINT p = stack.back();
+        stack.pop_back();
+        for (int d = 0; d < (eight ? 8 : 4); ++d) {
+            const POINT q{p.x + steps[d].x, p.y + steps[d].y};
+            if (picture.At(q.x, q.y) && !push(q)) return taken;
+        }
+    }
+    return taken;
+}
+
+TEST(FloodEraseTest, TakesThePixelsInTheStatedOrder) {
+    const Picture picture = Picture::Random(37, 23, 0.55, 11);
+    std::vector<int32_t> lists(4 * FloodLists::kEntries);
+    const FloodLists flood{lists.data(), lists.data() + FloodLists::kEntries,
+                           lists.data() + 2 * FloodLists::kEntries,
+                           lists.data() + 3 * FloodLists::kEntries};
+    for (const bool eight : {false, true}) {
+        for (const int limit : {1, 4, 9, 1000}) {
+            // Starts all over the picture, at its edges too.
+            for (const POINT start : {POINT{0, 0}, POINT{36, 22}, POINT{18, 0}, POINT{0, 11},
+                                      POINT{17, 12}, POINT{30, 5}, POINT{5, 20}}) {
+                PackedPicture packed = picture.Pack();
+                const FloodResult fill =
+                    FloodErase(packed.bits.data(), {packed.bytesPerRow, packed.height}, start.x,
+                               start.y, flood, limit, eight);
+                std::vector<POINT> order;
+                for (int i = 0; i < fill.count; ++i) {
+                    order.push_back({flood.resultX[i], flood.resultY[i]});
+                }
+                EXPECT_EQ(order, FillOrderNaively(picture, start, limit, eight))
+                    << eight << " " << limit << " " << start.x << "," << start.y;
+            }
+        }
+    }
+}
+
 TEST(FloodEraseTest, ErasesTheFigureThatAFillReaches) {
     const Picture picture = Picture::Random(40, 30, 0.45, 7);
     std::vector<int32_t> lists(4 * FloodLists::kEntries);
