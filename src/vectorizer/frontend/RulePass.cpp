@@ -119,11 +119,14 @@ private:
             return;
         }
         const int k = m_batchSize++;
-        const uint64_t neighbours[CRuleDiagram::kWords] = {
-            up.left,      up.pixels, up.right,    middle.left,
-            middle.right, down.left, down.pixels, down.right,
-        };
-        for (int word = 0; word < CRuleDiagram::kWords; ++word) m_batch[word][k] = neighbours[word];
+        m_batch[CRuleDiagram::UpperLeft][k] = up.left;
+        m_batch[CRuleDiagram::Up][k] = up.pixels;
+        m_batch[CRuleDiagram::UpperRight][k] = up.right;
+        m_batch[CRuleDiagram::Left][k] = middle.left;
+        m_batch[CRuleDiagram::Right][k] = middle.right;
+        m_batch[CRuleDiagram::LowerLeft][k] = down.left;
+        m_batch[CRuleDiagram::Down][k] = down.pixels;
+        m_batch[CRuleDiagram::LowerRight][k] = down.right;
         m_batchCentre[k] = centre;
         m_batchOffset[k] = offset;
         if (m_batchSize == CRuleDiagram::kBatch) FinishBatch();
