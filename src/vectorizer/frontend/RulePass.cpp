@@ -59,8 +59,14 @@ public:
           m_pairs(PairTable(table)),
           m_diagram(table),
           m_allAtOnceFrom(m_diagram.NodeCount() / 4),
+          m_conjunction(m_diagram.AsConjunction()),
           m_solidResult(table[511] & 1 ? 0xFF : 0x00),
-          m_changedBlocks(changedBlocks) {}
+          m_changedBlocks(changedBlocks) {
+        const int words = m_conjunction ? m_conjunction->words : 0;
+        for (int word = 0; word < CRuleDiagram::kWords; ++word) {
+            m_ignored[word] = words >> word & 1 ? 0 : ~uint64_t{0};
+        }
+    }
 
     // Writes every byte of [begin, end) of the destination, some of them only by Finish.
     void Scan(int64_t begin, int64_t end) {
@@ -108,6 +114,19 @@ private:
         const RowWord middle(m_source + offset);
         const RowWord down(m_source + offset + m_bytesPerRow);
         const uint64_t centre = middle.pixels;
+        if (m_conjunction) {
+            const uint64_t* ignored = m_ignored;
+            const uint64_t allBlack = (up.left | ignored[CRuleDiagram::UpperLeft]) &
+                                      (up.pixels | ignored[CRuleDiagram::Up]) &
+                                      (up.right | ignored[CRuleDiagram::UpperRight]) &
+                                      (middle.left | ignored[CRuleDiagram::Left]) &
+                                      (middle.right | ignored[CRuleDiagram::Right]) &
+                                      (down.left | ignored[CRuleDiagram::LowerLeft]) &
+                                      (down.pixels | ignored[CRuleDiagram::Down]) &
+                                      (down.right | ignored[CRuleDiagram::LowerRight]);
+            Store(offset, centre, centre & (m_conjunction->negated ? ~allBlack : allBlack));
+            return;
+        }
         // Bit 2k stands for the pixels 2k and 2k + 1 when either is black.
         const uint64_t pairs = (centre | centre >> 1) & 0x5555555555555555;
         if (InkCount(pairs) < m_allAtOnceFrom) {
@@ -255,6 +274,10 @@ private:
     // The pairs of pixels with black in a word from which the diagram costs less than a look-up
     // for each: it costs about four nodes a look-up.
     int m_allAtOnceFrom;
+    // The table as a conjunction of some neighbours, when it is one, and for each neighbour
+    // that it leaves out a word that drops out of it.
+    std::optional<CRuleDiagram::Conjunction> m_conjunction;
+    uint64_t m_ignored[CRuleDiagram::kWords];
     BYTE m_solidResult;
     BYTE* m_changedBlocks;
     bool m_changed = false;

@@ -1,3 +1,4 @@
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -133,6 +134,42 @@ TEST(RuleDiagramTest, GivesTheTableEntryOfEveryBlackCentreNeighbourhood) {
     }
 }
 
+// Keeps a black pixel when the neighbours of `bits` are all black, or when they are not.
+RuleTable AllBlackTable(int bits, bool negated) {
+    RuleTable table{};
+    for (int index = Neighbour::Centre; index < 512; index = (index + 1) | Neighbour::Centre) {
+        table[index] = ((index & bits) == bits) != negated ? 1 : 0;
+    }
+    return table;
+}
+
+TEST(RuleDiagramTest, KnowsATableThatIsAConjunctionOfNeighbours) {
+    constexpr int kAll = 0x1FF & ~Neighbour::Centre;
+    RuleTable band;
+    BuildNeighbourBandTable(band, 0);
+    const std::optional<CRuleDiagram::Conjunction> erosion =
+        CRuleDiagram(Built(BuildErosionTable)).AsConjunction();
+    ASSERT_TRUE(erosion);
+    EXPECT_EQ(erosion->words, (1 << CRuleDiagram::kWords) - 1);
+    EXPECT_FALSE(erosion->negated);
+    const std::optional<CRuleDiagram::Conjunction> outline = CRuleDiagram(band).AsConjunction();
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->words, (1 << CRuleDiagram::kWords) - 1);
+    EXPECT_TRUE(outline->negated);
+    const std::optional<CRuleDiagram::Conjunction> some =
+        CRuleDiagram(AllBlackTable(Neighbour::Up | Neighbour::LowerLeft, true)).AsConjunction();
+    ASSERT_TRUE(some);
+    EXPECT_EQ(some->words, 1 << CRuleDiagram::Up | 1 << CRuleDiagram::LowerLeft);
+    EXPECT_TRUE(some->negated);
+    EXPECT_EQ(CRuleDiagram(AllBlackTable(0, false)).AsConjunction()->words, 0);
+    EXPECT_TRUE(CRuleDiagram(AllBlackTable(0, true)).AsConjunction()->negated);
+    EXPECT_TRUE(CRuleDiagram(AllBlackTable(kAll, false)).AsConjunction());
+    BuildNeighbourBandTable(band, 2);
+    for (const RuleTable& table : {Built(BuildThinningTable1), Built(BuildLabellingTable), band}) {
+        EXPECT_FALSE(CRuleDiagram(table).AsConjunction());
+    }
+}
+
 struct PlaneCase {
     int bytesPerRow;
     int rows;
@@ -143,14 +180,16 @@ class RulePassTest : public testing::TestWithParam<PlaneCase> {};
 
 TEST_P(RulePassTest, MatchesPerPixelLookup) {
     const PlaneCase plane = GetParam();
-    RuleTable band;
+    RuleTable band, outline;
     BuildNeighbourBandTable(band, 2);
+    BuildNeighbourBandTable(outline, 0);
     RuleTable isolatedKept = Built(BuildThinningTable1);
     isolatedKept[Neighbour::Centre] = 1;
     unsigned seed = 1;
     // A random table has the largest diagram, which changes where words go all at once.
     for (const RuleTable& table :
          {Built(BuildThinningTable1), Built(BuildThinningTable2), Built(BuildErosionTable), band,
+          outline, AllBlackTable(Neighbour::UpperRight | Neighbour::Left | Neighbour::Down, false),
           Built(BuildFeaturePointTable), Built(BuildDiagonalContactTable), isolatedKept,
           RandomTable(plane.bytesPerRow)}) {
         const size_t size = static_cast<size_t>(plane.bytesPerRow) * plane.rows;
