@@ -350,11 +350,21 @@ bool ApplyRuleToBlocks(const BYTE* source, BYTE* destination, int bytesPerRow, i
     const int64_t firstBlock = begin / kRuleBlockBytes;
     const int64_t endBlock = (end + kRuleBlockBytes - 1) / kRuleBlockBytes;
     const BYTE* flags = blocksToEvaluate + firstBlock;
+    // Runs of neighbouring blocks are scanned at once.
+    int64_t runBegin = 0, runEnd = 0;
+    auto scanRun = [&] {
+        if (runBegin == runEnd) return;
+        scanner.Scan(std::max(begin, (firstBlock + runBegin) * kRuleBlockBytes),
+                     std::min(end, (firstBlock + runEnd) * kRuleBlockBytes));
+    };
     ForEachFlagged(flags, flags, endBlock - firstBlock, [&](int64_t index) {
-        const int64_t block = firstBlock + index;
-        scanner.Scan(std::max(begin, block * kRuleBlockBytes),
-                     std::min(end, (block + 1) * kRuleBlockBytes));
+        if (index != runEnd) {
+            scanRun();
+            runBegin = index;
+        }
+        runEnd = index + 1;
     });
+    scanRun();
     return scanner.Finish();
 }
 
