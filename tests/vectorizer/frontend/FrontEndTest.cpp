@@ -378,6 +378,18 @@ TEST(PreProcessingTest, RemovesSpecksBelowTheLimitOnly) {
     EXPECT_EQ(steps.Current(), expected);
 }
 
+// Flood lists of a test's own.
+struct OwnFloodLists {
+    OwnFloodLists() = default;
+    OwnFloodLists(const OwnFloodLists&) = delete;
+    OwnFloodLists& operator=(const OwnFloodLists&) = delete;
+
+    std::vector<int32_t> storage = std::vector<int32_t>(4 * FloodLists::kEntries);
+    FloodLists lists{storage.data(), storage.data() + FloodLists::kEntries,
+                     storage.data() + 2 * FloodLists::kEntries,
+                     storage.data() + 3 * FloodLists::kEntries};
+};
+
 // The black pixels among the four sides of (x, y), inside the plane.
 int BlackSides(const std::vector<BYTE>& plane, const PlaneGeometry& geometry, int x, int y) {
     int sides = 0;
@@ -399,10 +411,8 @@ std::vector<BYTE> SpeckStartsNaively(const PackedPicture& packed, int limit) {
     RuleTable outline;
     BuildNeighbourBandTable(outline, 0);
     ApplyRule(picture.data(), starts.data(), geometry.bytesPerRow, geometry.rows, outline);
-    std::vector<int32_t> lists(4 * FloodLists::kEntries);
-    const FloodLists flood{lists.data(), lists.data() + FloodLists::kEntries,
-                           lists.data() + 2 * FloodLists::kEntries,
-                           lists.data() + 3 * FloodLists::kEntries};
+    const OwnFloodLists own;
+    const FloodLists& flood = own.lists;
     for (int y = 2; y <= geometry.rows - 2; ++y) {
         for (int x = 0; x < geometry.Width(); ++x) {
             if (!PixelAt(starts.data(), geometry, x, y)) continue;
@@ -521,10 +531,8 @@ std::vector<POINT> FillOrderNaively(Picture picture, POINT start, int limit, boo
 
 TEST(FloodEraseTest, TakesThePixelsInTheStatedOrder) {
     const Picture picture = Picture::Random(37, 23, 0.55, 11);
-    std::vector<int32_t> lists(4 * FloodLists::kEntries);
-    const FloodLists flood{lists.data(), lists.data() + FloodLists::kEntries,
-                           lists.data() + 2 * FloodLists::kEntries,
-                           lists.data() + 3 * FloodLists::kEntries};
+    const OwnFloodLists own;
+    const FloodLists& flood = own.lists;
     for (const bool eight : {false, true}) {
         for (const int limit : {1, 4, 9, 1000}) {
             // Starts all over the picture, at its edges too.
@@ -535,6 +543,7 @@ TEST(FloodEraseTest, TakesThePixelsInTheStatedOrder) {
                     FloodErase(packed.bits.data(), {packed.bytesPerRow, packed.height}, start.x,
                                start.y, flood, limit, eight);
                 std::vector<POINT> order;
+                order.reserve(static_cast<size_t>(fill.count));
                 for (int i = 0; i < fill.count; ++i) {
                     order.push_back({flood.resultX[i], flood.resultY[i]});
                 }
@@ -547,10 +556,8 @@ TEST(FloodEraseTest, TakesThePixelsInTheStatedOrder) {
 
 TEST(FloodEraseTest, ErasesTheFigureThatAFillReaches) {
     const Picture picture = Picture::Random(40, 30, 0.45, 7);
-    std::vector<int32_t> lists(4 * FloodLists::kEntries);
-    const FloodLists flood{lists.data(), lists.data() + FloodLists::kEntries,
-                           lists.data() + 2 * FloodLists::kEntries,
-                           lists.data() + 3 * FloodLists::kEntries};
+    const OwnFloodLists own;
+    const FloodLists& flood = own.lists;
     for (const bool eight : {false, true}) {
         PackedPicture packed = picture.Pack();
         const PlaneGeometry geometry{packed.bytesPerRow, packed.height};
