@@ -448,8 +448,11 @@ public:
     bool TraceSegmentInChild(CRasterEngine& child, int preference,
                              RASTER_AUTO_TRACE_CALC_PARA& para, RASTER_TRACE_SEED* seed,
                              CPoint point, CPoint reference, CTracePointList** segment);
+    // Evaluates the enabled ends of a segment; `step` looks for the continuation beyond them.
     bool EvaluateSegmentEnds(CTracePointList& segment, bool startEnd, bool lastEnd,
-                             int removalLimit, CTraceContext& context);
+                             int removalLimit, bool step, CTraceContext& context);
+    // Evaluates the near end of a segment that continues the result line, in a state of its own.
+    bool EvaluateNearEnd(CTracePointList& segment, CTraceContext& context);
     bool EvaluateSegmentEnd(CTracePointList& segment, int removalLimit, bool trim, bool step,
                             bool snap, CTraceContext& context);
     bool TrimLineEnd(CTracePointList& line, int limit, bool extract, CTraceContext& context);

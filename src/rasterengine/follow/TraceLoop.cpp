@@ -319,15 +319,15 @@ bool CRasterEngine::EvaluateSegmentEnd(CTracePointList& segment, int removalLimi
 }
 
 bool CRasterEngine::EvaluateSegmentEnds(CTracePointList& segment, bool startEnd, bool lastEnd,
-                                        int removalLimit, CTraceContext& context) {
+                                        int removalLimit, bool step, CTraceContext& context) {
     const auto evaluateLast = [&](CTraceDirection* direction) {
         context.current = direction;
-        return EvaluateSegmentEnd(segment, removalLimit, true, true, false, context);
+        return EvaluateSegmentEnd(segment, removalLimit, true, step, false, context);
     };
     const auto evaluateStart = [&](CTraceDirection* direction) {
         ReverseTracePointList(segment);
         context.current = direction;
-        const bool ok = EvaluateSegmentEnd(segment, removalLimit, true, true, false, context);
+        const bool ok = EvaluateSegmentEnd(segment, removalLimit, true, step, false, context);
         ReverseTracePointList(segment);
         return ok;
     };
@@ -359,6 +359,26 @@ bool CRasterEngine::EvaluateSegmentEnds(CTracePointList& segment, bool startEnd,
     if (lastEnd && !evaluateLast(current)) return false;
     if (startEnd && !evaluateStart(current)) return false;
     return true;
+}
+
+bool CRasterEngine::EvaluateNearEnd(CTracePointList& segment, CTraceContext& context) {
+    // The near end lies at the junction that the last far-end evaluation stepped through, and its
+    // continuation is the way the trace came. The segment trace starts past that junction and does
+    // not know it: a step from here would take the end for a broken one and bridge a gap back onto
+    // the traced line, and the figure would later close across that false gap. So the thick end
+    // is trimmed and the point stop checked, without a step.
+    CTraceDirection nearEnd;
+    InitTraceDirection(nearEnd);
+    // The grown direction keeps the far end's state, and the context the far end's points.
+    CTraceDirection* const grown = context.current;
+    const CPoint start = context.start;
+    const CPoint next = context.next;
+    context.current = &nearEnd;
+    const bool evaluated = EvaluateSegmentEnds(segment, true, false, -1, false, context);
+    context.current = grown;
+    context.start = start;
+    context.next = next;
+    return evaluated;
 }
 
 int CRasterEngine::IsReturnOnTracedLine(const CTracePointList& segment, CTraceContext& context,
@@ -540,6 +560,10 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         CTracePointList segment;
         if (!CopyTracePointList(segment, *traced)) return false;
         if (!AccumulateTraceExtent(segment)) return false;
+        if (!child.EvaluateNearEnd(segment, context) &&
+            (kind == RE_TRACE_KIND_LINE || !ClearRecoverableError())) {
+            return false;
+        }
 
         // What joins the result line to the new segment: the stretch back towards the line when
         // a closed figure crossed a gap, or an arc across the junction when the line ends in one.
@@ -578,7 +602,8 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
         // result line, so that short segments between crossings keep their direction.
         context.current = &direction;
         const int added = result.GetSize() - first;
-        if (!child.EvaluateSegmentEnds(result, false, true, std::max(added - 2, 0), context)) {
+        if (!child.EvaluateSegmentEnds(result, false, true, std::max(added - 2, 0), true,
+                                       context)) {
             if (!ClearRecoverableError()) return false;
             if (kind == RE_TRACE_KIND_LINE) return ReportError(kTextCannotTrace);
             direction.foundFlag = 0;
@@ -756,7 +781,7 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
                     ? 0
                     : 1;
         }
-        const bool evaluated = child.EvaluateSegmentEnds(first, true, true, -1, context);
+        const bool evaluated = child.EvaluateSegmentEnds(first, true, true, -1, true, context);
         context.stopTargetEnd = -1;
         if (!evaluated && (kind == RE_TRACE_KIND_LINE || !ClearRecoverableError())) return false;
         if (!AppendNotices(child)) return false;

@@ -29,6 +29,14 @@ Picture TwoRooms() {
     return picture;
 }
 
+// A square split into four rooms by a centre cross, whose crossing has four branches.
+Picture CrossedSquare() {
+    Picture picture(200, 200);
+    picture.DrawRect(20, 20, 180, 180, 3).DrawLine(100, 20, 100, 180, 3);
+    picture.DrawLine(20, 100, 180, 100, 3);
+    return picture;
+}
+
 TEST(ClosedFigure, TheRoomRoundThePointIsTraced) {
     const Picture picture = TwoRooms();
     for (const bool left : {true, false}) {
@@ -38,6 +46,26 @@ TEST(ClosedFigure, TheRoomRoundThePointIsTraced) {
         for (const CPoint& p : trace.Points()) {
             EXPECT_TRUE(left ? p.x <= 152 : p.x >= 148) << p.x << ", " << p.y;
             EXPECT_TRUE(picture.At(p.x, p.y)) << p.x << ", " << p.y;
+        }
+    }
+}
+
+// Each room of the crossed square closes where the trace comes back round to where it began,
+// across the crossing at the centre and the junctions on the square.
+TEST(ClosedFigure, EachRoomOfACrossedSquareIsTracedRound) {
+    const Picture picture = CrossedSquare();
+    for (const POINT click : {POINT{60, 60}, POINT{140, 60}, POINT{60, 140}, POINT{140, 140}}) {
+        Traced trace(picture, RE_TRACE_KIND_CLOSED_FIGURE);
+        ASSERT_TRUE(trace.Run(click.x, click.y))
+            << click.x << ", " << click.y << ": " << TakeError();
+        EXPECT_EQ(trace.result->tr_FigureClosed, 1) << click.x << ", " << click.y;
+        EXPECT_NEAR(trace.Area(), 80.0 * 80.0, 300.0) << click.x << ", " << click.y;
+        const int left = click.x < 100 ? 20 : 100;
+        const int top = click.y < 100 ? 20 : 100;
+        for (const CPoint& p : trace.Points()) {
+            EXPECT_TRUE(picture.At(p.x, p.y)) << p.x << ", " << p.y;
+            EXPECT_TRUE(p.x >= left - 2 && p.x <= left + 82 && p.y >= top - 2 && p.y <= top + 82)
+                << click.x << ", " << click.y << ": " << p.x << ", " << p.y;
         }
     }
 }
@@ -148,6 +176,26 @@ TEST(ClosedFigure, TheRoomBetweenShallowCrossingsIsTracedRound) {
     }
 }
 
+// A circle quartered by a cross whose arms end on it. Each new segment of the trace starts just
+// past the junction it came through: taken for a broken end, its near end would be bridged back
+// onto the line across a gap that is not there, and the trace would close across that gap and run
+// off.
+TEST(ClosedFigure, EachQuarterOfACrossedCircleIsTracedRound) {
+    Picture picture(200, 200);
+    picture.DrawCircle(100, 100, 43, 3);
+    picture.DrawLine(69.6, 69.6, 130.4, 130.4, 3).DrawLine(69.6, 130.4, 130.4, 69.6, 3);
+    for (const POINT click : {POINT{100, 122}, POINT{100, 78}, POINT{78, 100}, POINT{122, 100}}) {
+        const double room =
+            static_cast<double>(picture.Inverted().Component(click, Connectivity::Four).size());
+        Traced trace(picture, RE_TRACE_KIND_CLOSED_FIGURE);
+        ASSERT_TRUE(trace.Run(click.x, click.y))
+            << click.x << ", " << click.y << ": " << TakeError();
+        EXPECT_EQ(trace.result->tr_Inner.ir_Status, 1) << click.x << ", " << click.y;
+        EXPECT_GT(trace.Area(), room) << click.x << ", " << click.y;
+        EXPECT_LT(trace.Area(), room * 1.3) << click.x << ", " << click.y;
+    }
+}
+
 TEST(ClosedFigure, APointOnTheFigureOrOutsideEveryFigureFails) {
     const Picture picture = TwoRooms();
     Traced onFigure(picture, RE_TRACE_KIND_CLOSED_FIGURE);
@@ -183,9 +231,7 @@ TEST(OuterContour, TheOutlineRoundBothRoomsComesFirst) {
 std::vector<int>* g_progress = nullptr;
 
 TEST(OuterContour, TheProgressOfBothPassesOnlyRises) {
-    Picture picture(200, 200);
-    picture.DrawRect(20, 20, 180, 180, 3).DrawLine(100, 20, 100, 180, 3);
-    picture.DrawLine(20, 100, 180, 100, 3);
+    const Picture picture = CrossedSquare();
     FakeClock clock;
     clock.AdvanceOnEveryRead(1);
     std::vector<int> progress;

@@ -111,6 +111,25 @@ TEST(ThroughGaps, AShortGapIsBridgedWithANoticeAndALongOneStopsTheTrace) {
     EXPECT_TRUE(unbridged.HasNotice(6));
 }
 
+// A stroke that meets a thick upright one in a sharp corner: thinning ends the skeleton short of
+// the corner's round end, where the stroke's ink runs on. The line is still followed all the way
+// into the corner.
+TEST(ThroughGaps, ALineEndingInASharpCornerIsFollowedIntoTheCorner) {
+    Picture picture(160, 200);
+    picture.DrawLine(74.53, 112.48, 118.28, 59.98, 9).DrawLine(118.28, 59.98, 118.28, 164.98, 9);
+    Traced trace(picture, RE_TRACE_KIND_LINE);
+    ASSERT_TRUE(trace.Run(85, 99));
+    const std::vector<CPoint> points = trace.Points();
+    const Cover cover = Measure(points, 74.53, 112.48, 118.28, 59.98, 2.0);
+    EXPECT_GE(cover.share, 0.95);
+    EXPECT_LE(cover.worst, 2.0);
+    double nearest = 1e9;
+    for (const CPoint& p : points) {
+        nearest = std::min(nearest, std::hypot(p.x - 118.28, p.y - 59.98));
+    }
+    EXPECT_LE(nearest, 2.0);
+}
+
 TEST(ThroughCrossings, ARingCrossedByALineClosesAndEndsOnce) {
     Picture picture(300, 300);
     picture.DrawCircle(150, 150, 90, 4).DrawLine(20, 150, 280, 150, 4);
