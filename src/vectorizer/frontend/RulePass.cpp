@@ -425,13 +425,16 @@ bool CAlternatingRulePasses::Apply(const BYTE* source, BYTE* destination, int by
     // blocks that a change of the last two passes reaches can come out differently.
     const bool selective = m_passes >= 2;
     if (selective) {
-        const BYTE* before = m_changedBefore.data() + m_margin;
-        const BYTE* last = m_changedLast.data() + m_margin;
+        // The changes of either pass, margins included, in the flags that this pass clears
+        // and fills with its own.
+        BYTE* either = m_changed.data();
+        const size_t flagCount = m_changed.size();
+        for (size_t i = 0; i < flagCount; ++i) either[i] = m_changedBefore[i] | m_changedLast[i];
+        either += m_margin;
         for (int64_t block = 0; block < words; block += 8) {
             uint64_t reached = 0;
             for (int i = 0; i < m_reach.count; ++i) {
-                const int64_t from = block - m_reach.blocks[i];
-                reached |= LoadFlags(before + from) | LoadFlags(last + from);
+                reached |= LoadFlags(either + block - m_reach.blocks[i]);
             }
             std::memcpy(m_evaluate.data() + block, &reached, sizeof reached);
         }
