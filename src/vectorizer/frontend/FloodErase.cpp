@@ -3,10 +3,6 @@
 namespace qmtrace {
 namespace {
 
-// Up, down, left, right, then the corners: upper left, lower left, upper right, lower right.
-constexpr int kStepX[8] = {0, 0, -1, 1, -1, -1, 1, 1};
-constexpr int kStepY[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
-
 class Flood {
 public:
     Flood(BYTE* plane, const PlaneGeometry& geometry, const FloodLists& lists, int limit)
@@ -20,18 +16,52 @@ public:
           m_stackY(lists.stackY),
           m_limit(limit) {}
 
-    bool IsInk(int x, int y) const {
-        // Negative coordinates wrap round to large ones.
-        return static_cast<unsigned>(x) < m_width && static_cast<unsigned>(y) < m_rows &&
-               (*Byte(x, y) & Bit(x));
+    // Starts the fill at (x, y) when it is black; false when there is nothing to fill.
+    bool Start(int x, int y) {
+        if (static_cast<unsigned>(x) >= m_width || static_cast<unsigned>(y) >= m_rows) return false;
+        return Visit(x, y, m_plane + int64_t{y} * m_bytesPerRow);
     }
 
-    // Erases the pixel and queues it; false when the fill has to stop.
-    bool Push(int x, int y) {
+    // Takes the black neighbours of the pixels in the stack, in the order up, down, left, right
+    // and, 8-connected, upper left, lower left, upper right, lower right.
+    template <bool EightConnected>
+    void Spread() {
+        while (m_depth > 0) {
+            --m_depth;
+            const int x = m_stackX[m_depth];
+            const int y = m_stackY[m_depth];
+            BYTE* const row = m_plane + int64_t{y} * m_bytesPerRow;
+            // Rows and columns outside the plane wrap round to large unsigned numbers.
+            const bool hasUp = static_cast<unsigned>(y - 1) < m_rows;
+            const bool hasDown = static_cast<unsigned>(y + 1) < m_rows;
+            const bool hasLeft = static_cast<unsigned>(x - 1) < m_width;
+            const bool hasRight = static_cast<unsigned>(x + 1) < m_width;
+            const int64_t bpr = m_bytesPerRow;
+            if (hasUp && !Visit(x, y - 1, row - bpr)) return;
+            if (hasDown && !Visit(x, y + 1, row + bpr)) return;
+            if (hasLeft && !Visit(x - 1, y, row)) return;
+            if (hasRight && !Visit(x + 1, y, row)) return;
+            if constexpr (EightConnected) {
+                if (hasLeft && hasUp && !Visit(x - 1, y - 1, row - bpr)) return;
+                if (hasLeft && hasDown && !Visit(x - 1, y + 1, row + bpr)) return;
+                if (hasRight && hasUp && !Visit(x + 1, y - 1, row - bpr)) return;
+                if (hasRight && hasDown && !Visit(x + 1, y + 1, row + bpr)) return;
+            }
+        }
+    }
+
+    const FloodResult& Result() const { return m_result; }
+
+private:
+    // Erases and queues pixel x of `row` when it is black; false when the fill has to stop.
+    bool Visit(int x, int y, BYTE* row) {
+        BYTE& byte = row[x >> 3];
+        const unsigned bit = 0x80u >> (x & 7);
+        if (!(byte & bit)) return true;
         if (m_depth >= FloodLists::kFloodCapacity) return Stop(FloodStatus::Overflow);
         if (m_result.count >= m_limit) return Stop(FloodStatus::LimitReached);
         if (m_result.count >= FloodLists::kFloodCapacity) return Stop(FloodStatus::Overflow);
-        *Byte(x, y) &= static_cast<BYTE>(~Bit(x));
+        byte &= static_cast<BYTE>(~bit);
         m_resultX[m_result.count] = x;
         m_resultY[m_result.count] = y;
         ++m_result.count;
@@ -40,20 +70,6 @@ public:
         ++m_depth;
         return true;
     }
-
-    bool Pop(int& x, int& y) {
-        if (m_depth == 0) return false;
-        --m_depth;
-        x = m_stackX[m_depth];
-        y = m_stackY[m_depth];
-        return true;
-    }
-
-    const FloodResult& Result() const { return m_result; }
-
-private:
-    BYTE* Byte(int x, int y) const { return m_plane + int64_t{y} * m_bytesPerRow + (x >> 3); }
-    static unsigned Bit(int x) { return 0x80u >> (x & 7); }
 
     bool Stop(FloodStatus status) {
         m_result.status = status;
@@ -70,28 +86,18 @@ private:
     FloodResult m_result;
 };
 
-// The fill with its neighbours in their order, for one connectivity.
-template <int Directions>
-FloodResult Fill(Flood& flood, int x, int y) {
-    if (!flood.IsInk(x, y)) return {};
-    if (!flood.Push(x, y)) return flood.Result();
-    int px, py;
-    while (flood.Pop(px, py)) {
-        for (int d = 0; d < Directions; ++d) {
-            const int nx = px + kStepX[d];
-            const int ny = py + kStepY[d];
-            if (flood.IsInk(nx, ny) && !flood.Push(nx, ny)) return flood.Result();
-        }
-    }
-    return flood.Result();
-}
-
 }  // namespace
 
 FloodResult FloodErase(BYTE* plane, const PlaneGeometry& geometry, int x, int y,
                        const FloodLists& lists, int limit, bool eightConnected) {
     Flood flood(plane, geometry, lists, limit);
-    return eightConnected ? Fill<8>(flood, x, y) : Fill<4>(flood, x, y);
+    if (!flood.Start(x, y)) return flood.Result();
+    if (eightConnected) {
+        flood.Spread<true>();
+    } else {
+        flood.Spread<false>();
+    }
+    return flood.Result();
 }
 
 }  // namespace qmtrace

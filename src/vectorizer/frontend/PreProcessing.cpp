@@ -1,6 +1,7 @@
 #include "vectorizer/frontend/PreProcessing.h"
 
 #include <bit>
+#include <cstring>
 
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "foundation/ErrorRecord.h"
@@ -103,19 +104,34 @@ bool IsInkAt(const BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
            PixelAt(plane, geometry, x, y);
 }
 
-// The pixels of byte `byte` of row y with at least `count` (0 to 4) black pixels among those
-// above, below, left and right of them, all eight at once; the row ends have no side beyond.
-unsigned WithBlackSides(const BYTE* plane, const PlaneGeometry& geometry, int y, int byte,
-                        int count) {
-    const BYTE* here = plane + int64_t{y} * geometry.bytesPerRow;
-    const unsigned up = here[byte - geometry.bytesPerRow];
-    const unsigned down = here[byte + geometry.bytesPerRow];
-    const unsigned before = byte > 0 ? here[byte - 1] & 1u : 0;
-    const unsigned after = byte + 1 < geometry.bytesPerRow ? here[byte + 1] >> 7 : 0;
-    const unsigned left = here[byte] >> 1 | before << 7;
-    const unsigned right = (here[byte] << 1 | after) & 0xFF;
-    switch (count) {
-        case 0: return 0xFF;
+// Up to eight bytes of a row from `bytes` as pixels, the first in the top bit; white beyond.
+uint64_t LoadPixels(const BYTE* bytes, int count) {
+    uint64_t word = 0;
+    if (count == 8) {
+        std::memcpy(&word, bytes, sizeof word);
+    } else {
+        std::memcpy(&word, bytes, static_cast<size_t>(count));
+    }
+    return __builtin_bswap64(word);
+}
+
+// The pixels of the `count` (1 to 8) bytes from `byte` of row y with at least `sides` (0 to 4)
+// black pixels among those above, below, left and right of them, all at once, the first in the
+// top bit; the row ends have no side beyond.
+uint64_t WithBlackSides(const BYTE* plane, const PlaneGeometry& geometry, int y, int byte,
+                        int count, int sides) {
+    const int bytesPerRow = geometry.bytesPerRow;
+    const BYTE* here = plane + int64_t{y} * bytesPerRow + byte;
+    const uint64_t up = LoadPixels(here - bytesPerRow, count);
+    const uint64_t down = LoadPixels(here + bytesPerRow, count);
+    const uint64_t middle = LoadPixels(here, count);
+    const uint64_t before = byte > 0 ? here[-1] & 1u : 0;
+    // A word of fewer than eight bytes is the last of its row.
+    const uint64_t after = byte + count < bytesPerRow ? here[8] >> 7 : 0;
+    const uint64_t left = middle >> 1 | before << 63;
+    const uint64_t right = middle << 1 | after;
+    switch (sides) {
+        case 0: return ~uint64_t{0};
         case 1: return up | down | left | right;
         case 2: return (up & down) | (left & right) | ((up | down) & (left | right));
         case 3: return (up & down & (left | right)) | (left & right & (up | down));
@@ -134,6 +150,65 @@ void PutBack(BYTE* picture, BYTE* starts, int64_t bytesPerRow, const FloodLists&
         starts[offset] &= static_cast<BYTE>(~pixel);
     }
 }
+
+// The fills of the speck removal from the start pixels of a row, which erase the figures of
+// fewer than `limit` pixels from the picture.
+class SpeckFills {
+public:
+    SpeckFills(BYTE* starts, BYTE* picture, const PlaneGeometry& geometry, const FloodLists& lists,
+               int limit)
+        : m_starts(starts),
+          m_picture(picture),
+          m_geometry(geometry),
+          m_lists(lists),
+          m_limit(limit) {}
+
+    // False when a fill outgrew its lists.
+    bool FromRow(int y) {
+        const int bytesPerRow = m_geometry.bytesPerRow;
+        const BYTE* row = m_starts + int64_t{y} * bytesPerRow;
+        int first = 0;
+        for (; first + 8 <= bytesPerRow; first += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + first, sizeof word);
+            if (word != 0 && !FromWord(y, first, 8)) return false;
+        }
+        return first == bytesPerRow || FromWord(y, first, bytesPerRow - first);
+    }
+
+private:
+    // From the start pixels of the `count` bytes from `first` of row y.
+    bool FromWord(int y, int first, int count) {
+        const BYTE* row = m_starts + int64_t{y} * m_geometry.bytesPerRow;
+        // A pixel whose black sides alone make `limit` pixels is in no speck, and the fill from
+        // it would only put them back. Fills from the pixels before it leave its sides as they
+        // are while it stays black, so they can be counted for the word at once.
+        const uint64_t large =
+            m_limit <= 5 ? WithBlackSides(m_picture, m_geometry, y, first, count, m_limit - 1) : 0;
+        for (uint64_t todo = LoadPixels(row + first, count) & ~large; todo != 0;) {
+            const int index = std::countl_zero(todo);
+            todo &= ~(uint64_t{1} << 63 >> index);
+            // A fill before may have shown it to belong to a figure already put back.
+            if (!(row[first + index / 8] & 0x80u >> index % 8)) continue;
+            const FloodResult fill =
+                FloodErase(m_picture, m_geometry, first * 8 + index, y, m_lists, m_limit, false);
+            if (fill.status == FloodStatus::Overflow) return false;
+            // A figure of `limit` pixels or more is no speck: it goes back. Fills from the
+            // pixels it has already shown to belong to it would find the same, so they are no
+            // longer starts.
+            if (fill.status == FloodStatus::LimitReached || fill.count >= m_limit) {
+                PutBack(m_picture, m_starts, m_geometry.bytesPerRow, m_lists, fill.count);
+            }
+        }
+        return true;
+    }
+
+    BYTE* m_starts;
+    BYTE* m_picture;
+    const PlaneGeometry& m_geometry;
+    const FloodLists& m_lists;
+    int m_limit;
+};
 
 // One edge-step examination: a run along `along` from the start pixel, with the outside of the
 // black area at `outside` and the area itself on the other side.
@@ -281,42 +356,16 @@ void RemoveSmallComponents(int limit) {
         front.error = kVectOutOfMemory;
         return;
     }
-    BYTE* starts = front.Current();
-    BYTE* picture = front.Other();
-    const int64_t bytesPerRow = geometry.bytesPerRow;
+    SpeckFills fills(front.Current(), front.Other(), geometry, lists.Lists(), limit);
     StepProgress progress(ReportFrontProgress, front.passCounter);
     for (int y = 2; y <= geometry.rows - 2; ++y) {
         if (!progress.Item(y, geometry.rows)) {
             front.error = kVectCancelled;
             return;
         }
-        const BYTE* row = starts + int64_t{y} * geometry.bytesPerRow;
-        for (int byte = NextInkByte(row, 0, geometry.bytesPerRow); byte < geometry.bytesPerRow;
-             byte = NextInkByte(row, byte + 1, geometry.bytesPerRow)) {
-            // A pixel whose black sides alone make `limit` pixels is in no speck, and the fill
-            // from it would only put them back. Fills from the pixels before it leave its sides
-            // as they are while it stays black, so they can be counted for the byte at once.
-            const unsigned large =
-                limit <= 5 ? WithBlackSides(picture, geometry, y, byte, limit - 1) : 0;
-            for (unsigned todo = row[byte] & ~large & 0xFF; todo != 0;) {
-                const int bit = std::countl_zero(static_cast<BYTE>(todo));
-                const unsigned pixel = 0x80u >> bit;
-                todo &= ~pixel;
-                // A fill before may have shown it to belong to a figure already put back.
-                if (!(row[byte] & pixel)) continue;
-                const FloodResult fill =
-                    FloodErase(picture, geometry, byte * 8 + bit, y, lists.Lists(), limit, false);
-                if (fill.status == FloodStatus::Overflow) {
-                    front.error = kVectComplexPattern;
-                    return;
-                }
-                // A figure of `limit` pixels or more is no speck: it goes back. Fills from the
-                // pixels it has already shown to belong to it would find the same, so they are
-                // no longer starts.
-                if (fill.status == FloodStatus::LimitReached || fill.count >= limit) {
-                    PutBack(picture, starts, bytesPerRow, lists.Lists(), fill.count);
-                }
-            }
+        if (!fills.FromRow(y)) {
+            front.error = kVectComplexPattern;
+            return;
         }
     }
     progress.Done();

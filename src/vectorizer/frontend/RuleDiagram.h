@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "vectorizer/frontend/RuleTables.h"
 
@@ -46,6 +47,26 @@ public:
     }
 
     int NodeCount() const { return m_nodeCount; }
+
+    // A table that keeps a black pixel exactly when some of its neighbours are all black (the
+    // erosion), or exactly when they are not all black (the outlines of the speck removal),
+    // needs no diagram: its value is a plain conjunction of their words.
+    struct Conjunction {
+        int words = 0;  // a bit for each Word
+        bool negated = false;
+    };
+
+    // The conjunction that the table is, if it is one. Its diagram is a single chain of nodes
+    // whose white branches all give the same value.
+    std::optional<Conjunction> AsConjunction() const {
+        Conjunction conjunction;
+        conjunction.negated = m_nodeCount > 0 ? m_nodes[0].ifWhite == 1 : m_root == 0;
+        for (int i = 0; i < m_nodeCount; ++i) {
+            if (m_nodes[i].ifWhite != (conjunction.negated ? 1 : 0)) return std::nullopt;
+            conjunction.words |= 1 << m_nodes[i].word;
+        }
+        return conjunction;
+    }
 
 private:
     // An ordered diagram over eight inputs has at most 1 + 2 + 4 + 8 + 16 + 32 + 12 + 2 nodes.

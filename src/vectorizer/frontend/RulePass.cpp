@@ -1,6 +1,7 @@
 #include "vectorizer/frontend/RulePass.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -55,10 +56,17 @@ public:
           m_size(size),
           m_bytesPerRow(bytesPerRow),
           m_table(table),
+          m_pairs(PairTable(table)),
           m_diagram(table),
           m_allAtOnceFrom(m_diagram.NodeCount() / 4),
+          m_conjunction(m_diagram.AsConjunction()),
           m_solidResult(table[511] & 1 ? 0xFF : 0x00),
-          m_changedBlocks(changedBlocks) {}
+          m_changedBlocks(changedBlocks) {
+        const int words = m_conjunction ? m_conjunction->words : 0;
+        for (int word = 0; word < CRuleDiagram::kWords; ++word) {
+            m_ignored[word] = words >> word & 1 ? 0 : ~uint64_t{0};
+        }
+    }
 
     // Writes every byte of [begin, end) of the destination, some of them only by Finish.
     void Scan(int64_t begin, int64_t end) {
@@ -106,37 +114,71 @@ private:
         const RowWord middle(m_source + offset);
         const RowWord down(m_source + offset + m_bytesPerRow);
         const uint64_t centre = middle.pixels;
-        if (InkCount(centre) < m_allAtOnceFrom) {
+        if (m_conjunction) {
+            const uint64_t* ignored = m_ignored;
+            const uint64_t allBlack = (up.left | ignored[CRuleDiagram::UpperLeft]) &
+                                      (up.pixels | ignored[CRuleDiagram::Up]) &
+                                      (up.right | ignored[CRuleDiagram::UpperRight]) &
+                                      (middle.left | ignored[CRuleDiagram::Left]) &
+                                      (middle.right | ignored[CRuleDiagram::Right]) &
+                                      (down.left | ignored[CRuleDiagram::LowerLeft]) &
+                                      (down.pixels | ignored[CRuleDiagram::Down]) &
+                                      (down.right | ignored[CRuleDiagram::LowerRight]);
+            Store(offset, centre, centre & (m_conjunction->negated ? ~allBlack : allBlack));
+            return;
+        }
+        // Bit 2k stands for the pixels 2k and 2k + 1 when either is black.
+        const uint64_t pairs = (centre | centre >> 1) & 0x5555555555555555;
+        if (InkCount(pairs) < m_allAtOnceFrom) {
             const uint64_t result =
-                LookUpEach(centre & 0xFFFFFFFF, 0, up.right, middle.right, down.right) |
-                LookUpEach(centre & ~uint64_t{0xFFFFFFFF}, 32, up.upperHalf, middle.upperHalf,
-                           down.upperHalf);
+                LookUpPairs(pairs & 0xFFFFFFFF, 0, up.right, middle.right, down.right) |
+                LookUpPairs(pairs & ~uint64_t{0xFFFFFFFF}, 32, up.upperHalf, middle.upperHalf,
+                            down.upperHalf);
             Store(offset, centre, result);
             return;
         }
         const int k = m_batchSize++;
-        const uint64_t neighbours[CRuleDiagram::kWords] = {
-            up.left,      up.pixels, up.right,    middle.left,
-            middle.right, down.left, down.pixels, down.right,
-        };
-        for (int word = 0; word < CRuleDiagram::kWords; ++word) m_batch[word][k] = neighbours[word];
+        m_batch[CRuleDiagram::UpperLeft][k] = up.left;
+        m_batch[CRuleDiagram::Up][k] = up.pixels;
+        m_batch[CRuleDiagram::UpperRight][k] = up.right;
+        m_batch[CRuleDiagram::Left][k] = middle.left;
+        m_batch[CRuleDiagram::Right][k] = middle.right;
+        m_batch[CRuleDiagram::LowerLeft][k] = down.left;
+        m_batch[CRuleDiagram::Down][k] = down.pixels;
+        m_batch[CRuleDiagram::LowerRight][k] = down.right;
         m_batchCentre[k] = centre;
         m_batchOffset[k] = offset;
         if (m_batchSize == CRuleDiagram::kBatch) FinishBatch();
     }
 
-    // The table's entries for the black `pixels`, whose neighbourhoods in the three rows are
-    // bits pixel - `from` to pixel - `from` + 2 of up, middle and down.
-    uint64_t LookUpEach(uint64_t pixels, int from, uint64_t up, uint64_t middle,
-                        uint64_t down) const {
+    // The table for two neighbouring pixels at once, indexed by the four pixels of each row
+    // that their neighbourhoods span, leftmost first, a row in four bits: bit 1 is the entry of
+    // the left pixel, bit 0 that of the right one, each white where the pixel is.
+    static std::array<BYTE, 4096> PairTable(const RuleTable& table) {
+        std::array<BYTE, 4096> pairs;
+        for (unsigned index = 0; index < pairs.size(); ++index) {
+            const unsigned up = index >> 8, middle = index >> 4 & 15, down = index & 15;
+            const unsigned left = (up >> 1) << 6 | (middle >> 1) << 3 | down >> 1;
+            const unsigned right = (up & 7) << 6 | (middle & 7) << 3 | (down & 7);
+            pairs[index] = static_cast<BYTE>((middle >> 2 & table[left] & 1u) << 1 |
+                                             (middle >> 1 & table[right] & 1u));
+        }
+        return pairs;
+    }
+
+    // The table's entries for the pixels 2k and 2k + 1 of each bit 2k of `pairs`, whose
+    // neighbourhoods in the three rows are bits 2k - `from` to 2k - `from` + 3 of up, middle
+    // and down.
+    uint64_t LookUpPairs(uint64_t pairs, int from, uint64_t up, uint64_t middle,
+                         uint64_t down) const {
         uint64_t result = 0;
-        for (; pixels != 0; pixels &= pixels - 1) {
-            const int pixel = std::countr_zero(pixels);
+        for (; pairs != 0; pairs &= pairs - 1) {
+            const int pixel = std::countr_zero(pairs);
             const int shift = pixel - from;
-            const unsigned index = static_cast<unsigned>(up >> shift & 7) << 6 |
-                                   static_cast<unsigned>(middle >> shift & 7) << 3 |
-                                   static_cast<unsigned>(down >> shift & 7);
-            result |= uint64_t{m_table[index] & 1u} << pixel;
+            const unsigned index = static_cast<unsigned>(up >> shift & 15) << 8 |
+                                   static_cast<unsigned>(middle >> shift & 15) << 4 |
+                                   static_cast<unsigned>(down >> shift & 15);
+            result |= uint64_t{m_pairs[index]} << pixel;
         }
         return result;
     }
@@ -227,10 +269,15 @@ private:
     int64_t m_size;
     int64_t m_bytesPerRow;
     const RuleTable& m_table;
+    std::array<BYTE, 4096> m_pairs;
     CRuleDiagram m_diagram;
-    // The black pixels of a word from which the diagram costs less than a look-up for each:
-    // it costs about four nodes a look-up.
+    // The pairs of pixels with black in a word from which the diagram costs less than a look-up
+    // for each: it costs about four nodes a look-up.
     int m_allAtOnceFrom;
+    // The table as a conjunction of some neighbours, when it is one, and for each neighbour
+    // that it leaves out a word that drops out of it.
+    std::optional<CRuleDiagram::Conjunction> m_conjunction;
+    uint64_t m_ignored[CRuleDiagram::kWords];
     BYTE m_solidResult;
     BYTE* m_changedBlocks;
     bool m_changed = false;
@@ -303,11 +350,21 @@ bool ApplyRuleToBlocks(const BYTE* source, BYTE* destination, int bytesPerRow, i
     const int64_t firstBlock = begin / kRuleBlockBytes;
     const int64_t endBlock = (end + kRuleBlockBytes - 1) / kRuleBlockBytes;
     const BYTE* flags = blocksToEvaluate + firstBlock;
+    // Runs of neighbouring blocks are scanned at once.
+    int64_t runBegin = 0, runEnd = 0;
+    auto scanRun = [&] {
+        if (runBegin == runEnd) return;
+        scanner.Scan(std::max(begin, (firstBlock + runBegin) * kRuleBlockBytes),
+                     std::min(end, (firstBlock + runEnd) * kRuleBlockBytes));
+    };
     ForEachFlagged(flags, flags, endBlock - firstBlock, [&](int64_t index) {
-        const int64_t block = firstBlock + index;
-        scanner.Scan(std::max(begin, block * kRuleBlockBytes),
-                     std::min(end, (block + 1) * kRuleBlockBytes));
+        if (index != runEnd) {
+            scanRun();
+            runBegin = index;
+        }
+        runEnd = index + 1;
     });
+    scanRun();
     return scanner.Finish();
 }
 
@@ -368,13 +425,16 @@ bool CAlternatingRulePasses::Apply(const BYTE* source, BYTE* destination, int by
     // blocks that a change of the last two passes reaches can come out differently.
     const bool selective = m_passes >= 2;
     if (selective) {
-        const BYTE* before = m_changedBefore.data() + m_margin;
-        const BYTE* last = m_changedLast.data() + m_margin;
+        // The changes of either pass, margins included, in the flags that this pass clears
+        // and fills with its own.
+        BYTE* either = m_changed.data();
+        const size_t flagCount = m_changed.size();
+        for (size_t i = 0; i < flagCount; ++i) either[i] = m_changedBefore[i] | m_changedLast[i];
+        either += m_margin;
         for (int64_t block = 0; block < words; block += 8) {
             uint64_t reached = 0;
             for (int i = 0; i < m_reach.count; ++i) {
-                const int64_t from = block - m_reach.blocks[i];
-                reached |= LoadFlags(before + from) | LoadFlags(last + from);
+                reached |= LoadFlags(either + block - m_reach.blocks[i]);
             }
             std::memcpy(m_evaluate.data() + block, &reached, sizeof reached);
         }

@@ -378,23 +378,83 @@ TEST(PreProcessingTest, RemovesSpecksBelowTheLimitOnly) {
     EXPECT_EQ(steps.Current(), expected);
 }
 
+// Flood lists of a test's own.
+struct OwnFloodLists {
+    OwnFloodLists() = default;
+    OwnFloodLists(const OwnFloodLists&) = delete;
+    OwnFloodLists& operator=(const OwnFloodLists&) = delete;
+
+    std::vector<int32_t> storage = std::vector<int32_t>(4 * FloodLists::kEntries);
+    FloodLists lists{storage.data(), storage.data() + FloodLists::kEntries,
+                     storage.data() + 2 * FloodLists::kEntries,
+                     storage.data() + 3 * FloodLists::kEntries};
+};
+
+// The black pixels among the four sides of (x, y), inside the plane.
+int BlackSides(const std::vector<BYTE>& plane, const PlaneGeometry& geometry, int x, int y) {
+    int sides = 0;
+    for (const POINT side : {POINT{x, y - 1}, POINT{x, y + 1}, POINT{x - 1, y}, POINT{x + 1, y}}) {
+        sides += side.x >= 0 && side.x < geometry.Width() &&
+                 PixelAt(plane.data(), geometry, side.x, side.y);
+    }
+    return sides;
+}
+
+// The start plane that the speck removal leaves, one start pixel at a time: each one, unless its
+// black sides alone make `limit` pixels, fills the picture, and a fill that reaches the limit is
+// drawn back and its pixels are no longer starts.
+std::vector<BYTE> SpeckStartsNaively(const PackedPicture& packed, int limit) {
+    const PlaneGeometry geometry{packed.bytesPerRow, packed.height};
+    std::vector<BYTE> picture = packed.bits;
+    std::vector<BYTE> starts(picture.size());
+    ClearPlaneBorder(picture.data(), geometry);
+    RuleTable outline;
+    BuildNeighbourBandTable(outline, 0);
+    ApplyRule(picture.data(), starts.data(), geometry.bytesPerRow, geometry.rows, outline);
+    const OwnFloodLists own;
+    const FloodLists& flood = own.lists;
+    for (int y = 2; y <= geometry.rows - 2; ++y) {
+        for (int x = 0; x < geometry.Width(); ++x) {
+            if (!PixelAt(starts.data(), geometry, x, y)) continue;
+            if (limit <= 5 && BlackSides(picture, geometry, x, y) >= limit - 1) continue;
+            const FloodResult fill =
+                FloodErase(picture.data(), geometry, x, y, flood, limit, false);
+            if (fill.count < limit) continue;
+            for (int i = 0; i < fill.count; ++i) {
+                SetPixel(picture.data(), geometry, flood.resultX[i], flood.resultY[i]);
+                ClearPixel(starts.data(), geometry, flood.resultX[i], flood.resultY[i]);
+            }
+        }
+    }
+    return starts;
+}
+
 TEST(PreProcessingTest, RemovesWhatAFloodFillFindsSmall) {
     // Every 4-connected figure below the limit goes, inside the white margin; the shortcuts for
-    // small limits must not change which.
-    for (const double ink : {0.3, 0.5, 0.65}) {
-        for (const int limit : {1, 2, 3, 4, 5, 6, 9}) {
-            Picture picture = Picture::Random(83, 41, ink, limit * 7 + static_cast<int>(ink * 10));
-            PlaneSteps steps(picture);
-            RemoveSmallComponents(limit);
-            ASSERT_EQ(g_RasterFront.error, 0);
-            picture.FillRect(0, 0, 82, 2, false).FillRect(0, 38, 82, 40, false);
-            picture.FillRect(0, 0, 0, 40, false);
-            Picture expected = picture;
-            for (const std::vector<POINT>& figure : picture.Components(Connectivity::Four)) {
-                if (static_cast<int>(figure.size()) >= limit) continue;
-                for (const POINT& p : figure) expected.Set(p.x, p.y, false);
+    // small limits must not change which, nor which start pixels the fills take. The rows are a
+    // word and a part long, or two whole words, whose last pixel is in the margin.
+    for (const int width : {83, 128}) {
+        for (const double ink : {0.3, 0.5, 0.65}) {
+            for (const int limit : {1, 2, 3, 4, 5, 6, 9}) {
+                Picture picture =
+                    Picture::Random(width, 41, ink, limit * 7 + static_cast<int>(ink * 10) + width);
+                const std::vector<BYTE> starts = SpeckStartsNaively(picture.Pack(), limit);
+                PlaneSteps steps(picture);
+                RemoveSmallComponents(limit);
+                ASSERT_EQ(g_RasterFront.error, 0);
+                const BYTE* other = g_RasterFront.Other();
+                EXPECT_EQ(std::vector<BYTE>(other, other + starts.size()), starts)
+                    << width << " " << ink << " " << limit;
+                picture.FillRect(0, 0, width - 1, 2, false).FillRect(0, 38, width - 1, 40, false);
+                picture.FillRect(0, 0, 0, 40, false);
+                if (width % 8 == 0) picture.FillRect(width - 1, 0, width - 1, 40, false);
+                Picture expected = picture;
+                for (const std::vector<POINT>& figure : picture.Components(Connectivity::Four)) {
+                    if (static_cast<int>(figure.size()) >= limit) continue;
+                    for (const POINT& p : figure) expected.Set(p.x, p.y, false);
+                }
+                EXPECT_EQ(steps.Current(), expected) << width << " " << ink << " " << limit;
             }
-            EXPECT_EQ(steps.Current(), expected) << ink << " " << limit;
         }
     }
 }
@@ -444,12 +504,60 @@ TEST(PreProcessingTest, SmoothsAOnePixelBumpOffAnEdge) {
     EXPECT_EQ(steps.Current(), expected);
 }
 
+// The pixels a fill takes, in its order, as the fill is stated: each pixel popped from the
+// stack pushes its black neighbours up, down, left, right and, 8-connected, upper left, lower
+// left, upper right, lower right; the fill stops at a push once `limit` pixels are taken.
+std::vector<POINT> FillOrderNaively(Picture picture, POINT start, int limit, bool eight) {
+    std::vector<POINT> taken, stack;
+    const POINT steps[8] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    auto push = [&](POINT p) {
+        if (static_cast<int>(taken.size()) >= limit) return false;
+        picture.Set(p.x, p.y, false);
+        taken.push_back(p);
+        stack.push_back(p);
+        return true;
+    };
+    if (!picture.At(start.x, start.y) || !push(start)) return taken;
+    while (!stack.empty()) {
+        const POINT p = stack.back();
+        stack.pop_back();
+        for (int d = 0; d < (eight ? 8 : 4); ++d) {
+            const POINT q{p.x + steps[d].x, p.y + steps[d].y};
+            if (picture.At(q.x, q.y) && !push(q)) return taken;
+        }
+    }
+    return taken;
+}
+
+TEST(FloodEraseTest, TakesThePixelsInTheStatedOrder) {
+    const Picture picture = Picture::Random(37, 23, 0.55, 11);
+    const OwnFloodLists own;
+    const FloodLists& flood = own.lists;
+    for (const bool eight : {false, true}) {
+        for (const int limit : {1, 4, 9, 1000}) {
+            // Starts all over the picture, at its edges too.
+            for (const POINT start : {POINT{0, 0}, POINT{36, 22}, POINT{18, 0}, POINT{0, 11},
+                                      POINT{17, 12}, POINT{30, 5}, POINT{5, 20}}) {
+                PackedPicture packed = picture.Pack();
+                const FloodResult fill =
+                    FloodErase(packed.bits.data(), {packed.bytesPerRow, packed.height}, start.x,
+                               start.y, flood, limit, eight);
+                std::vector<POINT> order;
+                order.reserve(static_cast<size_t>(fill.count));
+                for (int i = 0; i < fill.count; ++i) {
+                    order.push_back({flood.resultX[i], flood.resultY[i]});
+                }
+                EXPECT_EQ(order, FillOrderNaively(picture, start, limit, eight))
+                    << eight << " " << limit << " " << start.x << "," << start.y;
+            }
+        }
+    }
+}
+
 TEST(FloodEraseTest, ErasesTheFigureThatAFillReaches) {
     const Picture picture = Picture::Random(40, 30, 0.45, 7);
-    std::vector<int32_t> lists(4 * FloodLists::kEntries);
-    const FloodLists flood{lists.data(), lists.data() + FloodLists::kEntries,
-                           lists.data() + 2 * FloodLists::kEntries,
-                           lists.data() + 3 * FloodLists::kEntries};
+    const OwnFloodLists own;
+    const FloodLists& flood = own.lists;
     for (const bool eight : {false, true}) {
         PackedPicture packed = picture.Pack();
         const PlaneGeometry geometry{packed.bytesPerRow, packed.height};

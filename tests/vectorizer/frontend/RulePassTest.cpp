@@ -1,3 +1,4 @@
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -10,9 +11,11 @@
 namespace qmtrace {
 namespace {
 
-// The pass as the rule states it, one pixel at a time over the plane's pixel stream.
+// The pass as the rule states it, one pixel at a time over the plane's pixel stream; `changed`,
+// when given, tells whether an evaluated pixel came out otherwise than it went in.
 std::vector<BYTE> ApplyRuleNaively(const std::vector<BYTE>& source, std::vector<BYTE> destination,
-                                   int bytesPerRow, int rows, const RuleTable& table) {
+                                   int bytesPerRow, int rows, const RuleTable& table,
+                                   bool* changed = nullptr) {
     const int64_t size = int64_t{bytesPerRow} * rows;
     const int64_t width = int64_t{bytesPerRow} * 8;
     auto pixel = [&](int64_t p) {
@@ -20,6 +23,7 @@ std::vector<BYTE> ApplyRuleNaively(const std::vector<BYTE>& source, std::vector<
         return source[p / 8] >> (7 - p % 8) & 1;
     };
     const RuleScanRange range = GetRuleScanRange(bytesPerRow, rows);
+    if (changed) *changed = false;
     for (int64_t p = 0; p < size * 8; ++p) {
         const int64_t byte = p / 8;
         const bool evaluated = byte >= range.evaluatedBegin && byte < range.evaluatedEnd;
@@ -33,6 +37,7 @@ std::vector<BYTE> ApplyRuleNaively(const std::vector<BYTE>& source, std::vector<
                               pixel(p + width) << 1 | pixel(p + width + 1);
             out = table[index] & 1;
         }
+        if (changed && evaluated && out != pixel(p)) *changed = true;
         BYTE& target = destination[byte];
         target = static_cast<BYTE>((target & ~(0x80 >> p % 8)) | out << (7 - p % 8));
     }
@@ -129,6 +134,42 @@ TEST(RuleDiagramTest, GivesTheTableEntryOfEveryBlackCentreNeighbourhood) {
     }
 }
 
+// Keeps a black pixel when the neighbours of `bits` are all black, or when they are not.
+RuleTable AllBlackTable(int bits, bool negated) {
+    RuleTable table{};
+    for (int index = Neighbour::Centre; index < 512; index = (index + 1) | Neighbour::Centre) {
+        table[index] = ((index & bits) == bits) != negated ? 1 : 0;
+    }
+    return table;
+}
+
+TEST(RuleDiagramTest, KnowsATableThatIsAConjunctionOfNeighbours) {
+    constexpr int kAll = 0x1FF & ~Neighbour::Centre;
+    RuleTable band;
+    BuildNeighbourBandTable(band, 0);
+    const std::optional<CRuleDiagram::Conjunction> erosion =
+        CRuleDiagram(Built(BuildErosionTable)).AsConjunction();
+    ASSERT_TRUE(erosion);
+    EXPECT_EQ(erosion->words, (1 << CRuleDiagram::kWords) - 1);
+    EXPECT_FALSE(erosion->negated);
+    const std::optional<CRuleDiagram::Conjunction> outline = CRuleDiagram(band).AsConjunction();
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->words, (1 << CRuleDiagram::kWords) - 1);
+    EXPECT_TRUE(outline->negated);
+    const std::optional<CRuleDiagram::Conjunction> some =
+        CRuleDiagram(AllBlackTable(Neighbour::Up | Neighbour::LowerLeft, true)).AsConjunction();
+    ASSERT_TRUE(some);
+    EXPECT_EQ(some->words, 1 << CRuleDiagram::Up | 1 << CRuleDiagram::LowerLeft);
+    EXPECT_TRUE(some->negated);
+    EXPECT_EQ(CRuleDiagram(AllBlackTable(0, false)).AsConjunction()->words, 0);
+    EXPECT_TRUE(CRuleDiagram(AllBlackTable(0, true)).AsConjunction()->negated);
+    EXPECT_TRUE(CRuleDiagram(AllBlackTable(kAll, false)).AsConjunction());
+    BuildNeighbourBandTable(band, 2);
+    for (const RuleTable& table : {Built(BuildThinningTable1), Built(BuildLabellingTable), band}) {
+        EXPECT_FALSE(CRuleDiagram(table).AsConjunction());
+    }
+}
+
 struct PlaneCase {
     int bytesPerRow;
     int rows;
@@ -139,22 +180,28 @@ class RulePassTest : public testing::TestWithParam<PlaneCase> {};
 
 TEST_P(RulePassTest, MatchesPerPixelLookup) {
     const PlaneCase plane = GetParam();
-    RuleTable band;
+    RuleTable band, outline;
     BuildNeighbourBandTable(band, 2);
+    BuildNeighbourBandTable(outline, 0);
     RuleTable isolatedKept = Built(BuildThinningTable1);
     isolatedKept[Neighbour::Centre] = 1;
     unsigned seed = 1;
     // A random table has the largest diagram, which changes where words go all at once.
     for (const RuleTable& table :
          {Built(BuildThinningTable1), Built(BuildThinningTable2), Built(BuildErosionTable), band,
+          outline, AllBlackTable(Neighbour::UpperRight | Neighbour::Left | Neighbour::Down, false),
           Built(BuildFeaturePointTable), Built(BuildDiagonalContactTable), isolatedKept,
           RandomTable(plane.bytesPerRow)}) {
         const size_t size = static_cast<size_t>(plane.bytesPerRow) * plane.rows;
         const std::vector<BYTE> source = RandomBytes(size, plane.inkShare, seed++);
         const std::vector<BYTE> before = RandomBytes(size, 0.5, seed++);
         std::vector<BYTE> fast = before;
-        ApplyRule(source.data(), fast.data(), plane.bytesPerRow, plane.rows, table);
-        EXPECT_EQ(fast, ApplyRuleNaively(source, before, plane.bytesPerRow, plane.rows, table));
+        const bool changed =
+            ApplyRule(source.data(), fast.data(), plane.bytesPerRow, plane.rows, table);
+        bool naiveChanged = false;
+        EXPECT_EQ(fast, ApplyRuleNaively(source, before, plane.bytesPerRow, plane.rows, table,
+                                         &naiveChanged));
+        EXPECT_EQ(changed, naiveChanged);
     }
 }
 
