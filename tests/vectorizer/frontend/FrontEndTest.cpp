@@ -621,7 +621,8 @@ TEST(FrontEndTest, FindsTheContinuationsOfAChainNeighbourByNeighbour) {
         for (int round = 0; round < 40; ++round) {
             for (size_t i = 0; i < image.size(); ++i) {
                 image[i] = static_cast<BYTE>(random());
-                work[i] = static_cast<BYTE>(random() & random());
+                const uint32_t first = random();
+                work[i] = static_cast<BYTE>(first & random());  // a sparser work plane
             }
             const auto ink = [&](const std::vector<BYTE>& plane, int x, int y) {
                 return x >= 0 && y >= 0 && x < geometry.Width() && y < geometry.rows &&
