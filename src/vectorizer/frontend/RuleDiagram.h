@@ -22,7 +22,7 @@ public:
 
     // Words are evaluated a batch at a time, so that each node is read once for all of them
     // and its bitwise steps run side by side.
-    static constexpr int kBatch = 8;
+    static constexpr int kBatch = 16;
     using Batch = uint64_t[kBatch];
 
     // The table's entry, bit by bit, for kBatch words of 64 black pixels whose neighbours are

@@ -428,8 +428,15 @@ bool CAlternatingRulePasses::Apply(const BYTE* source, BYTE* destination, int by
         // The changes of either pass, margins included, in the flags that this pass clears
         // and fills with its own.
         BYTE* either = m_changed.data();
+        const BYTE* before = m_changedBefore.data();
+        const BYTE* last = m_changedLast.data();
         const size_t flagCount = m_changed.size();
-        for (size_t i = 0; i < flagCount; ++i) either[i] = m_changedBefore[i] | m_changedLast[i];
+        size_t i = 0;
+        for (; i + 8 <= flagCount; i += 8) {
+            const uint64_t flags = LoadFlags(before + i) | LoadFlags(last + i);
+            std::memcpy(either + i, &flags, sizeof flags);
+        }
+        for (; i < flagCount; ++i) either[i] = before[i] | last[i];
         either += m_margin;
         for (int64_t block = 0; block < words; block += 8) {
             uint64_t reached = 0;
