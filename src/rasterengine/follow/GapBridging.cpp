@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "foundation/Numeric.h"
+#include "foundation/geometry/DotWalker.h"
 #include "foundation/geometry/LinearMap.h"
 #include "foundation/geometry/Polygon.h"
 #include "rasterengine/RasterEngine.h"
@@ -126,6 +127,37 @@ CPoint RoundPoint(const CDPoint& p) {
     return {RoundToInt(p.x), RoundToInt(p.y)};
 }
 
+// Counts the runs of skeleton pixels that a walk across the line meets. The walk is 4-connected
+// so that it cannot slip between the pixels of a diagonal skeleton; a pixel that touches the
+// run's last pixel at a corner belongs to that run. A second run ends the walk: the count is only
+// asked whether it is one.
+class CSkeletonRunCounter : public CLineConvToDot {
+public:
+    explicit CSkeletonRunCounter(const CRasterEngine& engine) : m_engine(engine) {
+        SetEightConnect(false);
+    }
+
+    int GetRunCount() const { return m_runs; }
+    CPoint GetFirstPixel() const { return m_first; }
+
+protected:
+    bool OnDot(int x, int y) override {
+        if (!m_engine.TestWorkPlanePixel(x, y)) return true;
+        const bool sameRun =
+            m_runs > 0 && std::abs(x - m_last.x) <= 1 && std::abs(y - m_last.y) <= 1;
+        if (!sameRun && ++m_runs == 1) m_first = {x, y};
+        m_last = {x, y};
+        bStop = m_runs > 1;
+        return true;
+    }
+
+private:
+    const CRasterEngine& m_engine;
+    int m_runs = 0;
+    CPoint m_first = {0, 0};
+    CPoint m_last = {0, 0};
+};
+
 }  // namespace
 
 void CRasterEngine::PrepareGapBridging(int32_t (&control)[4]) const {
@@ -145,17 +177,34 @@ void CRasterEngine::PrepareGapBridging(int32_t (&control)[4]) const {
 }
 
 bool CRasterEngine::TestLanding(CPoint* landing, bool* rejoined, CPoint sample,
-                                CTraceContext& context) {
+                                const LineWidthCrossSection& section, CTraceContext& context) {
     *rejoined = false;
     int half = 0;
     int effective = 0;
     const int width = std::max(RoundToInt(m_pWidthHistogram->GetTrimmedMeanWidth()), 1);
+    const int snapRadius = std::max(3, width);
     GetWindowHalfSize(width, &half, &effective);
     if (!PrepareWorkWindowAt(sample.x, sample.y, half)) return false;
     CPoint pixel;
-    if (!SnapToSegmentPixel(&pixel, sample.x, sample.y, std::max(3, width))) {
+    if (!SnapToSegmentPixel(&pixel, sample.x, sample.y, snapRadius)) {
         ResetError();
         return true;
+    }
+    // The cross-section must meet one line: two runs of skeleton on it mean the sample lies where
+    // lines touch (hatching, the next loop of a coil), and which one continues is not known.
+    CSkeletonRunCounter runs(*this);
+    runs.SetPoints(section.stop[0].x, section.stop[0].y, section.stop[1].x, section.stop[1].y);
+    if (!runs.ConvToDot(1)) return false;
+    if (runs.GetRunCount() > 1) return true;
+    // With no run the sample stays snapped as it is: thinning leaves the skeleton short of the
+    // ink of a sharp corner or an arrow tip, so a cross-section there crosses the line and meets
+    // no skeleton, and refusing it would stop the line short of its corner.
+    if (runs.GetRunCount() == 1) {
+        const CPoint first = runs.GetFirstPixel();
+        if (!SnapToSegmentPixel(&pixel, first.x, first.y, snapRadius)) {
+            ResetError();
+            return true;
+        }
     }
     if (!IsLineContinuing(pixel.x, pixel.y)) return true;
     POINT neighbours[8];
@@ -265,7 +314,9 @@ bool CRasterEngine::ExtendBrokenLine(const int32_t (&step)[4], const CPointList&
         bool landed = false;
         for (int j = from; j < count && !landed; ++j) {
             CPoint found = {-1, -1};
-            if (!TestLanding(&found, &rejoined, points[j], context)) return false;
+            if (!TestLanding(&found, &rejoined, points[j], elements[j].section, context)) {
+                return false;
+            }
             landed = found.x != -1;
             if (landed) landing = found;
         }

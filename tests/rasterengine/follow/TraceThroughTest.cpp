@@ -130,6 +130,27 @@ TEST(ThroughGaps, ALineEndingInASharpCornerIsFollowedIntoTheCorner) {
     EXPECT_LE(nearest, 2.0);
 }
 
+// A circle touched at a shallow angle by a larger one that holds it: where their strokes merge,
+// the trace must not run off along the larger circle but close round the one it started on.
+TEST(ThroughGaps, ACircleTouchedByALargerOneIsTracedRoundItself) {
+    for (const CDPoint outer : {CDPoint(125, 103), CDPoint(125, 105), CDPoint(127, 106)}) {
+        SCOPED_TRACE(testing::Message()
+                     << "larger circle round (" << outer.x << ", " << outer.y << ")");
+        Picture picture(300, 260);
+        picture.DrawCircle(100, 110, 74.5, 6).DrawCircle(outer.x, outer.y, 103.5, 6);
+        Traced trace(picture, RE_TRACE_KIND_LINE);
+        ASSERT_TRUE(trace.Run(95, 36));
+        ASSERT_EQ(trace.result->tr_LineCount, 1);
+        EXPECT_EQ(trace.result->tr_Lines[0].tl_Start.ae_Kind, RE_TRACE_END_CLOSED);
+        double farthest = 0.0;
+        for (const CPoint& p : trace.Points()) {
+            farthest = std::max(farthest, std::abs(std::hypot(p.x - 100.0, p.y - 110.0) - 74.5));
+        }
+        // Within the merged strokes, not along the larger circle.
+        EXPECT_LE(farthest, 4.0);
+    }
+}
+
 TEST(ThroughCrossings, ARingCrossedByALineClosesAndEndsOnce) {
     Picture picture(300, 300);
     picture.DrawCircle(150, 150, 90, 4).DrawLine(20, 150, 280, 150, 4);
