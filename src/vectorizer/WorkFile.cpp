@@ -73,13 +73,24 @@ bool ReadWorkInt(int32_t& value, FILE* file) {
     return true;
 }
 
+// The chain steps go one byte at a time, so these take the stream's own byte calls, which
+// cost a fraction of a one-byte fwrite or fread; the errors are those of the calls above.
 bool WriteWorkByte(int value, FILE* file) {
-    const BYTE byte = static_cast<BYTE>(value);
-    return WriteWorkBytes(&byte, 1, 1, file) == 1;
+    if (g_nVectError != kVectOk) return false;
+    if (file && std::putc(static_cast<BYTE>(value), file) != EOF) return true;
+    g_nVectError = kVectFileOpen;
+    return false;
 }
 
 bool ReadWorkByte(BYTE& value, FILE* file) {
-    return ReadWorkBytes(&value, 1, 1, file) == 1;
+    if (g_nVectError != kVectOk) return false;
+    const int byte = file ? std::getc(file) : EOF;
+    if (byte != EOF) {
+        value = static_cast<BYTE>(byte);
+        return true;
+    }
+    g_nVectError = kVectFileRead;
+    return false;
 }
 
 }  // namespace qmtrace

@@ -135,5 +135,26 @@ TEST_F(WorkFileCodecTest, ChainReadsStopAtBadStepsAndShortFiles) {
     EXPECT_EQ(g_nVectError, kVectFileRead);
 }
 
+TEST_F(WorkFileCodecTest, ChainStepWritesReportAFullStreamAndStopAfterAnError) {
+    // Room for the first point alone, unbuffered, so that the step byte is the write that fails.
+    char room[8];
+    FILE* full = fmemopen(room, sizeof room, "wb");
+    ASSERT_NE(full, nullptr);
+    ASSERT_EQ(std::setvbuf(full, nullptr, _IONBF, 0), 0);
+    WriteChainStep(full, kChainStart, 0, 0);
+    WriteChainStep(full, kChainPoint, 5, 5);
+    EXPECT_EQ(g_nVectError, kVectOk);
+    for (const POINT p : {POINT{6, 5}, {6, 4}}) WriteChainStep(full, kChainPoint, p.x, p.y);
+    std::fclose(full);
+    EXPECT_EQ(g_nVectError, kVectFileOpen);
+
+    // Once the run has an error, nothing more goes into the file.
+    WriteChainStep(m_file, kChainStart, 0, 0);
+    for (const POINT p : {POINT{5, 5}, {6, 5}, {6, 4}})
+        WriteChainStep(m_file, kChainPoint, p.x, p.y);
+    WriteChainStep(m_file, kChainEnd, 0, 0);
+    EXPECT_TRUE(FileBytes().empty());
+}
+
 }  // namespace
 }  // namespace qmtrace

@@ -119,27 +119,43 @@ private:
     int64_t m_shortest2 = 0;
 };
 
+// How far a plain square root of the squared distance may stray from hypot's value, relative to
+// the lengths involved: a few units in the last place, taken a thousand times over.
+constexpr double kRootEstimateMargin = 1e-12;
+
 // The largest distance from the circle of the points start + 1 .. e and of the rounded segment
-// midpoints, or -1 when one lies beyond its tolerance.
+// midpoints, or -1 when one lies beyond its tolerance or the largest reaches `rejected`, where the
+// fit is of no use. A point closer than both the largest so far and its tolerance changes
+// nothing, so its distance need not be exact.
 double FitError(const int32_t* xs, const int32_t* ys, int start, int e, double cx, double cy,
-                double r, const CircleThresholds& t) {
+                double r, const CircleThresholds& t, double rejected) {
     double error = 0;
     for (int i = start + 1; i <= e; ++i) {
-        const double d = std::fabs(std::hypot(xs[i] - cx, ys[i] - cy) - r);
-        if (d > t.pointTolerance) return -1;
+        const double d =
+            DistanceFromCircle(xs[i] - cx, ys[i] - cy, r, std::min(error, t.pointTolerance));
+        if (d > t.pointTolerance || d >= rejected) return -1;
         error = std::max(error, d);
     }
     for (int i = start; i < e; ++i) {
         const double mx = RoundToInt((xs[i] + static_cast<double>(xs[i + 1])) / 2);
         const double my = RoundToInt((ys[i] + static_cast<double>(ys[i + 1])) / 2);
-        const double d = std::fabs(std::hypot(mx - cx, my - cy) - r);
-        if (d > t.midpointTolerance) return -1;
+        const double d =
+            DistanceFromCircle(mx - cx, my - cy, r, std::min(error, t.midpointTolerance));
+        if (d > t.midpointTolerance || d >= rejected) return -1;
         error = std::max(error, d);
     }
     return error;
 }
 
 }  // namespace
+
+double DistanceFromCircle(double dx, double dy, double r, double least) {
+    // The plain square root shows most points closer than `least`, at a fraction of hypot's
+    // cost; a NaN estimate takes hypot.
+    const double estimate = std::sqrt(dx * dx + dy * dy);
+    if (std::fabs(estimate - r) + kRootEstimateMargin * (estimate + r) < least) return least;
+    return std::fabs(std::hypot(dx, dy) - r);
+}
 
 CircleThresholds CircleThresholdsFor(int row, const Vect_P* para) {
     const bool second = para && para->ParaPart.nCircleTable != 0;
@@ -278,7 +294,7 @@ bool FindArcFrom(VECT_ARC& arc, int& end, int n, int start, const int32_t* xs, c
                                      t.collinearLimit)) {
                 continue;
             }
-            const double error = FitError(xs, ys, start, e, tx, ty, tr, t);
+            const double error = FitError(xs, ys, start, e, tx, ty, tr, t, smallest);
             if (error < 0 || !(error < smallest)) continue;
             smallest = error;
             found = true;

@@ -58,6 +58,11 @@ void BuildArcRecord(VECT_ARC& arc, double cx, double cy, double r, const CDPoint
 bool FindArcFrom(VECT_ARC& arc, int& end, int n, int start, const int32_t* xs, const int32_t* ys,
                  const CircleThresholds& thresholds);
 
+// The distance of (dx, dy) from a circle of radius r, |hypot(dx, dy) - r|, wherever that is not
+// below `least`; where it is below, the result may be `least` itself. The arc fit wants only the
+// largest distance of its points, and this spares it hypot for most of them.
+double DistanceFromCircle(double dx, double dy, double r, double least);
+
 // The point at distance d from p1 towards p2. Fails, with a message, when the points coincide.
 bool GetPointAtDistance(CDPoint& out, const CDPoint& p1, const CDPoint& p2, double d);
 

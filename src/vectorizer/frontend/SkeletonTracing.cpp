@@ -1,5 +1,6 @@
 #include "vectorizer/frontend/SkeletonTracing.h"
 
+#include <bit>
 #include <cstdlib>
 #include <vector>
 
@@ -30,6 +31,16 @@ constexpr POINT kEndSteps[8] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
 bool IsInk(const BYTE* plane, const PlaneGeometry& geometry, int x, int y) {
     return x >= 0 && y >= 0 && x < geometry.Width() && y < geometry.rows &&
            PixelAt(plane, geometry, x, y);
+}
+
+// Pixels x - 1, x and x + 1 of a row as bits 2, 1 and 0, for 1 <= x <= width - 2.
+uint32_t ThreePixels(const BYTE* row, int x) {
+    const int first = x - 1;
+    const int byte = first >> 3;
+    const int shift = first & 7;
+    // The second byte counts only when the three pixels reach into it.
+    const uint32_t pair = static_cast<uint32_t>(row[byte]) << 8 | (shift > 5 ? row[byte + 1] : 0);
+    return pair >> (13 - shift) & 7;
 }
 
 // Percentages per row of a sweep, whatever the display mode; the sweeps are the long steps.
@@ -71,6 +82,36 @@ bool ForEachInkInRow(const BYTE* plane, const PlaneGeometry& geometry, int y, Vi
     }
     return true;
 }
+
+}  // namespace
+
+uint32_t ChainContinuations(const BYTE* image, const BYTE* work, const PlaneGeometry& geometry,
+                            int x, int y) {
+    if (x < 1 || y < 1 || x > geometry.Width() - 2 || y > geometry.rows - 2) {
+        uint32_t found = 0;
+        for (int k = 0; k < 8; ++k) {
+            const int nx = x + kFollowSteps[k].x, ny = y + kFollowSteps[k].y;
+            if (IsInk(image, geometry, nx, ny) && !IsInk(work, geometry, nx, ny)) found |= 1u << k;
+        }
+        return found;
+    }
+    // Inside the plane, the three rows of the neighbourhood are read once, three pixels a row.
+    const int64_t bpr = geometry.bytesPerRow;
+    const BYTE* imageRow = image + y * bpr;
+    const BYTE* workRow = work + y * bpr;
+    const uint32_t up = ThreePixels(imageRow - bpr, x) & ~ThreePixels(workRow - bpr, x);
+    const uint32_t level = ThreePixels(imageRow, x) & ~ThreePixels(workRow, x);
+    const uint32_t down = ThreePixels(imageRow + bpr, x) & ~ThreePixels(workRow + bpr, x);
+    constexpr uint32_t kLeft = 4, kMiddle = 2, kRight = 1;
+    const auto bit = [](uint32_t pixels, uint32_t which, int order) {
+        return (pixels & which) != 0 ? 1u << order : 0u;
+    };
+    return bit(level, kRight, 0) | bit(level, kLeft, 1) | bit(down, kMiddle, 2) |
+           bit(down, kRight, 3) | bit(down, kLeft, 4) | bit(up, kMiddle, 5) | bit(up, kRight, 6) |
+           bit(up, kLeft, 7);
+}
+
+namespace {
 
 class SkeletonTracer {
 public:
@@ -178,24 +219,21 @@ private:
         chain.kind = chain.startLabel == -1 ? LineFlag::FreeStart : 0;
         int x = startX, y = startY;
         for (;;) {
-            bool moved = false;
-            for (const POINT& step : kFollowSteps) {
-                const int nx = x + step.x, ny = y + step.y;
-                if (IsInk(m_front.image, geometry, nx, ny) &&
-                    !IsInk(m_front.work, geometry, nx, ny)) {
-                    if (chain.count + 1 >= m_front.chainCapacity) {
-                        m_front.error = kVectLongLine;
-                        return false;
-                    }
-                    ClearPixel(m_front.image, geometry, nx, ny);
-                    ++chain.count;
-                    xs[chain.count] = x = nx;
-                    ys[chain.count] = y = ny;
-                    chain.followed = moved = true;
-                    break;
-                }
+            const uint32_t continuations =
+                ChainContinuations(m_front.image, m_front.work, geometry, x, y);
+            if (continuations == 0) break;
+            if (chain.count + 1 >= m_front.chainCapacity) {
+                m_front.error = kVectLongLine;
+                return false;
             }
-            if (!moved) break;
+            const POINT& step = kFollowSteps[std::countr_zero(continuations)];
+            x += step.x;
+            y += step.y;
+            ClearPixel(m_front.image, geometry, x, y);
+            ++chain.count;
+            xs[chain.count] = x;
+            ys[chain.count] = y;
+            chain.followed = true;
         }
         POINT end{-1, -1};
         bool hasEnd = false;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "vectorizer/frontend/FeatureTable.h"
+#include "vectorizer/frontend/Planes.h"
 
 namespace qmtrace {
 
@@ -20,6 +21,12 @@ void LabelFeaturePoints();
 
 // Writes the chain section and the feature table section into work file 1.
 void TraceSkeleton(FILE* work1, FILE* work2);
+
+// The neighbours of (x, y) that a chain may go on to, black in `image` and white in `work`, as
+// bits 0-7 in the order the chain tries them: right, left, down, lower right, lower left, up,
+// upper right, upper left. Neighbours outside the plane are white.
+uint32_t ChainContinuations(const BYTE* image, const BYTE* work, const PlaneGeometry& geometry,
+                            int x, int y);
 
 // The start of a loop of n points (point n repeats point 1): the index of its sharpest corner,
 // and whether it has one at all.

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -180,6 +181,33 @@ TEST(ArcPiecesTest, CircleChainIsOneGentleArcPiece) {
     const LinePiece line = NextArcPiece(5, 0, lx.data(), ly.data(), s, marks);
     EXPECT_EQ(line.end, 4);
     EXPECT_FALSE(line.gentleArc);
+}
+
+// The fit takes a distance from the estimate only where the exact one would change nothing: it
+// must be hypot's own value wherever that is not below `least`.
+TEST(ArcDistanceTest, IsHypotsValueWhereverThatReachesTheLeast) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> offset(-3000.0, 3000.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int estimated = 0;
+    for (int k = 0; k < 200000; ++k) {
+        const double dx = offset(random) * (k % 3 == 0 ? 1e-3 : 1.0);
+        const double dy = offset(random);
+        const double exact0 = std::hypot(dx, dy);
+        // Radii around the distance, so that the difference is tiny as well as large.
+        const double r = k % 2 == 0 ? exact0 + (unit(random) - 0.5) * 1e-9 : exact0 * unit(random);
+        const double exact = std::fabs(std::hypot(dx, dy) - r);
+        const double least = exact * (0.999999 + 2e-6 * unit(random));
+        const double d = DistanceFromCircle(dx, dy, r, least);
+        if (exact >= least) {
+            ASSERT_EQ(d, exact) << dx << " " << dy << " " << r;
+        } else {
+            ASSERT_TRUE(d == exact || d == least) << dx << " " << dy << " " << r;
+            estimated += d == least;
+        }
+    }
+    EXPECT_GT(estimated, 0);
+    EXPECT_TRUE(std::isnan(DistanceFromCircle(NAN, 1.0, 2.0, 5.0)));
 }
 
 }  // namespace

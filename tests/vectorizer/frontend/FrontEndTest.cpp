@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "vectorizer/frontend/FrontEndBuffers.h"
 #include "vectorizer/frontend/FrontEndState.h"
 #include "vectorizer/frontend/PreProcessing.h"
+#include "vectorizer/frontend/SkeletonTracing.h"
 #include "vectorizer/frontend/StandAloneThinning.h"
 
 namespace qmtrace {
@@ -604,6 +606,42 @@ TEST(StandAloneThinningTest, ThinsARectangleToAStrokeAndLeavesASkeleton) {
     PackedPicture again = picture.Pack();
     para.nIterationLimit = 0;
     EXPECT_EQ(Thinning(work.data(), again.bits.data(), again.bytesPerRow, 40, &para), 1);
+}
+
+// Where a chain may go on, from every pixel of random planes, edges and byte boundaries included,
+// against the neighbours tested one at a time in the order the tracer tries them.
+TEST(FrontEndTest, FindsTheContinuationsOfAChainNeighbourByNeighbour) {
+    constexpr POINT kOrder[8] = {{1, 0},  {-1, 0}, {0, 1},  {1, 1},
+                                 {-1, 1}, {0, -1}, {1, -1}, {-1, -1}};
+    std::mt19937 random(24);
+    for (const int bytesPerRow : {1, 2, 3, 8}) {
+        const PlaneGeometry geometry{bytesPerRow, 9};
+        std::vector<BYTE> image(static_cast<size_t>(geometry.Size()));
+        std::vector<BYTE> work(image.size());
+        for (int round = 0; round < 40; ++round) {
+            for (size_t i = 0; i < image.size(); ++i) {
+                image[i] = static_cast<BYTE>(random());
+                const uint32_t first = random();
+                work[i] = static_cast<BYTE>(first & random());  // a sparser work plane
+            }
+            const auto ink = [&](const std::vector<BYTE>& plane, int x, int y) {
+                return x >= 0 && y >= 0 && x < geometry.Width() && y < geometry.rows &&
+                       PixelAt(plane.data(), geometry, x, y);
+            };
+            for (int y = 0; y < geometry.rows; ++y) {
+                for (int x = 0; x < geometry.Width(); ++x) {
+                    uint32_t expected = 0;
+                    for (int k = 0; k < 8; ++k) {
+                        const int nx = x + kOrder[k].x, ny = y + kOrder[k].y;
+                        if (ink(image, nx, ny) && !ink(work, nx, ny)) expected |= 1u << k;
+                    }
+                    ASSERT_EQ(ChainContinuations(image.data(), work.data(), geometry, x, y),
+                              expected)
+                        << "row bytes " << bytesPerRow << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
