@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/ArrayEx.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/Numeric.h"
 #include "foundation/task/Progress.h"
@@ -137,12 +138,13 @@ void RepairPairs(bool* unchangedOut, BYTE* destination, const BYTE* source, ptrd
     ptrdiff_t i = begin;
     while (i < end) {
         if (end - i >= 8) {
-            uint64_t word;
-            std::memcpy(&word, source + i, sizeof word);
+            const uint64_t word = LoadBigEndian64(source + i);
             if (word == 0) {
                 i += 8;
                 continue;
             }
+            // Go straight to the word's first byte with ink: white bytes hold no pairs.
+            i += std::countl_zero(word) / 8;
         }
         const BYTE value = source[i];
         unsigned marks = (value == 0x00 || value == 0xFF) ? 0 : table[value];
