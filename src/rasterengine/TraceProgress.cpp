@@ -16,9 +16,11 @@ constexpr char kTextCallbackCombination[] =
     "CALLBACK 関数を使用しない場合は、全てが、NULL でないといけません。";
 constexpr char kTextCallbackFailed[] = "CALLBACK 関数が、処理の中止を返しました。";
 
-// A callback that answers 0 fails the trace; without a message of its own it gets this one.
+// A callback that answers 0 fails the trace; without a message of its own it gets this one. The
+// host asked to stop, so the refusal ends the trace as a cancel does: no stage may take it for a
+// failure to answer with a fallback.
 bool CallbackFailed() {
-    if (!IsErrorPending()) ReportError(kTextCallbackFailed);
+    if (!IsErrorPending()) ReportError(kTextCallbackFailed, {.cancel = true});
     return false;
 }
 
