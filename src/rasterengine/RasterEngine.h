@@ -238,6 +238,11 @@ public:
     // The block must not be null here.
     bool Trace(const CImageReference& image, int x, int y, const RASTER_OPTIONAL_POINT& startSide,
                const RASTER_OPTIONAL_POINT& direction, RASTER_AUTO_TRACE_CALC_PARA* block);
+    // Trace, then StoreResult. Whatever fails after the erase stage, the erased pixels go back.
+    bool TraceAndStoreResult(RASTER_AUTO_TRACE_RESULT** result, const CImageReference& image, int x,
+                             int y, const RASTER_OPTIONAL_POINT& startSide,
+                             const RASTER_OPTIONAL_POINT& direction,
+                             RASTER_AUTO_TRACE_CALC_PARA* block);
     bool RunTrace(const CImageReference& image, int x, int y,
                   const RASTER_OPTIONAL_POINT& startSide, const RASTER_OPTIONAL_POINT& direction,
                   RASTER_AUTO_TRACE_CALC_PARA* block);
@@ -542,6 +547,8 @@ public:
     bool EraseLinePolygons();
     // Paints the recorded pixels back; unless `once`, clears them again afterwards.
     bool RepaintErasedPixels(bool once);
+    // Puts back what an erase stage of this trace cleared, for a trace that fails after it.
+    void RestoreErasedPixels();
     bool WriteEraseResultFile();
     // What the erase stage will need of a segment, from the erase records of its two ends.
     bool FillEraseRange(RASTER_TRACE_ERASE_RANGE& range, const TraceEndEraseInfo& endA,
@@ -666,6 +673,9 @@ public:
     std::unique_ptr<CTraceLineListPair> m_pKnownLines;
     std::unique_ptr<CRec12ArrayEx> m_pVisits;
     bool m_bErasePending = false;
+    // An erase stage of this trace, or of a point stop's trace for it, cleared the pixels that
+    // the erase lists record from the host's image.
+    bool m_bImageErased = false;
     bool m_bDoneByPointStop = false;
     CPoint m_LastContinuation = {0, 0};  // where the tracing loop last went on
     // The extent of the traced paths: {left, top, right, bottom}, and the lowest point met at

@@ -16,9 +16,11 @@ constexpr char kTextCallbackCombination[] =
     "CALLBACK 関数を使用しない場合は、全てが、NULL でないといけません。";
 constexpr char kTextCallbackFailed[] = "CALLBACK 関数が、処理の中止を返しました。";
 
-// A callback that answers 0 fails the trace; without a message of its own it gets this one.
+// A callback that answers 0 fails the trace; without a message of its own it gets this one. The
+// host asked to stop, so the refusal ends the trace as a cancel does: no stage may take it for a
+// failure to answer with a fallback.
 bool CallbackFailed() {
-    if (!IsErrorPending()) ReportError(kTextCallbackFailed);
+    if (!IsErrorPending()) ReportError(kTextCallbackFailed, {.cancel = true});
     return false;
 }
 
@@ -50,8 +52,7 @@ bool AutoBitmapTrace(RASTER_AUTO_TRACE_RESULT** result, BITMAP* bitmap, int inve
         if (!engine) return false;
         CImageReference image;
         image.SetBitmapRecord(bitmap, 0, 0, bitmap->bmWidth - 1, bitmap->bmHeight - 1, invert != 0);
-        return engine->Trace(image, x, y, startSide, direction, para) &&
-               engine->StoreResult(result);
+        return engine->TraceAndStoreResult(result, image, x, y, startSide, direction, para);
     }
     return RunOnColorBitmap(bitmap, para->at_ColorToMonoPara, [&](CCompressRasterMono* raster) {
         return AutoTraceColorRaster(raster, result, x, y, startSide, direction, para);
@@ -77,14 +78,32 @@ bool AutoTraceColorRaster(CCompressRasterMono* raster, RASTER_AUTO_TRACE_RESULT*
         if (scope.Open()) {
             scope.MakeReference(image);
             ok = CheckAutoTraceCallback(&para->at_Callback, task.get()) &&
-                 engine->Trace(image, x, y, startSide, direction, para) &&
-                 engine->StoreResult(result);
+                 engine->TraceAndStoreResult(result, image, x, y, startSide, direction, para);
         }
         para->at_Callback = saved;
         ok = scope.Close(ok);
     }
     if (!ok && *result) CRasterEngine::FreeResult(result);
     return ok;
+}
+
+bool CRasterEngine::TraceAndStoreResult(RASTER_AUTO_TRACE_RESULT** result,
+                                        const CImageReference& image, int x, int y,
+                                        const RASTER_OPTIONAL_POINT& startSide,
+                                        const RASTER_OPTIONAL_POINT& direction,
+                                        RASTER_AUTO_TRACE_CALC_PARA* block) {
+    // The host gets its image back whole whenever it gets no result: a failure after the erase
+    // stage, while the result is stored or when the End callback refuses, undoes the erase.
+    struct CRestoreOnFailure {
+        CRasterEngine& engine;
+        bool stored = false;
+        ~CRestoreOnFailure() {
+            if (!stored) engine.RestoreErasedPixels();
+            engine.m_bImageErased = false;
+        }
+    } restore{*this};
+    restore.stored = Trace(image, x, y, startSide, direction, block) && StoreResult(result);
+    return restore.stored;
 }
 
 bool CheckAutoTraceCallback(RASTER_AUTO_TRACE_CALLBACK* callback, RASTER_TASK_PROGRESS* task) {

@@ -52,6 +52,8 @@ public:
         }
         return std::fabs(sum) / 2.0;
     }
+    // The host's image as the trace left it.
+    Picture Image() const { return Picture::FromPacked(m_packed); }
     bool HasNotice(int id) const {
         const RASTER_AUTO_TRACE_INNER_RESULT& inner = result->tr_Inner;
         for (int i = 0; i < inner.ir_NoticeCount; ++i) {

@@ -191,7 +191,15 @@ bool CRasterEngine::EraseTracedLines() {
     // cleared before the failure goes back.
     const bool done = erased && (!repaint || RepaintErasedPixels(true)) && WriteEraseResultFile();
     if (!done) PaintRecordedPixelsBack(*this);
+    m_bImageErased = done;
     return done;
+}
+
+void CRasterEngine::RestoreErasedPixels() {
+    if (!m_bImageErased) return;
+    m_bImageErased = false;
+    SelectWorkBitmap(-1);
+    PaintRecordedPixelsBack(*this);
 }
 
 // The junction pixels of both ends, then the body from the test point.

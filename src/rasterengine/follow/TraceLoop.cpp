@@ -554,7 +554,7 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
             // the trace's.
             if (!m_bNoLineToFollow) return false;
             m_bNoLineToFollow = false;
-            ResetError();
+            if (!ClearRecoverableError()) return false;
             break;
         }
         CTracePointList segment;
@@ -575,7 +575,7 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
             if (!TraceSegmentInChild(towards, 1, para, nullptr, p, reference, &back)) {
                 if (!m_bNoLineToFollow) return false;
                 m_bNoLineToFollow = false;
-                ResetError();
+                if (!ClearRecoverableError()) return false;
             } else if (back && back->GetSize() >= 2 &&
                        !AddConnectingStretch(joint, *back, p, reference, para)) {
                 return false;

@@ -473,10 +473,12 @@ bool CRasterEngine::TraceFromCandidate(int candidate, const CImageReference& ima
     RASTER_AUTO_TRACE_CALC_PARA copy = block;
     copy.at_Callback.cb_CancelSource = this;
     copy.at_SkipStartSearch = 1;
-    // A candidate whose trace fails fails the output with its own message.
-    if (!child.Trace(image, start.sc_StartX, start.sc_StartY, startSide, direction, &copy)) {
-        return false;
-    }
+    // A candidate whose trace fails fails the output with its own message. What the child's
+    // erase cleared is this trace's to put back should the trace fail later.
+    const bool traced =
+        child.Trace(image, start.sc_StartX, start.sc_StartY, startSide, direction, &copy);
+    if (child.m_bImageErased) m_bImageErased = true;
+    if (!traced) return false;
     CPointStopState* own = GetStopState();
     if (own && child.m_pStopState) own->reached = child.m_pStopState->reached;
     RASTER_AUTO_TRACE_RESULT* record = nullptr;

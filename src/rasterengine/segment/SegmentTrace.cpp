@@ -84,6 +84,8 @@ bool CRasterEngine::TraceLineSegment(const CImageReference& image, int x, int y,
         CErrorRecord first;
         first.Copy(CurrentError());
         if (!ClearRecoverableError()) return false;
+        // The start search on the branch answers for itself.
+        m_bNoLineToFollow = false;
         CPoint point;
         CPoint reference;
         if (!FindIntersectionNear(&point.x, &point.y, &reference.x, &reference.y, 0, 0, x, y)) {

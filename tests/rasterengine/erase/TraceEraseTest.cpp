@@ -10,6 +10,7 @@
 #include "rasterengine/erase/EraseLists.h"
 #include "rasterops/fill/RasterPaintData.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/Picture.h"
 #include "support/TempFolder.h"
 
@@ -34,8 +35,14 @@ protected:
     // Traces from (x, y) on the host's copy of `picture` (stored with its bits inverted when
     // `invert` is set); the copy keeps what the trace left.
     bool Trace(const Picture& picture, int x, int y, bool invert = false) {
+        Load(picture, invert);
+        return TraceLoaded(x, y, invert);
+    }
+    void Load(const Picture& picture, bool invert = false) {
         m_packed = (invert ? picture.Inverted() : picture).Pack(1);
         m_bitmap = m_packed.Bitmap();
+    }
+    bool TraceLoaded(int x, int y, bool invert = false) {
         return AutoBitmapTrace(&result, &m_bitmap, invert ? 1 : 0, x, y, {}, {}, &para);
     }
     Picture Image() const { return Picture::FromPacked(m_packed); }
@@ -175,6 +182,41 @@ TEST_F(TraceEraseTest, AnUnwritablePaintDataFileLeavesTheImageWhole) {
     EXPECT_TRUE(IsErrorPending());
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(Image(), before);
+}
+
+// Whatever fails after the erase, while the result is stored or when the host's End callback
+// refuses, the host gets no result and its image back as it was, with or without paint data.
+TEST_F(TraceEraseTest, AFailureAfterTheEraseLeavesTheImageWhole) {
+    const Picture before = Crossings();
+    Load(before);
+    int64_t failed = 0;
+    ForEachFailingAllocation(
+        [&] {
+            const bool ok = TraceLoaded(30, 40);
+            if (result) CRasterEngine::FreeResult(&result);
+            ResetError();
+            return ok;
+        },
+        [&](bool ok) {
+            const Picture after = Image();
+            Load(before);
+            if (ok) return;
+            ++failed;
+            EXPECT_EQ(after, before);
+        });
+    EXPECT_GT(failed, 100);
+
+    para.at_Callback.cb_Delay = 0;
+    para.at_Callback.cb_Period = 1;
+    para.at_Callback.cb_Begin = [](void*) { return 1; };
+    para.at_Callback.cb_End = [](void*) { return 0; };
+    for (const bool paintData : {true, false}) {
+        if (!paintData) para.at_EraseRasterResultFileName = nullptr;
+        EXPECT_FALSE(Trace(before, 30, 40));
+        EXPECT_EQ(TakeError(), "CALLBACK 関数が、処理の中止を返しました。");
+        EXPECT_EQ(result, nullptr);
+        EXPECT_EQ(Image(), before) << (paintData ? "with" : "without") << " paint data";
+    }
 }
 
 TEST_F(TraceEraseTest, MeasuringTheErasedWidthsNeedsTheWorkFile) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -341,6 +342,36 @@ TEST(TraceCallbacks, ABeginCallbackThatRefusesMidTraceFailsTheTrace) {
     callback.cb_Begin = [](void*) { return 0; };
     EXPECT_FALSE(trace.Run(40, 50));
     EXPECT_EQ(TakeError(), "CALLBACK 関数が、処理の中止を返しました。");
+}
+
+// A callback that answers 0 ends the trace of every kind as a cancel does: the outer contour
+// tries no second pass after it, and the host hears nothing more from the trace.
+int g_progressCalls = 0;
+
+TEST(TraceCallbacks, ACallbackThatAnswersZeroEndsEveryKindAsACancelDoes) {
+    const Picture picture = TwoRooms();
+    for (const bool refuseBegin : {false, true}) {
+        for (const auto& [kind, x, y] : {std::tuple{RE_TRACE_KIND_LINE, 150, 100},
+                                         std::tuple{RE_TRACE_KIND_CLOSED_FIGURE, 60, 110},
+                                         std::tuple{RE_TRACE_KIND_OUTER_CONTOUR, 250, 100}}) {
+            FakeClock clock;
+            clock.AdvanceOnEveryRead(5);
+            g_progressCalls = 0;
+            Traced trace(picture, kind);
+            RASTER_AUTO_TRACE_CALLBACK& callback = trace.para.at_Callback;
+            callback.cb_Delay = 10;
+            if (refuseBegin) {
+                callback.cb_Period = 1000000;
+                callback.cb_Begin = [](void*) { return 0; };
+            } else {
+                callback.cb_Begin = [](void*) { return 1; };
+            }
+            callback.cb_Progress = [](int, void*) { return g_progressCalls++ == 0 ? 0 : 1; };
+            EXPECT_FALSE(trace.Run(x, y)) << kind << (refuseBegin ? " Begin" : " Progress");
+            EXPECT_EQ(TakeError(), "CALLBACK 関数が、処理の中止を返しました。") << kind;
+            EXPECT_EQ(g_progressCalls, refuseBegin ? 0 : 1) << kind;
+        }
+    }
 }
 
 TEST(TraceLimits, APointLimitStopsTheTraceWithOneNotice) {

@@ -211,5 +211,32 @@ TEST(PointStop, ErasingTakesOnlyTheSpecificAndTargetModes) {
               "RE_TRACE_POINT_STOP_OUTPUT_TARGET 以外のモードには、まだ、対応していません。");
 }
 
+// The point stop erases in the trace of its candidate; a failure after that, here the host's End
+// callback refusing, leaves the host's image as it was.
+TEST(PointStop, AFailureAfterTheCandidatesEraseLeavesTheImageWhole) {
+    const TempFolder folder;
+    const std::string erased = folder.File("erased.pnt");
+    StopTrace stop(RE_TRACE_POINT_STOP_OUTPUT_SPECIFIC, RE_TRACE_KIND_LINE);
+    RASTER_AUTO_TRACE_CALC_PARA& para = stop.trace.para;
+    para.at_EraseLines = 1;
+    para.at_MixedImageMode = 1;
+    para.at_EraseRasterResultFileName = erased.c_str();
+    const Picture before = stop.trace.Image();
+    ASSERT_TRUE(stop.trace.Run(60, 50)) << CurrentError().GetMessage();
+    ASSERT_NE(stop.trace.Image(), before);
+
+    StopTrace refused(RE_TRACE_POINT_STOP_OUTPUT_SPECIFIC, RE_TRACE_KIND_LINE);
+    refused.trace.para = para;
+    refused.trace.para.at_PointStopPara.ps_PointInfo = refused.stops.data();
+    refused.trace.para.at_Callback.cb_Delay = 0;
+    refused.trace.para.at_Callback.cb_Period = 1;
+    refused.trace.para.at_Callback.cb_Begin = [](void*) { return 1; };
+    refused.trace.para.at_Callback.cb_End = [](void*) { return 0; };
+    EXPECT_FALSE(refused.trace.Run(60, 50));
+    EXPECT_EQ(CurrentError().GetMessage(), "CALLBACK 関数が、処理の中止を返しました。");
+    ResetError();
+    EXPECT_EQ(refused.trace.Image(), before);
+}
+
 }  // namespace
 }  // namespace qmtrace

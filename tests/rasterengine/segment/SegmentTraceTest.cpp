@@ -301,6 +301,36 @@ TEST(SegmentTrace, AClickOnAJunctionPixelOrALonePixelFindsNoSegment) {
     EXPECT_TRUE(onDot.engine->m_bNoSegment);
 }
 
+// A closed figure's segment clicked on a crossing starts again on one of its branches. The
+// first start search found no line to follow there; that is forgotten with its message, so
+// that neither the segment nor a later failure of it reads as a line end.
+TEST(SegmentTrace, AStartAgainFromACrossingForgetsTheFirstSearch) {
+    Picture picture(160, 160);
+    picture.DrawRect(20, 20, 140, 140, 2).DrawLine(80, 20, 80, 140, 2);
+    picture.DrawLine(20, 80, 140, 80, 2);
+    SegmentTrace trace(picture);
+    trace.para.at_TraceKind = RE_TRACE_KIND_CLOSED_FIGURE;
+    trace.para.at_BranchPointLimit = 3;
+    trace.para.at_NoReturnCheck = 1;
+    const auto run = [&] {
+        trace.engine = NewObject<CRasterEngine>();
+        return trace.engine &&
+               trace.engine->TraceSegment(trace.Image(), 80, 80, {}, {}, &trace.para, nullptr);
+    };
+    ASSERT_TRUE(run()) << TakeError();
+    EXPECT_FALSE(trace.engine->m_bNoLineToFollow);
+    const int64_t runs = ForEachFailingAllocation(
+        [&] {
+            const bool ok = run();
+            const bool lineEnd = !ok && trace.engine && trace.engine->m_bNoLineToFollow;
+            const bool outOfMemory = CurrentError().IsOutOfMemory();
+            ResetError();
+            return lineEnd && outOfMemory;
+        },
+        [](bool takenForLineEnd) { EXPECT_FALSE(takenForLineEnd); });
+    EXPECT_GT(runs, 10);
+}
+
 TEST(SegmentTrace, FillsSmallHolesOfTheWindowWhenAsked) {
     // A hole in a wide line splits its skeleton into a loop with two junctions.
     Picture picture(300, 100);
