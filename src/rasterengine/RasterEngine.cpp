@@ -1,5 +1,9 @@
 #include "rasterengine/RasterEngine.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
 #include "rasterengine/EngineTexts.h"
@@ -20,6 +24,30 @@ constexpr char kTextUndefinedReturnMode[] =
     "ラスタエンジン内部エラーです。戻るためのモードが、未定義です。エラーコード：541380128";
 
 constexpr int kNoticeReserve = 10;
+
+// Whether a block holds values that a trace can use: every factor and distance a finite number
+// and a largest line width of at least one pixel. Anything else no stage could answer sensibly,
+// so it is refused with the block's own message.
+bool HasUsableValues(const RASTER_AUTO_TRACE_CALC_PARA& b) {
+    const double values[] = {
+        b.at_WidthGrowFactor,
+        b.at_WidthSearchFactor,
+        b.at_MeterWidthFactor,
+        b.at_StartWindowFactor,
+        b.at_WindowWidthRatio,
+        b.at_WindowMarginRatio,
+        b.at_WidthTrimLow,
+        b.at_WidthTrimHigh,
+        b.at_EraseWidthFactor,
+        b.at_EraseFrameFactor,
+        b.at_TracePara.at_LandingPosition,
+        b.at_TracePara.at_ConnectLineDistance,
+        b.at_PointStopPara.ps_StopRadius,
+        b.at_PointStopPara.ps_SnapDistance,
+    };
+    return b.at_MaxLineWidth >= 1 && std::all_of(std::begin(values), std::end(values),
+                                                 [](double value) { return std::isfinite(value); });
+}
 
 }  // namespace
 
@@ -256,7 +284,9 @@ bool CRasterEngine::LoadCalcPara(const RASTER_AUTO_TRACE_CALC_PARA* block) {
         m_DefaultPara.at_Callback = m_Callback;
         block = &m_DefaultPara;
     }
-    if (block->at_Version != RE_AUTO_TRACE_PARA_VERSION) return ReportError(kTextParaVersion);
+    if (block->at_Version != RE_AUTO_TRACE_PARA_VERSION || !HasUsableValues(*block)) {
+        return ReportError(kTextParaVersion);
+    }
     CopyLoadedWords(*block);
     m_pCalcPara = const_cast<RASTER_AUTO_TRACE_CALC_PARA*>(block);
     m_dHalf = 0.5;

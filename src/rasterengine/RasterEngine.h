@@ -506,14 +506,14 @@ public:
     bool CloseThroughConnection(CTraceContext& context);
     bool BridgeClosedFigureGap(const int32_t (&step)[4], const CPointList& path, int stepIndex,
                                int stepCount, CTraceContext& context);
-    void MarkLineBroken(CTraceDirection& direction, CTraceContext& context);
+    bool MarkLineBroken(CTraceDirection& direction, CTraceContext& context);
     // The pixel that gives the direction of a junction's branch.
     CPoint ExtendBranchTip(const CPointList& branch) const;
     // Tests an extension sample: writes the landing pixel when the line met there can be joined
     // and leaves it otherwise; false only on an error.
     bool TestLanding(CPoint* landing, bool* rejoined, CPoint sample,
                      const LineWidthCrossSection& section, CTraceContext& context);
-    void AddGapConnection(CTraceContext& context);
+    bool AddGapConnection(CTraceContext& context);
     bool WalkAcrossGap(bool* found, const CPointList& path, CTraceContext& context);
     bool LandOnFigure(bool* fail, bool* found, int x, int y, int originX, int originY,
                       CTraceContext& context);

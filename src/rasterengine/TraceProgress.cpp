@@ -24,6 +24,13 @@ bool CallbackFailed() {
     return false;
 }
 
+// Either all callbacks and the data word are null, or Begin is set: Begin is what starts the
+// others, and the library's own progress task takes the place of a set left all null.
+bool IsCallbackSetAllowed(const RASTER_AUTO_TRACE_CALLBACK& callback) {
+    return callback.cb_Begin || !(callback.cb_End || callback.cb_Progress ||
+                                  callback.cb_CheckCancel || callback.cb_Data);
+}
+
 // The library's own progress task reports into the trace's error record; the host's callbacks
 // may not touch it.
 template <class Callback, class... Args>
@@ -47,6 +54,7 @@ bool AutoBitmapTrace(RASTER_AUTO_TRACE_RESULT** result, BITMAP* bitmap, int inve
         InitAutoTraceCalcPara(&defaults);
         para = &defaults;
     }
+    if (!IsCallbackSetAllowed(para->at_Callback)) return ReportError(kTextCallbackCombination);
     if (bitmap->bmBitsPixel < 2) {
         auto engine = NewRasterEngine();
         if (!engine) return false;
@@ -107,11 +115,8 @@ bool CRasterEngine::TraceAndStoreResult(RASTER_AUTO_TRACE_RESULT** result,
 }
 
 bool CheckAutoTraceCallback(RASTER_AUTO_TRACE_CALLBACK* callback, RASTER_TASK_PROGRESS* task) {
+    if (!IsCallbackSetAllowed(*callback)) return ReportError(kTextCallbackCombination);
     if (!callback->cb_Begin) {
-        if (callback->cb_End || callback->cb_Progress || callback->cb_CheckCancel ||
-            callback->cb_Data) {
-            return ReportError(kTextCallbackCombination);
-        }
         // The task's functions take the task as their data word, so they go in only together.
         callback->cb_Begin = RasterTaskBegin;
         callback->cb_End = RasterTaskEnd;

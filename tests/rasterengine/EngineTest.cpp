@@ -1,6 +1,7 @@
 // The engine object: the transfer binding, the parameter block, the host's callbacks and timer,
 // and the dispatch by trace kind.
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,57 @@ TEST(TraceParameters, AnotherVersionIsRefusedBeforeAnythingIsCopied) {
     EXPECT_EQ(engine.Para().at_MaxLineWidth, 60);
 }
 
+// Values that no trace can use are refused at the door with the parameter text, before anything
+// is copied: a factor or distance that is not a finite number, a largest line width below 1.
+TEST(TraceParameters, UnusableValuesAreRefusedBeforeAnythingIsCopied) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    struct Setting {
+        const char* name;
+        void (*apply)(RASTER_AUTO_TRACE_CALC_PARA&);
+    };
+    const Setting settings[] = {
+        {"grow factor NaN", [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_WidthGrowFactor = kNaN; }},
+        {"window ratio infinite",
+         [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_WindowWidthRatio = kInfinity; }},
+        {"trim fraction NaN", [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_WidthTrimHigh = kNaN; }},
+        {"erase factor -infinite",
+         [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_EraseFrameFactor = -kInfinity; }},
+        {"landing NaN",
+         [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_TracePara.at_LandingPosition = kNaN; }},
+        {"connect distance infinite",
+         [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_TracePara.at_ConnectLineDistance = kInfinity; }},
+        {"stop radius NaN",
+         [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_PointStopPara.ps_StopRadius = kNaN; }},
+        {"largest width 0", [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_MaxLineWidth = 0; }},
+        {"largest width -1", [](RASTER_AUTO_TRACE_CALC_PARA& p) { p.at_MaxLineWidth = -1; }},
+    };
+    for (const Setting& setting : settings) {
+        CRasterEngine engine;
+        RASTER_AUTO_TRACE_CALC_PARA p;
+        InitAutoTraceCalcPara(&p);
+        p.at_AreaFrameWidth = 9;
+        setting.apply(p);
+        EXPECT_FALSE(engine.LoadCalcPara(&p)) << setting.name;
+        EXPECT_EQ(TakeError(), "自動トレースのパラメータのバージョンが、違います。")
+            << setting.name;
+        EXPECT_EQ(engine.Para().at_AreaFrameWidth, 10) << setting.name;
+
+        // The entry refuses them so for every kind.
+        const Picture picture = Picture(40, 30).DrawLine(5, 15, 35, 15, 3);
+        PackedPicture packed = picture.Pack();
+        BITMAP bitmap = packed.Bitmap();
+        for (const int kind : {0, 1, 2, 3}) {
+            p.at_TraceKind = kind;
+            RASTER_AUTO_TRACE_RESULT* result = nullptr;
+            EXPECT_FALSE(AutoBitmapTrace(&result, &bitmap, 0, 20, 15, {}, {}, &p)) << kind;
+            EXPECT_EQ(TakeError(), "自動トレースのパラメータのバージョンが、違います。")
+                << setting.name << ", kind " << kind;
+            EXPECT_EQ(result, nullptr);
+        }
+    }
+}
+
 TEST(TraceParameters, ANullBlockLoadsTheDefaultsAndKeepsTheCallbacks) {
     CRasterEngine engine;
     RASTER_AUTO_TRACE_CALC_PARA p;
@@ -172,19 +224,21 @@ struct TraceImage {
 };
 
 TEST(TraceDispatch, AnUnknownKindTracesNothingAndStoringSaysSo) {
-    TraceImage image;
-    CRasterEngine engine;
-    RASTER_AUTO_TRACE_CALC_PARA p;
-    InitAutoTraceCalcPara(&p);
-    p.at_TraceKind = 7;
-    ASSERT_TRUE(engine.Trace(image.reference, 20, 15, {}, {}, &p));
-    RASTER_AUTO_TRACE_RESULT* result = nullptr;
-    const RASTER_RESULT_COUNTS before = GetResultCounts();
-    EXPECT_FALSE(engine.StoreResult(&result));
-    EXPECT_EQ(result, nullptr);
-    EXPECT_EQ(TakeError(), "トレースされたラインが、ありません。");
-    EXPECT_EQ(GetResultCounts().handedOut, before.handedOut);
-    EXPECT_EQ(GetResultCounts().outstanding, before.outstanding);
+    for (const int kind : {7, 9, -1, INT32_MIN}) {
+        TraceImage image;
+        CRasterEngine engine;
+        RASTER_AUTO_TRACE_CALC_PARA p;
+        InitAutoTraceCalcPara(&p);
+        p.at_TraceKind = kind;
+        ASSERT_TRUE(engine.Trace(image.reference, 20, 15, {}, {}, &p)) << kind;
+        RASTER_AUTO_TRACE_RESULT* result = nullptr;
+        const RASTER_RESULT_COUNTS before = GetResultCounts();
+        EXPECT_FALSE(engine.StoreResult(&result));
+        EXPECT_EQ(result, nullptr);
+        EXPECT_EQ(TakeError(), "トレースされたラインが、ありません。") << kind;
+        EXPECT_EQ(GetResultCounts().handedOut, before.handedOut);
+        EXPECT_EQ(GetResultCounts().outstanding, before.outstanding);
+    }
 }
 
 TEST(TraceDispatch, ErasingInKindZeroNeedsTheMixedMode) {
@@ -405,6 +459,48 @@ TEST(ColourTrace, TheHostsCallbacksAndPixelsLeaveAsTheyCame) {
     EXPECT_EQ(para.at_Callback.cb_Data, &log);
     EXPECT_EQ(result, nullptr);
     EXPECT_TRUE(log.calls.empty());
+}
+
+// Either every callback and the data word are null or Begin is set, whatever the image: a
+// monochrome trace refuses the other sets as the colour path does, before anything is called.
+TEST(TraceCallbacks, ACallbackSetWithoutBeginIsRefused) {
+    const Picture picture = Picture(60, 40).DrawLine(5, 20, 55, 20, 3);
+    PackedPicture packed = picture.Pack();
+    BITMAP mono = packed.Bitmap();
+    ColourImage colour(picture);
+    BITMAP grey = colour.Bitmap();
+    CallbackLog log;
+    struct Setting {
+        const char* name;
+        void (*apply)(RASTER_AUTO_TRACE_CALLBACK&, CallbackLog&);
+    };
+    const Setting settings[] = {
+        {"Progress", [](auto& c, CallbackLog&) { c.cb_Progress = CallbackLog::Progress; }},
+        {"End", [](auto& c, CallbackLog&) { c.cb_End = CallbackLog::End; }},
+        {"CheckCancel", [](auto& c, CallbackLog&) { c.cb_CheckCancel = CallbackLog::CheckCancel; }},
+        {"data", [](auto& c, CallbackLog& l) { c.cb_Data = &l; }},
+    };
+    for (const Setting& setting : settings) {
+        for (BITMAP* bitmap : {&mono, &grey}) {
+            for (const int kind : {0, 1}) {
+                RASTER_AUTO_TRACE_CALC_PARA para;
+                InitAutoTraceCalcPara(&para);
+                para.at_TraceKind = kind;
+                para.at_Callback.cb_Delay = 0;
+                setting.apply(para.at_Callback, log);
+                RASTER_AUTO_TRACE_RESULT* result = nullptr;
+                EXPECT_FALSE(AutoBitmapTrace(&result, bitmap, 0, 30, 20, {}, {}, &para))
+                    << setting.name << ", " << bitmap->bmBitsPixel << " bits, kind " << kind;
+                EXPECT_EQ(TakeError(),
+                          "AutoTrace() の CALLBACK 関数の指定が、間違っています。\n\n"
+                          "CALLBACK 関数を使用しない場合は、全てが、NULL でないといけません。")
+                    << setting.name;
+                EXPECT_EQ(result, nullptr);
+            }
+        }
+    }
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_TRUE(log.values.empty());
 }
 
 }  // namespace

@@ -357,7 +357,7 @@ void SetBrokenLineNotice(CTraceDirection& direction, CPoint end, bool bridging) 
               bridging ? kTextBrokenBridged : kTextBroken);
 }
 
-void CRasterEngine::MarkLineBroken(CTraceDirection& direction, CTraceContext& context) {
+bool CRasterEngine::MarkLineBroken(CTraceDirection& direction, CTraceContext& context) {
     const CPoint end = context.start;
     direction.found = context.next;
     direction.start = end;
@@ -368,10 +368,12 @@ void CRasterEngine::MarkLineBroken(CTraceDirection& direction, CTraceContext& co
     direction.foundFlag =
         kind == RE_TRACE_KIND_CLOSED_FIGURE || kind == RE_TRACE_KIND_OUTER_CONTOUR ? 1 : 0;
     if (std::find(context.brokenEnds.begin(), context.brokenEnds.end(), end) ==
-        context.brokenEnds.end()) {
-        context.brokenEnds.Add(end);
+            context.brokenEnds.end() &&
+        !context.brokenEnds.Add(end)) {
+        return false;
     }
     SetBrokenLineNotice(direction, end, m_Para.at_TracePara.at_GapBridging != 0);
+    return true;
 }
 
 bool CRasterEngine::CloseThroughConnection(CTraceContext& context) {
@@ -410,8 +412,7 @@ bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPoint
     if (!IsBetweenIntersections(direction)) {
         const int lastStep = stepCount - 1;
         if (!m_Para.at_TracePara.at_GapBridging) {
-            if (stepIndex == lastStep) MarkLineBroken(direction, context);
-            return true;
+            return stepIndex != lastStep || MarkLineBroken(direction, context);
         }
         const int32_t control[4] = {300, 3, 5, m_Para.at_TracePara.at_MaxGap};
         if (direction.elementKind != kElementLine && direction.elementKind != kElementArc) {
@@ -420,10 +421,7 @@ bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPoint
                 direction.elementKind = kElementNone;
             }
         }
-        if (direction.elementKind == kElementNone) {
-            MarkLineBroken(direction, context);
-            return true;
-        }
+        if (direction.elementKind == kElementNone) return MarkLineBroken(direction, context);
         if (!ExtendBrokenLine(step, path, stepIndex, stepCount, control, context)) return false;
         if (direction.foundFlag && !direction.connection[kMarkRejoined]) direction.foundFlag = 0;
         if (direction.foundFlag || stepIndex != lastStep) return true;
@@ -432,15 +430,12 @@ bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPoint
         context.next = path.GetSize() >= 2 ? path[path.GetSize() - 2] : path.Last();
         bool found = false;
         if (!WalkAcrossGap(&found, path, context)) return false;
-        if (found) {
-            AddGapConnection(context);
-            return true;
-        }
+        if (found) return AddGapConnection(context);
         bool fail = true;
         int snapKind = 0;
         if (!SnapAcrossGap(&fail, &snapKind, path, context)) return false;
         if (!fail) {
-            AddGapConnection(context);
+            if (!AddGapConnection(context)) return false;
             if (snapKind == kSnapKindFreeEnd) {
                 direction.connection[kMarkNotBetween] = 1;
                 direction.connection[kMarkRejoined] = 1;
@@ -449,8 +444,7 @@ bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPoint
         }
         context.start = path.Last();
         context.next = path.GetSize() >= 2 ? path[path.GetSize() - 2] : path.Last();
-        MarkLineBroken(direction, context);
-        return true;
+        return MarkLineBroken(direction, context);
     }
 
     // At a junction: the branch that turns the chosen way continues the figure. The turn is

@@ -273,10 +273,10 @@ bool CRasterEngine::SnapAcrossGap(bool* fail, int* kind, const CPointList& path,
     return true;
 }
 
-void CRasterEngine::AddGapConnection(CTraceContext& context) {
+bool CRasterEngine::AddGapConnection(CTraceContext& context) {
     CTraceDirection& direction = *context.current;
     const GapConnection connection = {context.start, context.next, direction.found, 0};
-    if (!context.connections.Add(connection)) return;
+    if (!context.connections.Add(connection)) return false;
     RASTER_TRACE_NOTICE& notice = DirectionNotice(direction);
     InitTraceNotice(notice);
     notice.tn_PointCount = 2;
@@ -284,6 +284,7 @@ void CRasterEngine::AddGapConnection(CTraceContext& context) {
     notice.tn_Point2 = direction.found;
     notice.tn_Id = 5;
     notice.tn_Message = kTextGapOther;
+    return true;
 }
 
 }  // namespace qmtrace

@@ -18,6 +18,9 @@ namespace {
 constexpr char kTextVersion[] = "ラスタースナップのパラメータのバージョンが、違います。";
 constexpr int kSnapParaVersion = 1;
 constexpr int kTraceMethodWithMargin = 2;
+// A window is at least this wide and this high, whatever size is asked for.
+constexpr int kLeastWindowWidth = 80;
+constexpr int kLeastWindowHeight = 30;
 
 CHeldPointers<RASTER_SNAP_RESULT>& HeldSnapResults() {
     static CHeldPointers<RASTER_SNAP_RESULT> held;
@@ -47,8 +50,10 @@ bool CRasterSnap::Run(const CImageReference& image, int x, int y, const RASTER_S
     if (!AllocWorkMemory(std::max(para->rs_WorkMemorySize, 0))) return false;
 
     const int size = para->rs_WindowSize;
-    int64_t w = std::max(size, 80);
-    int64_t h = std::max(size, 30);
+    // A smaller size gives the window of the least height: that is the size used.
+    m_nWindowSize = std::max(size, kLeastWindowHeight);
+    int64_t w = std::max(size, kLeastWindowWidth);
+    int64_t h = std::max(size, kLeastWindowHeight);
     if (vectSnap && vectSnap->vs_nTraceMethod == kTraceMethodWithMargin) {
         const int margin = RoundToInt(vectSnap->vs_nDpi * vectSnap->vs_dOpenWidth / 25.4);
         w += margin;
@@ -68,7 +73,7 @@ bool CRasterSnap::MakeSnapResult(RASTER_SNAP_RESULT** result) {
     if (!record) return ReportError(kTextOutOfMemory);
     *record = {};
     record->sr_Valid = 1;
-    record->sr_WindowSize = m_pPara ? m_pPara->rs_WindowSize : 0;
+    record->sr_WindowSize = m_nWindowSize;
     GetWorkPlaneBitmap(&record->sr_Bitmap);
     const size_t bytes = static_cast<size_t>(record->sr_Bitmap.bmWidthBytes) *
                          static_cast<size_t>(record->sr_Bitmap.bmHeight);

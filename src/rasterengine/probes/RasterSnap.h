@@ -24,6 +24,7 @@ public:
 
 private:
     const RASTER_SNAP_PARA* m_pPara = nullptr;
+    int32_t m_nWindowSize = 0;  // the size the window was cut with
     int32_t m_x = 0;
     int32_t m_y = 0;
 };

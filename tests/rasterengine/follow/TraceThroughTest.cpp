@@ -270,6 +270,7 @@ TEST_P(TraceFailures, AFailedAllocationFailsTheTraceWithItsMessageOrLeavesItWhol
         }
         if (!happened) break;
         if (ok) {
+            ASSERT_FALSE(IsErrorPending()) << "allocation " << number << ": " << TakeError();
             ASSERT_EQ(trace->Points().size(), whole.size()) << "allocation " << number;
         } else {
             ++failedRuns;
@@ -602,6 +603,35 @@ TEST(CloseThroughConnection, ALandingOnTheStartBranchClosesAcrossTheGap) {
     ASSERT_TRUE(context.connections.Add(GapConnection{{1, 1}, {0, 1}, {5, 5}, 0}));
     EXPECT_FALSE(engine.CloseThroughConnection(context));
     EXPECT_EQ(context.connections[0].used, 0);
+}
+
+// A broken end or a gap connection that cannot be recorded fails the step at once.
+TEST(GapBridging, ABrokenEndOrConnectionThatCannotBeRecordedFailsTheStep) {
+    CRasterEngine engine;
+    CTraceContext context;
+    InitTraceDirection(context.directions[1]);
+    context.current = &context.directions[1];
+    context.start = {40, 30};
+    context.next = {39, 30};
+    const auto failing = [&](auto record) {
+        bool recorded = true;
+        {
+            const FailingAllocation failure(0);
+            recorded = record();
+        }
+        const bool outOfMemory = CurrentError().IsOutOfMemory();
+        ResetError();
+        return !recorded && outOfMemory;
+    };
+    EXPECT_TRUE(failing([&] { return engine.MarkLineBroken(*context.current, context); }));
+    EXPECT_TRUE(failing([&] { return engine.AddGapConnection(context); }));
+    EXPECT_TRUE(context.connections.IsEmpty());
+
+    ASSERT_TRUE(engine.MarkLineBroken(*context.current, context));
+    EXPECT_EQ(context.brokenEnds.GetSize(), 1);
+    EXPECT_EQ(context.current->words2[kMarkBroken], 1);
+    ASSERT_TRUE(engine.AddGapConnection(context));
+    EXPECT_EQ(context.connections.GetSize(), 1);
 }
 
 // ---- Every loop ends ---------------------------------------------------------------------------

@@ -1,4 +1,7 @@
 // The snap window: a crop of the image round a point.
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "rasterengine/probes/RasterSnap.h"
@@ -73,6 +76,18 @@ TEST(RasterSnap, SmallWindowsAreWidenedWithoutWorkMemoryAndTheInvertFlagApplies)
     EXPECT_EQ(r->sr_Bitmap.bmHeight, 38);
     ExpectCrop(*r, picture, true);
     FreeRasterSnapResult(&r);
+
+    // The record reports the size the window was cut with: a size below the least height gives
+    // the window of that height.
+    for (const auto& [asked, used, height] :
+         {std::tuple{20, 30, 38}, std::tuple{0, 30, 38}, std::tuple{-1, 30, 38},
+          std::tuple{INT32_MIN, 30, 38}, std::tuple{79, 79, 87}, std::tuple{81, 81, 89}}) {
+        para.rs_WindowSize = asked;
+        ASSERT_TRUE(BitmapSnap(&r, &bitmap, 0, 60, 50, &para)) << asked;
+        EXPECT_EQ(r->sr_WindowSize, used) << asked;
+        EXPECT_EQ(r->sr_Bitmap.bmHeight, height) << asked;
+        FreeRasterSnapResult(&r);
+    }
 }
 
 TEST(RasterSnap, AColourCopyGivesTheSameWindowAndStaysUnchanged) {
