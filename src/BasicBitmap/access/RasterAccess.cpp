@@ -200,11 +200,12 @@ COLORREF CRasterAccess::GetPixelColor(int x, int y) {
     int shift = 0;
     // Only pixels of the clip rectangle, which lies inside the image, are read.
     const bool inClip = y >= m_clipY1 && y <= m_clipY2 && x >= m_clipX1 && x <= m_clipX2;
-    // Reduced rows are shorter and fewer than the size the bitmap reports.
+    // Reduced rows are shorter and fewer than the size the bitmap reports, also beside an
+    // original.
     const CBitmapS* served = m_kind == ImageKind::Bitmap               ? m_bitmap
                              : m_kind == ImageKind::Raster && m_raster ? GetColorBitmap()
                                                                        : nullptr;
-    if (served && served->ServesReducedRows()) {
+    if (served && served->ServesExtendedRows()) {
         ReportError(kTextNoOriginalRaster);
         return 0;
     }

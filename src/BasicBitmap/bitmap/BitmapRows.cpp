@@ -25,10 +25,6 @@ bool CBitmapS::ServesExtendedRows() const {
     return active && active == m_extendedRaster;
 }
 
-bool CBitmapS::ServesReducedRows() const {
-    return ServesExtendedRows() && !m_originalRaster;
-}
-
 BYTE* CBitmapS::GetRowAs(int y, int wantedBits, int* outBits) {
     const int bits = GetBitsPerPixel();
     if (bits <= 8) {
@@ -36,8 +32,9 @@ BYTE* CBitmapS::GetRowAs(int y, int wantedBits, int* outBits) {
         return GetRowAddress(y);
     }
     if (wantedBits != 24 && wantedBits != 32) return nullptr;
-    // Reduced rows are shorter than the width the converted row would take from them.
-    if (ServesReducedRows()) {
+    // Without an original the reduced rows are shorter than the width the converted row would
+    // take from them; beside one, only the pixels they hold are converted (below).
+    if (ServesExtendedRows() && !m_originalRaster) {
         ReportError(kTextNoOriginalRaster);
         return nullptr;
     }

@@ -213,8 +213,6 @@ public:
     // Whether the rows served are the reduced ones of the extended raster: beside an original
     // that is not selected, or alone.
     bool ServesExtendedRows() const;
-    // Whether the rows served are the reduced ones of an extended raster alone.
-    bool ServesReducedRows() const;
 
     // Loading from an image reader (BitmapLoad.cpp).
     bool Load(CBaseBitmap& reader, const char* fileName, int readerWord1, int readerWord2,

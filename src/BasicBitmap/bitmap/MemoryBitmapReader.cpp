@@ -5,6 +5,7 @@
 
 #include "BasicBitmap/bitmap/BitmapFill.h"
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/bitmap/BitmapTexts.h"
 #include "foundation/ErrorRecord.h"
 
 namespace qmtrace {
@@ -68,8 +69,9 @@ bool CMemoryBitmapReader::GetPaletteEntry(int index, BYTE* red, BYTE* green, BYT
 }
 
 bool CMemoryBitmapReader::ReadRow(BYTE* buffer, int size) {
-    // Reduced rows are shorter than the width the reader reports.
-    if (m_source.ServesReducedRows()) return ReportError("オリジナルラスターが、ありません。");
+    // Reduced rows are shorter than the width the reader reports, whether or not an original
+    // stands beside the extended raster that serves them.
+    if (m_source.ServesExtendedRows()) return ReportError(kTextNoOriginalRaster);
     if (m_rowIndex < 0 || m_rowIndex >= m_source.GetHeight()) {
         return ReportError(kTextAreaOutsideBitmap);
     }

@@ -114,8 +114,9 @@ bool CCompressRasterMono::GetWritableRow(BYTE** row, int y, int* size) {
 bool CCompressRasterMono::CreateRowTable() {
     if (IsColorRaster()) return RefuseColor();
     // Rows of the table are expanded from their codes: a row waiting in the edit-row cache goes
-    // back first, or its later flush would overwrite what the edit wrote into the table.
-    if (!FlushEditRow(false)) return false;
+    // back first, as it was decoded, or its later flush would overwrite what the edit wrote into
+    // the table.
+    if (!FlushEditRow(m_editRowInverted)) return false;
     if (!Guarded([&] {
             m_rowPointers.clear();
             m_rowPointers.reserve(static_cast<size_t>(m_rowCount));

@@ -120,8 +120,9 @@ bool CCompressRasterMono::Save(StreamMode mode, CFileS* file, bool loadAll) {
         LockData(false);
         return false;
     }
-    // A row waiting in the edit-row cache of an open raster belongs to the content saved.
-    bool ok = !IsOpen() || FlushEditRow(false);
+    // A row waiting in the edit-row cache of an open raster belongs to the content saved, as it
+    // was decoded.
+    bool ok = !IsOpen() || FlushEditRow(m_editRowInverted);
     for (int y = 0; ok && y < m_rowCount; ++y) {
         if (m_rows[y].kind == RowKind::InFile) ok = LoadRowOnDemand(y);
     }

@@ -229,7 +229,8 @@ bool CCompressRasterMono::CopyRotatedRun(CCopyRequest* request, int x, int y, in
     m_copyColumnFirst = first;
     if (ok && first <= last) {
         int slot = -1;
-        ok = FlushEditRow(false);
+        // The edit row goes back as it was decoded before the band is borrowed over it.
+        ok = FlushEditRow(m_editRowInverted);
         ok = ok && BorrowRows(&slot, first, last, false) && Guarded([&] {
                  m_copyColumnRows.resize(static_cast<size_t>(last - first + 1));
                  return true;

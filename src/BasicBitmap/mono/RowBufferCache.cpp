@@ -289,8 +289,8 @@ BYTE* CCompressRasterMono::GetMonoRow(int y, int x1, int x2) {
         ReportError(kTextRowsOutOfRange);
         return nullptr;
     }
-    // Reduced rows are shorter than the width the bitmap reports.
-    if (bitmap && bitmap->ServesReducedRows()) {
+    // Reduced rows are shorter than the width the bitmap reports, also beside an original.
+    if (bitmap && bitmap->ServesExtendedRows()) {
         ReportError(kTextNoOriginalRaster);
         return nullptr;
     }

@@ -114,8 +114,12 @@ void SplitRowRange(int first, int last, std::span<RowRange> ranges) {
     }
 }
 
+bool CBandSplitter::CheckBandSize(int bandHeight) {
+    return bandHeight >= 1 || ReportError("分割サイズの値が不正（０以下）です。");
+}
+
 bool CBandSplitter::Divide(int bandHeight, int y1, int y2, bool useTasks) {
-    if (bandHeight < 1) return ReportError("分割サイズの値が不正（０以下）です。");
+    if (!CheckBandSize(bandHeight)) return false;
     const int64_t rows = int64_t{std::max(y1, y2)} - std::min(y1, y2) + 1;
     int bands = SaturateToInt((rows + bandHeight - 1) / bandHeight);
     if (useTasks && rows >= 101) bands = std::max(bands, GetTaskCount());

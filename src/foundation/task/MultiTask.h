@@ -57,6 +57,8 @@ class CBandSplitter {
 public:
     // With `useTasks`, a range of 101 rows or more has at least GetTaskCount() bands.
     bool Divide(int bandHeight, int y1, int y2, bool useTasks);
+    // Whether a band size can divide a range; a size below 1 is refused with the record set.
+    static bool CheckBandSize(int bandHeight);
     void SetBands(int bands, int y1, int y2);
 
     int GetBandCount() const { return m_bands; }

@@ -394,6 +394,10 @@ bool CCompressRasterMono::ProcessInTiles(TileCallback callback, int /*callbackOf
     if (y1 > y2) std::swap(y1, y2);
     const bool report = progress && progress->bReport;
     if (report && !ReportProgress(progress->nStartPercent)) return false;
+    // The sizes are the caller's whatever part of the rectangle lies in the raster.
+    if (!CBandSplitter::CheckBandSize(tileWidth) || !CBandSplitter::CheckBandSize(tileHeight)) {
+        return false;
+    }
     // The tiles are laid over the part of the rectangle that lies in the raster; a rectangle
     // wholly beside it leaves nothing to do.
     x1 = std::max(x1, 0);

@@ -1,11 +1,15 @@
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BasicBitmap/access/ImageReference.h"
+#include "BasicBitmap/access/RasterAccess.h"
 #include "BasicBitmap/bitmap/BitmapS.h"
 #include "BasicBitmap/bitmap/CreatePara.h"
 #include "BasicBitmap/bitmap/MemoryBitmapReader.h"
+#include "BasicBitmap/mono/CompressRasterMono.h"
 #include "support/Errors.h"
 
 namespace qmtrace {
@@ -140,30 +144,57 @@ TEST(BitmapCopy, RowsOfABitmapMakeACopyThatKeepsWhatTheRowsHold) {
 
 // While the reduced raster serves the rows, beside an original or alone, they are shorter than
 // the width a row copy would take from them.
+// A 400 x 40 bitmap kept as an original and a reduced extended raster.
+void MakeBothRasters(CBitmapS& bitmap, int bits) {
+    MakePatterned(bitmap, 400, 40, bits);
+    RASTER_BITMAP_CREATE_PARA create;
+    GetDefaultCreatePara(&create);
+    create.original.fullColorMask = 0x10000;
+    create.original.keptBits = 8;
+    create.extended.keptBits = 8;
+    create.buildExtended = 1;
+    UINT flags = 0;
+    ASSERT_TRUE(bitmap.SetCreatePara(&flags, &create, -1)) << TakeError();
+    bitmap.GetStorageSettings().extendedKeptBits = 8;
+    ASSERT_TRUE(bitmap.BuildCompressedRasters()) << TakeError();
+    ASSERT_TRUE(bitmap.HasOriginalRaster());
+    ASSERT_TRUE(bitmap.HasExtendedRaster());
+}
+
 TEST(BitmapCopy, RowsAreNotCopiedWhileTheReducedRasterServesThem) {
     for (const int bits : {24, 32}) {
         CBitmapS bitmap;
-        MakePatterned(bitmap, 400, 40, bits);
-        RASTER_BITMAP_CREATE_PARA create;
-        GetDefaultCreatePara(&create);
-        create.original.fullColorMask = 0x10000;
-        create.original.keptBits = 8;
-        create.extended.keptBits = 8;
-        create.buildExtended = 1;
-        UINT flags = 0;
-        ASSERT_TRUE(bitmap.SetCreatePara(&flags, &create, -1)) << TakeError();
-        bitmap.GetStorageSettings().extendedKeptBits = 8;
-        ASSERT_TRUE(bitmap.BuildCompressedRasters()) << TakeError();
-        ASSERT_TRUE(bitmap.HasOriginalRaster());
-        ASSERT_TRUE(bitmap.HasExtendedRaster());
+        MakeBothRasters(bitmap, bits);
 
         CBitmapS copy;
         ASSERT_TRUE(copy.CreateFromBitmapRows(bitmap, 0, 5)) << TakeError();
         bitmap.SelectRaster(RasterSelector::Extended);
         EXPECT_FALSE(copy.CreateFromBitmapRows(bitmap, 0, 5)) << bits;
         EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
+        // Every other reader of full-width rows refuses them as well.
+        CBitmapS loaded;
+        UINT loadFlags = 0;
+        EXPECT_FALSE(loaded.CopyFrom(bitmap, &loadFlags, nullptr, false, nullptr)) << bits;
+        EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
+        CImageReference reference;
+        reference.SetWholeBitmap(&bitmap, false);
+        CRasterAccess access;
+        access.AttachImage(reference);
+        EXPECT_EQ(access.GetPixelColor(399, 39), 0u) << bits;
+        EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
         bitmap.SelectRaster(RasterSelector::Original);
         ASSERT_TRUE(copy.CreateFromBitmapRows(bitmap, 0, 5)) << TakeError();
+        ASSERT_TRUE(loaded.CopyFrom(bitmap, &loadFlags, nullptr, false, nullptr)) << TakeError();
+        EXPECT_EQ(loaded.GetWidth(), 400);
+
+        // A monochrome raster that holds such a bitmap reduces no reduced row to one bit.
+        auto held = std::make_unique<CBitmapS>();
+        MakeBothRasters(*held, bits);
+        held->SelectRaster(RasterSelector::Extended);
+        CCompressRasterMono raster;
+        ASSERT_TRUE(raster.AdoptBitmap(std::move(held))) << TakeError();
+        EXPECT_EQ(raster.GetMonoRow(39, -1, -1), nullptr) << bits;
+        EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
     }
 }
 

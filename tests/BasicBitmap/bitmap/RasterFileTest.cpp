@@ -243,7 +243,7 @@ TEST(RasterFileTest, ExtendedRasterIsTheReducedImage) {
     auto loaded = Reload(file);
     ASSERT_NE(loaded, nullptr) << TakeError();
     EXPECT_FALSE(loaded->HasOriginalRaster());
-    EXPECT_TRUE(loaded->ServesReducedRows());
+    EXPECT_TRUE(loaded->ServesExtendedRows());
     EXPECT_EQ(loaded->GetRasterWidth(), 10);
     EXPECT_NE(loaded->GetRow(5), nullptr) << TakeError();
     CBitmapS copy;

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -6,6 +7,7 @@
 
 #include "BasicBitmap/bits/BitRow.h"
 #include "BasicBitmap/mono/CompressRasterMono.h"
+#include "BasicBitmap/mono/RasterRectSource.h"
 #include "BasicBitmap/mono/RowBufferCache.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/io/FileS.h"
@@ -304,6 +306,41 @@ TEST(CompressRaster, AnInvertedBandOverTheEditRowLeavesTheRowAsItWas) {
         ASSERT_TRUE(raster.ReturnRows(false, invert));
         ASSERT_TRUE(raster.Close(true, false));
         EXPECT_EQ(ReadBack(raster), picture) << invert;
+    }
+}
+
+// An edit row decoded inverted goes back inverted, whatever flushes it: an edit's row table, a
+// save of the open raster or a rotated copy into it.
+TEST(CompressRaster, AnEditRowDecodedInvertedGoesBackAsItWas) {
+    const Picture picture = Picture::Random(40, 8, 0.4, 6);
+    const TempFolder folder;
+    const std::function<bool(CCompressRasterMono&)> flushes[] = {
+        [](CCompressRasterMono& raster) {
+            bool created = false;
+            return raster.BeginEdit(&created) && raster.EndEdit(created, true);
+        },
+        [&](CCompressRasterMono& raster) {
+            return raster.SaveToFile(folder.File("open.bin").c_str(), false);
+        },
+        [&](CCompressRasterMono& raster) {
+            // One pixel of row 3 onto itself, turned by 90 degrees.
+            CCompressRasterMono same;
+            Picture copy = picture;
+            Fill(same, copy);
+            CRasterRectSource request(39, 3, 39, 3);
+            return raster.CopyRowsTransformed(&request, 39, 3, 0x80, &same);
+        },
+    };
+    for (size_t i = 0; i < std::size(flushes); ++i) {
+        CCompressRasterMono raster;
+        Picture filled = picture;
+        Fill(raster, filled);
+        ASSERT_TRUE(raster.Open(0, -1, -1));
+        BYTE* row = nullptr;
+        ASSERT_TRUE(raster.GetRowForEdit(&row, 3, true, true, nullptr, true));
+        ASSERT_TRUE(flushes[i](raster)) << i << ": " << TakeError();
+        ASSERT_TRUE(raster.Close(true, true));
+        EXPECT_EQ(ReadBack(raster), picture) << i;
     }
 }
 

@@ -1,3 +1,4 @@
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,32 @@ TEST(TiledCommandsTest, ARectangleBeyondTheRasterIsClippedToIt) {
             ASSERT_TRUE(command(inside, c.inside)) << TakeError();
             EXPECT_EQ(ReadRaster(beyond), ReadRaster(inside)) << c.rect.left << " " << c.rect.top;
             EXPECT_NE(ReadRaster(beyond), picture);
+        }
+    }
+}
+
+// The tile sizes are checked before the rectangle is cut to the raster: a rectangle wholly
+// beside it is refused with the same message as one inside.
+TEST(TiledCommandsTest, ATileSizeBelowOneFailsWhereverTheRectangleLies) {
+    using Command = bool (*)(CCompressRasterMono&, const RECT&, int, int);
+    const Command dilate = [](CCompressRasterMono& raster, const RECT& rect, int w, int h) {
+        return raster.Dilate(rect.left, rect.top, rect.right, rect.bottom, 3, w, h);
+    };
+    const Command removeNoise = [](CCompressRasterMono& raster, const RECT& rect, int w, int h) {
+        return raster.RemoveNoiseOrFillHoles(rect.left, rect.top, rect.right, rect.bottom, nullptr,
+                                             0, 0, true, 4, false, 0, 0, false, kNoiseFourConnected,
+                                             w, h, nullptr);
+    };
+    const Picture picture = Picture::Random(50, 40, 0.3, 8);
+    for (const Command command : {dilate, removeNoise}) {
+        for (const RECT rect : {RECT{10, 10, 30, 30}, RECT{60, 50, 80, 70}}) {
+            for (const auto& [w, h] : {std::pair{0, 16}, std::pair{16, 0}, std::pair{-4, -4}}) {
+                CCompressRasterMono raster;
+                FillRaster(raster, picture);
+                EXPECT_FALSE(command(raster, rect, w, h)) << rect.left << " " << w << " " << h;
+                EXPECT_EQ(TakeError(), "分割サイズの値が不正（０以下）です。");
+                EXPECT_EQ(ReadRaster(raster), picture);
+            }
         }
     }
 }
