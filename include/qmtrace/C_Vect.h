@@ -537,10 +537,11 @@ QM_API void qm_InitVectorizeAutoTracePara(VECT_AUTO_TRACE_PARA* para);
 
 /* Vectorises the lines of a RASTER_AUTO_TRACE_RESULT (`context`) without the raster front end:
  * 0, or an error code; 11 refuses a null set or one with a negative count, a count without its
- * array, an end kind other than RE_TRACE_END_..., or a junction number (ae_Info of a junction end,
- * ta_Index) outside its junction areas. The result is read with qm_StartGetVectorData and
- * qm_GetVectorData and released with qm_VectFree. The run leaves the band's values in the options,
- * except sharp_mag, roughpoint, getwidth_flag and the work file names, which it puts back. */
+ * array, a point with a coordinate beyond ±2^29, an end kind other than RE_TRACE_END_..., or a
+ * junction number (ae_Info of a junction end, ta_Index) outside its junction areas. The result
+ * is read with qm_StartGetVectorData and qm_GetVectorData and released with qm_VectFree. The run
+ * leaves the band's values in the options, except sharp_mag, roughpoint, getwidth_flag and the
+ * work file names, which it puts back. */
 QM_API int qm_VectorizeAutoTrace(void* context, VECT_AUTO_TRACE_PARA* para);
 
 QM_API void qm_InitVectorizeSnapPara(VECT_SNAP_PARA* para);

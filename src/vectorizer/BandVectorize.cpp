@@ -324,16 +324,23 @@ SnapChoice ChooseSnapPoint(const CSnapCandidates& candidates, const SnapRules& r
     auto accepted = [&](POINT q, int flag) {
         return !rules.filter || CallHost(rules.filter, q.x, q.y, flag, rules.filterData) != 0;
     };
-    auto inWindowOffset = [&](const SnapCandidate& c) {
-        return POINT{c.x + rules.offset.x, c.y + rules.offset.y};
+    // The host places the window: a candidate whose image position an int cannot hold cannot be
+    // handed back, and is no candidate.
+    auto inImage = [&](const SnapCandidate& c, POINT& q) {
+        const int64_t x = int64_t{c.x} + rules.offset.x;
+        const int64_t y = int64_t{c.y} + rules.offset.y;
+        if (x != static_cast<int32_t>(x) || y != static_cast<int32_t>(y)) return false;
+        q = POINT{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+        return true;
     };
     // Candidates of the avoided kinds that lie near a corner are skipped; only corners that the
     // filter accepts, asked with the flag value 4, count.
     auto nearCorner = [&](POINT q) {
         for (const SnapCandidate& corner : candidates.List(kCorners)) {
-            const POINT c = inWindowOffset(corner);
-            if (std::abs(c.x - q.x) > rules.avoidDistance) continue;
-            if (std::abs(c.y - q.y) > rules.avoidDistance) continue;
+            POINT c{};
+            if (!inImage(corner, c)) continue;
+            if (std::abs(int64_t{c.x} - q.x) > rules.avoidDistance) continue;
+            if (std::abs(int64_t{c.y} - q.y) > rules.avoidDistance) continue;
             if (accepted(c, kAvoidedCornerFilterFlag)) return true;
         }
         return false;
@@ -342,8 +349,8 @@ SnapChoice ChooseSnapPoint(const CSnapCandidates& candidates, const SnapRules& r
     for (const KindList& kind : kOrder) {
         if (!(rules.flags & kind.flag)) continue;
         for (const SnapCandidate& candidate : candidates.List(kind.list)) {
-            const POINT q = inWindowOffset(candidate);
-            if (!accepted(q, kind.flag)) continue;
+            POINT q{};
+            if (!inImage(candidate, q) || !accepted(q, kind.flag)) continue;
             const double d = Distance(q, rules.point);
             if (best.found && d >= best.distance) continue;
             if (rules.avoidCorners && (rules.avoidKinds & kind.flag) && nearCorner(q)) continue;

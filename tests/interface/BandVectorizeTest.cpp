@@ -1,5 +1,6 @@
 // The band vectorisations as the raster engine calls them: a snap in a window of the image, and
 // the vectorisation of lines that the engine traced.
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -27,21 +28,22 @@ protected:
     }
 
     // Snaps to the kinds of `flags` near `point`, given in window coordinates.
-    int Snap(const Picture& picture, POINT point, int flags, POINT& result) {
+    int Snap(const Picture& picture, POINT point, int flags, POINT& result,
+             POINT offset = kWindowOffset) {
         m_image = picture.Pack();
         RASTER_SNAP_RESULT window{};
         window.sr_Valid = 1;
         window.sr_Bitmap = m_image.Bitmap();
-        window.sr_Point = {point.x + kWindowOffset.x, point.y + kWindowOffset.y};
-        window.sr_Left = kWindowOffset.x;
-        window.sr_Top = kWindowOffset.y;
-        window.sr_Right = kWindowOffset.x + picture.Width() - 1;
-        window.sr_Bottom = kWindowOffset.y + picture.Height() - 1;
+        window.sr_Point = {point.x + offset.x, point.y + offset.y};
+        window.sr_Left = offset.x;
+        window.sr_Top = offset.y;
+        window.sr_Right = static_cast<int32_t>(int64_t{offset.x} + picture.Width() - 1);
+        window.sr_Bottom = static_cast<int32_t>(int64_t{offset.y} + picture.Height() - 1);
         const std::vector<BYTE> before = m_image.bits;
         const int r = qm_VectorizeSnap(&result.x, &result.y, &window, flags, &m_para);
         EXPECT_EQ(m_image.bits, before) << "the engine's window is left alone";
-        result.x -= kWindowOffset.x;
-        result.y -= kWindowOffset.y;
+        result.x -= offset.x;
+        result.y -= offset.y;
         return r;
     }
 
@@ -137,6 +139,15 @@ TEST_F(SnapTest, NothingToSnapToGivesEighteen) {
     EXPECT_EQ(m_para.vs_dResultDistance, -1.0);
     m_para.vs_lpszWorkFileName = nullptr;
     EXPECT_EQ(Snap(TShape(), {60, 30}, SnapKind::FreeEnd, found), 17);
+}
+
+// A host may place its window at the end of the int range: the free end at the right of the T
+// would lie beyond it, and the nearest end that can be named is chosen.
+TEST_F(SnapTest, CandidatesBeyondTheIntRangeAreNoCandidates) {
+    const POINT offset{INT_MAX - 80, INT_MAX - 99};
+    POINT found{};
+    ASSERT_EQ(Snap(TShape(), {80, 30}, SnapKind::FreeEnd, found, offset), 0);
+    EXPECT_LE(Distance(found, {60, 80}), 3.0);
 }
 
 TEST_F(SnapTest, PutsBackThePerRunOptionsAndKeepsTheBandOnes) {
@@ -275,6 +286,26 @@ protected:
     }
     ~AutoTraceTest() override { qm_VectFree(); }
 
+    // Vectorises one traced line from the junction area, or free at both ends without one; the
+    // set may be spoilt before the run.
+    int TraceOneLine(std::vector<POINT>& points, RASTER_AUTO_TRACE_AREA* junction,
+                     void (*spoil)(RASTER_AUTO_TRACE_RESULT&) = nullptr) {
+        RASTER_AUTO_TRACE_LINE line{};
+        line.tl_Start.ae_Kind = junction ? RE_TRACE_END_JUNCTION : RE_TRACE_END_OPEN;
+        line.tl_End.ae_Kind = RE_TRACE_END_OPEN;
+        line.tl_Main = 1;
+        line.tl_PointCount = static_cast<int32_t>(points.size());
+        line.tl_Points = points.data();
+        RASTER_AUTO_TRACE_RESULT set{};
+        set.tr_PlainLines = 1;
+        set.tr_AreaCount = junction ? 1 : 0;
+        set.tr_Areas = junction;
+        set.tr_LineCount = 1;
+        set.tr_Lines = &line;
+        if (spoil) spoil(set);
+        return qm_VectorizeAutoTrace(&set, &m_para);
+    }
+
     TempFolder m_folder;
     std::string m_name;
     VECT_AUTO_TRACE_PARA m_para;
@@ -358,26 +389,40 @@ TEST_F(AutoTraceTest, RefusesASetWhoseNumbersReachBeyondIt) {
         {"area points missing", [](auto& s) { s.tr_Areas->ta_Points = nullptr; }},
         {"negative point count", [](auto& s) { s.tr_Lines->tl_PointCount = -5; }},
         {"points missing", [](auto& s) { s.tr_Lines->tl_Points = nullptr; }},
+        {"a point at the edge of the int range",
+         [](auto& s) { s.tr_Lines->tl_Points[30].x = INT_MIN; }},
+        {"a point beyond 2^29", [](auto& s) { s.tr_Lines->tl_Points[49].y = (1 << 29) + 1; }},
+        {"an area point beyond -2^29",
+         [](auto& s) { s.tr_Areas->ta_Points[2].x = -(1 << 29) - 1; }},
     };
     const auto run = [&](void (*spoil)(RASTER_AUTO_TRACE_RESULT&)) {
         RASTER_AUTO_TRACE_AREA junction{0, static_cast<int32_t>(area.size()), area.data()};
-        RASTER_AUTO_TRACE_LINE line{};
-        line.tl_Start.ae_Kind = RE_TRACE_END_JUNCTION;
-        line.tl_End.ae_Kind = RE_TRACE_END_OPEN;
-        line.tl_Main = 1;
-        line.tl_PointCount = static_cast<int32_t>(points.size());
-        line.tl_Points = points.data();
-        RASTER_AUTO_TRACE_RESULT set{};
-        set.tr_PlainLines = 1;
-        set.tr_AreaCount = 1;
-        set.tr_Areas = &junction;
-        set.tr_LineCount = 1;
-        set.tr_Lines = &line;
-        if (spoil) spoil(set);
-        return qm_VectorizeAutoTrace(&set, &m_para);
+        return TraceOneLine(points, &junction, spoil);
     };
     EXPECT_EQ(run(nullptr), 0);
-    for (const Case& c : cases) EXPECT_EQ(run(c.spoil), 11) << c.name;
+    for (const Case& c : cases) {
+        const std::vector<POINT> kept = points, keptArea = area;
+        EXPECT_EQ(run(c.spoil), 11) << c.name;
+        points = kept;
+        area = keptArea;
+    }
+}
+
+// A free line whose second half jumps to the far left of the int range, and the same line at the
+// edges of the range that a host may use, which the passes take without overflowing.
+TEST_F(AutoTraceTest, RefusesPointsBeyondTheHostRangeAndTakesThoseAtItsEdges) {
+    const auto run = [&](int jumpTo) {
+        std::vector<POINT> points;
+        for (int x = 10; x < 60; ++x) points.push_back({x, 50});
+        for (int k = 0; k < 50; ++k) points.push_back({jumpTo + k, 50});
+        const int r = TraceOneLine(points, nullptr);
+        qm_VectFree();
+        return r;
+    };
+    EXPECT_EQ(run(INT_MIN), 11);
+    EXPECT_EQ(run(-(1 << 29) - 1), 11);
+    EXPECT_EQ(run(-(1 << 29)), 0);
+    EXPECT_EQ(run((1 << 29) - 49), 0);
 }
 
 struct HandedOut {

@@ -33,6 +33,15 @@ inline constexpr uint32_t FreeEnd = 32;
 inline constexpr uint32_t BothFree = FreeStart | FreeEnd;
 }  // namespace LineFlag
 
+// The largest coordinate, either way, that a host may hand over in a point list or a traced-line
+// set: the passes subtract and the fit squares coordinate differences, and beyond this they
+// could overflow.
+inline constexpr int kLargestHostCoordinate = 1 << 29;
+
+inline bool IsHostCoordinate(int32_t value) {
+    return value >= -kLargestHostCoordinate && value <= kLargestHostCoordinate;
+}
+
 // What the approximation reads of the block and the options.
 struct FitSettings {
     int dpi = 400;

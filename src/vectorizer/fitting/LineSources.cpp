@@ -259,6 +259,13 @@ bool IsUsableList(int count, const Item* items) {
     return count >= 0 && (count == 0 || items != nullptr);
 }
 
+bool IsUsablePointList(int count, const POINT* points) {
+    if (!IsUsableList(count, points)) return false;
+    return std::all_of(points, points + count, [](const POINT& p) {
+        return IsHostCoordinate(p.x) && IsHostCoordinate(p.y);
+    });
+}
+
 bool IsEndKind(int32_t kind) {
     return kind == RE_TRACE_END_JUNCTION || kind == kFreeEnd || kind == kClosedFigure;
 }
@@ -278,14 +285,14 @@ bool IsUsableBandSet(const RASTER_AUTO_TRACE_RESULT& set) {
     }
     for (int k = 0; k < areas; ++k) {
         const RASTER_AUTO_TRACE_AREA& area = set.tr_Areas[k];
-        if (!IsUsableList(area.ta_PointCount, area.ta_Points)) return false;
+        if (!IsUsablePointList(area.ta_PointCount, area.ta_Points)) return false;
         if (area.ta_Index < 0 || area.ta_Index >= areas) return false;
     }
     const bool closedFigure =
         set.tr_LineCount > 0 && set.tr_Lines[0].tl_Start.ae_Kind == kClosedFigure;
     for (int i = 0; i < set.tr_LineCount; ++i) {
         const RASTER_AUTO_TRACE_LINE& line = set.tr_Lines[i];
-        if (!IsUsableList(line.tl_PointCount, line.tl_Points)) return false;
+        if (!IsUsablePointList(line.tl_PointCount, line.tl_Points)) return false;
         if (!IsUsableEnd(line.tl_Start, areas, closedFigure)) return false;
         if (!IsUsableEnd(line.tl_End, areas, closedFigure)) return false;
     }

@@ -78,8 +78,9 @@ private:
 };
 
 // Whether every number of a host's set that a band run reads holds: no negative count, points
-// wherever there is a count, end kinds of RE_TRACE_END_..., and junction ends and areas that
-// name one of the set's junction areas (a closed figure's ends name none).
+// wherever there is a count and none beyond the host coordinates, end kinds of
+// RE_TRACE_END_..., and junction ends and areas that name one of the set's junction areas (a
+// closed figure's ends name none).
 bool IsUsableBandSet(const RASTER_AUTO_TRACE_RESULT& set);
 
 // The smallest and largest y of the points of the set's lines and junction areas; 2147483647

@@ -14,15 +14,9 @@ namespace {
 
 enum WorkBuffer { kCornerValues = 0, kSplitStack = 1, kPointKinds = 2 };
 
-// The fit squares coordinate differences in 64 bits; beyond this they could overflow.
-constexpr int kLargestCoordinate = 1 << 29;
-
 bool CoordinatesFit(int points, const int* xs, const int* ys) {
     for (int i = 0; i < points; ++i) {
-        if (xs[i] > kLargestCoordinate || xs[i] < -kLargestCoordinate ||
-            ys[i] > kLargestCoordinate || ys[i] < -kLargestCoordinate) {
-            return false;
-        }
+        if (!IsHostCoordinate(xs[i]) || !IsHostCoordinate(ys[i])) return false;
     }
     return true;
 }
