@@ -26,13 +26,15 @@ install(FILES ${PROJECT_BINARY_DIR}/qmtraceConfig.cmake
               ${PROJECT_BINARY_DIR}/qmtraceConfigVersion.cmake
         DESTINATION ${package_dir} COMPONENT development)
 
-# The pkg-config file finds its prefix from where it lies, so an installed tree can be moved.
-file(RELATIVE_PATH pc_to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-set(pc_prefix "\${pcfiledir}/${pc_to_prefix}")
-foreach(kind LIBDIR INCLUDEDIR)
-    file(RELATIVE_PATH relative ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_${kind}})
-    set(pc_${kind} "\${prefix}/${relative}")
-endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/qmtrace.pc.in ${PROJECT_BINARY_DIR}/qmtrace.pc @ONLY)
+# The pkg-config file is written at install time, when the prefix (`--prefix`) is known.
+install(CODE "
+    set(pc_template [[${PROJECT_SOURCE_DIR}/cmake/qmtrace.pc.in]])
+    set(pc_output [[${PROJECT_BINARY_DIR}/qmtrace.pc]])
+    set(pc_libdir [[${CMAKE_INSTALL_LIBDIR}]])
+    set(pc_includedir [[${CMAKE_INSTALL_INCLUDEDIR}]])
+    set(PROJECT_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
+    set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+    include([[${PROJECT_SOURCE_DIR}/cmake/WritePkgConfig.cmake]])
+    " COMPONENT development)
 install(FILES ${PROJECT_BINARY_DIR}/qmtrace.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)

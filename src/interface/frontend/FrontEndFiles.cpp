@@ -71,10 +71,11 @@ int64_t RemainingBytes(FILE* file) {
     return end - here;
 }
 
-// The header is the host's word: nothing is allocated before it fits the file and an int.
+// The header is the host's word: nothing is allocated before it fits the file and an int. The
+// resolution is the vectoriser's to judge, and its own answer reaches the user.
 bool HeaderFitsFile(const FrontEndImage& image, FILE* file) {
     const int64_t bytesPerRow = image.bytesPerRow;
-    if (bytesPerRow < 1 || image.rows < 0 || image.dpi < 1) return false;
+    if (bytesPerRow < 1 || image.rows < 0) return false;
     if (8 * bytesPerRow > std::numeric_limits<int32_t>::max()) return false;
     return bytesPerRow * image.rows <= RemainingBytes(file);
 }

@@ -147,6 +147,16 @@ void ClampToDialogRanges(VECT_MAIN_PARA* para) {
     clampReal(m.dLimitWidth, kLimitWidthRange);
     clampWhole(m.nMaxCrossings, kMaxCrossingsRange);
     clampWhole(m.nMaxLineLength, kMaxLineLengthRange);
+    // A radio group's or check box's word that no button stands for takes the button that the
+    // conversion reads it as.
+    clampWhole(m.nTraceMethod, kTraceMethodRange);
+    m.nSharpenOff = m.nSharpenOff == kSharpenOff ? kSharpenOff : 0;
+    if (m.nDistortionMode != kDistortionByLevel && m.nDistortionMode != kDistortionByValues)
+        m.nDistortionMode = kDistortionOff;
+    m.nCircleOff = m.nCircleOff != 0;
+    m.nShape = m.nShape != 0;
+    m.nDoubleSharpen = m.nDoubleSharpen != 0;
+    m.nSegmentTraceOff = m.nSegmentTraceOff != 0;
 }
 
 int ConvertOldParaLayout(VECT_MAIN_PARA* para, FILE* file) {

@@ -119,6 +119,12 @@ inline constexpr ParaRange kAccuracyRange{0.01, 5.0};
 inline constexpr ParaRange kLimitWidthRange{5.0, 30.0};
 inline constexpr ParaRange kMaxCrossingsRange{1, 100};
 inline constexpr ParaRange kMaxLineLengthRange{1, 100};
+inline constexpr ParaRange kTraceMethodRange{0, 2};
+// The choices of the sharpening and distortion groups that the conversion tells apart.
+inline constexpr int32_t kSharpenOff = 1;
+inline constexpr int32_t kDistortionByLevel = 0;
+inline constexpr int32_t kDistortionByValues = 1;
+inline constexpr int32_t kDistortionOff = 2;
 
 inline constexpr uint16_t kParaFileVersion = 21;
 inline constexpr uint16_t kOldParaFileVersion = 2;

@@ -28,8 +28,6 @@ constexpr int kGroupingThroughCrossings = 2;
 constexpr int kGroupingPlain = 1;
 constexpr int kRoughPointSharp = 2;
 constexpr double kDoubledSharpening = 2.0;
-constexpr int kSmoothByLevel = 0;
-constexpr int kSmoothByValues = 1;
 constexpr int kSmoothByValuesMode = -1;
 
 // What the vectoriser keeps pointers to between runs lives here, not on a stack.
@@ -91,7 +89,7 @@ void SetTracing(Vect_P* v, const VECT_MAIN_PARA& m) {
     v->dMinEndChain = m.dSpikeRemoval;
     v->nArcPieceMode = 0;
     v->nChordSpanClass = kChordSpanClass;
-    v->nSharpLevel = m.nSharpenOff == 1 ? 0 : m.nSharpenLevel + 1;
+    v->nSharpLevel = m.nSharpenOff == kSharpenOff ? 0 : m.nSharpenLevel + 1;
     v->nReserved19 = 0;
     v->dChordTolerance = m.dDistortionRate;
     v->dMaxDeviation = m.dAccuracy;
@@ -145,9 +143,9 @@ bool SetOptions(const VECT_MAIN_PARA& m, int dpi) {
     Vectparaset_white_noise_n(m.nHoleFilling);
     Vectparaset_memory_model(kMemoryModelWorkFile);
     Vectparaset_divided_layer(0);
-    if (m.nDistortionMode == kSmoothByLevel)
+    if (m.nDistortionMode == kDistortionByLevel)
         Vectparaset_smooth_mode(ClampRow(m.nDistortionLevel + 1), 0.0, 0.0);
-    else if (m.nDistortionMode == kSmoothByValues)
+    else if (m.nDistortionMode == kDistortionByValues)
         Vectparaset_smooth_mode(kSmoothByValuesMode, m.dLineDeviation, m.dMeander);
     else
         Vectparaset_smooth_mode(0, 0.0, 0.0);

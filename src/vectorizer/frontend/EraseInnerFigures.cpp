@@ -83,6 +83,37 @@ private:
     int m_last = -1;
 };
 
+// A filter of the step whose passes report progress and poll the run's cancel, one call a pass,
+// as the compressed raster's do: a stored width may ask for thousands of passes.
+template <class Filter>
+class CPolledFilter : public Filter {
+public:
+    CPolledFilter(EraseBinding& binding, int passes) : m_binding(binding), m_passes(passes) {}
+
+    bool IsCancelled() override {
+        ++m_done;
+        const int percent = static_cast<int>(std::min<int64_t>(100, 100 * m_done / m_passes));
+        return !ReportEraseProgress(m_binding, 0, percent);
+    }
+
+private:
+    EraseBinding& m_binding;
+    int64_t m_passes;
+    int64_t m_done = 0;
+};
+
+// How many passes of 3x3 dilation or erosion the image can use: after width + height of them one
+// ink pixel has reached every pixel, and every further pass changes nothing. The widths of the
+// step are held to it, so that no stored value runs without end or overflows.
+int ImageReach(int width, int rows) {
+    constexpr int64_t kMostReach = int64_t{1} << 28;
+    return static_cast<int>(std::min<int64_t>(int64_t{width} + rows, kMostReach));
+}
+
+int WithinReach(int value, int reach) {
+    return std::clamp(value, -reach, reach);
+}
+
 // The pairs of sizes of a cleaning, and which pair is noise: inverted, the roles swap.
 struct Cleaning {
     int noiseA, noiseB, holesA, holesB;
@@ -119,11 +150,19 @@ public:
         : m_para(para),
           m_binding(binding),
           m_bitmap{0, width, rows, bytesPerRow, 1, 1, plane},
-          m_closingWidth(para.nEraseValue2 % 2 != 0 ? para.nEraseValue2 + 1 : para.nEraseValue2) {}
+          m_reach(ImageReach(width, rows)),
+          m_closingWidth(ClosingWidth(WithinReach(para.nEraseValue2, m_reach))),
+          m_widening(WithinReach(para.nEraseValue3, m_reach)),
+          m_frameWidth(WithinReach(para.nEraseValue12, m_reach)) {}
 
     bool Run() { return m_para.nEraseValue8 == 0 ? RunOnRaster() : RunOnPlane(); }
 
 private:
+    // The closing works in pairs of passes: an odd width takes the next even one.
+    static int ClosingWidth(int eraseWidth) {
+        return eraseWidth % 2 != 0 ? eraseWidth + 1 : eraseWidth;
+    }
+
     int Right() const { return m_bitmap.bmWidth - 1; }
     int Bottom() const { return m_bitmap.bmHeight - 1; }
 
@@ -194,7 +233,7 @@ private:
             return false;
         }
         if (!CleanRaster(raster, SecondCleaning(), 1)) return false;
-        const int g = m_para.nEraseValue3;
+        const int g = m_widening;
         if (g != 0 && !raster.Dilate(0, 0, Right(), Bottom(), 2 * g, m_para.nEraseMemoryA,
                                      m_para.nEraseMemoryB)) {
             return false;
@@ -220,13 +259,13 @@ private:
         if (m_para.nEraseValue1 != 0) InvertPlane();
         const int half = m_closingWidth / 2;
         if (half > 0) {
-            CErodeFilter erode;
+            CPolledFilter<CErodeFilter> erode(m_binding, half);
             if (!erode.AttachBitmap(m_bitmap, 0, 0, Right(), Bottom()) ||
                 !erode.Run(CNeighborLutFilter::kCycle, half, true)) {
                 return false;
             }
             if (!ReportEraseProgress(m_binding, 0, 50)) return false;
-            CDilateFilter dilate;
+            CPolledFilter<CDilateFilter> dilate(m_binding, half);
             if (!dilate.AttachBitmap(m_bitmap, 0, 0, Right(), Bottom()) || !dilate.Run(-1, half)) {
                 return false;
             }
@@ -234,17 +273,17 @@ private:
         InvertPlane();
         if (!ReportEraseProgress(m_binding, 0, 100)) return false;
         if (!CleanPlane(SecondCleaning(), 1)) return false;
-        if (!GrowPlane(m_para.nEraseValue3)) return false;
+        if (!GrowPlane(m_widening)) return false;
         return m_para.nEraseValue11 == 0 || FillBorderOnPlane();
     }
 
     bool GrowPlane(int g) {
         if (g > 0) {
-            CDilateFilter dilate;
+            CPolledFilter<CDilateFilter> dilate(m_binding, g);
             return dilate.AttachBitmap(m_bitmap, 0, 0, Right(), Bottom()) && dilate.Run(-1, g);
         }
         if (g < 0) {
-            CErodeFilter erode;
+            CPolledFilter<CErodeFilter> erode(m_binding, -g);
             if (!erode.AttachBitmap(m_bitmap, 0, 0, Right(), Bottom()) ||
                 !erode.Run(CNeighborLutFilter::kCycle, -g, false)) {
                 return false;
@@ -278,7 +317,7 @@ private:
     bool FillBorderOnRaster(CCompressRasterMono& raster) {
         if (!HasPaintWorkFile()) return true;
         const ScopeExit remove([&] { std::remove(m_para.lpszPaintOuterWorkFileName); });
-        const int f = m_para.nEraseValue12;
+        const int f = m_frameWidth;
         if (f >= 1) {
             FrameRect rects[4];
             FrameRects(m_bitmap.bmWidth, m_bitmap.bmHeight, f, rects);
@@ -298,7 +337,7 @@ private:
     bool FillBorderOnPlane() {
         if (!HasPaintWorkFile()) return true;
         const ScopeExit remove([&] { std::remove(m_para.lpszPaintOuterWorkFileName); });
-        const int f = m_para.nEraseValue12;
+        const int f = m_frameWidth;
         if (f >= 1) {
             FrameRect rects[4];
             FrameRects(m_bitmap.bmWidth, m_bitmap.bmHeight, f, rects);
@@ -322,7 +361,10 @@ private:
     const VECT_ERASE_INNER_LINE_PARA& m_para;
     EraseBinding& m_binding;
     BITMAP m_bitmap;
+    int m_reach;
     int m_closingWidth;
+    int m_widening;    // positive outwards
+    int m_frameWidth;  // of the margins to fill
     bool m_inverted = false;
 };
 

@@ -111,7 +111,8 @@ TEST(MainParaTest, VersionTwoKeepsTheMappedWordsAndDefaultsTheRest) {
 }
 
 // A stored file cannot ask for more than the dialogs offer: a blur correction of INT_MAX would
-// close gaps without end. Files within the ranges, at their very edges too, read unchanged.
+// close gaps without end, and a radio group's word takes one of its buttons. Files within the
+// ranges, at their very edges too, read unchanged.
 TEST(MainParaTest, ReadingHoldsTheDialogWordsToTheDialogRanges) {
     TempFolder folder;
     const std::string path = folder.File("p.VPR");
@@ -129,6 +130,13 @@ TEST(MainParaTest, ReadingHoldsTheDialogWordsToTheDialogRanges) {
         hostile.dCriticalWidth = -1.0;
         hostile.dLimitWidth = 1e300;
         hostile.dDistortionRate = 0.0;
+        hostile.nTraceMethod = 7;
+        hostile.nSharpenOff = 5;
+        hostile.nDistortionMode = -1;
+        hostile.nCircleOff = 9;
+        hostile.nShape = -3;
+        hostile.nDoubleSharpen = 2;
+        hostile.nSegmentTraceOff = INT32_MIN;
         ASSERT_EQ(save(&hostile, path.c_str()), 1);
         VECT_MAIN_PARA read;
         ASSERT_EQ(LoadParaFile(&read, path.c_str()), 1);
@@ -143,6 +151,14 @@ TEST(MainParaTest, ReadingHoldsTheDialogWordsToTheDialogRanges) {
         expected.dCriticalWidth = 0.1;
         expected.dLimitWidth = 30.0;
         expected.dDistortionRate = 0.001;
+        // The radio groups: the button each value is read as (sharpening on, correction off).
+        expected.nTraceMethod = 2;
+        expected.nSharpenOff = 0;
+        expected.nDistortionMode = 2;
+        expected.nCircleOff = 1;
+        expected.nShape = 1;
+        expected.nDoubleSharpen = 1;
+        expected.nSegmentTraceOff = 1;
         EXPECT_EQ(Words(read), Words(expected));
 
         for (const bool least : {true, false}) {

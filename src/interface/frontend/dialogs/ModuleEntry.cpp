@@ -11,6 +11,7 @@
 #include "interface/frontend/DialogModule.h"
 #include "interface/frontend/dialogs/VectMainDlg.h"
 #include "interface/frontend/dialogs/VectParaDlg.h"
+#include "interface/frontend/dialogs/WindowPlatform.h"
 
 namespace qmtrace {
 
@@ -24,14 +25,6 @@ const FrontEndServices* g_services = nullptr;
 CVectMainDlg* g_mainDialog = nullptr;
 QElapsedTimer g_sincePump;
 
-bool HasDisplay() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform) return true;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
-
 const char* Open(const FrontEndServices* services) {
     g_services = services;
     if (QCoreApplication* existing = QCoreApplication::instance()) {
@@ -39,12 +32,18 @@ const char* Open(const FrontEndServices* services) {
                    ? nullptr
                    : "the host's application object cannot show widgets";
     }
-    if (!HasDisplay()) return "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    static WindowPlatform platform;
+    platform = FindWindowPlatform();
+    if (platform.name.empty()) return platform.why.c_str();
     // Qt sets the locale from the environment; the host's choice stays as it was.
     const std::string locale = std::setlocale(LC_ALL, nullptr);
-    static int argc = 1;
+    // Qt keeps argv; the platform found is the one it takes, whatever the environment names.
+    static int argc = 3;
     static char name[] = "qmtrace";
-    static char* argv[] = {name, nullptr};
+    static char option[] = "-platform";
+    static std::string chosen;
+    chosen = platform.name;
+    static char* argv[] = {name, option, chosen.data(), nullptr};
     // Never destroyed: Qt does not start twice in one process, and at exit its own globals may
     // already be gone.
     new QApplication(argc, argv);
