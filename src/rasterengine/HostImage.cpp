@@ -1,5 +1,6 @@
 #include "rasterengine/HostImage.h"
 
+#include "BasicBitmap/bits/BitRow.h"
 #include "BasicBitmap/mono/ColorToMonoPara.h"
 #include "BasicBitmap/mono/RasterBitmap.h"
 #include "rasterengine/EngineTexts.h"
@@ -21,6 +22,22 @@ bool CheckHostBitmap(const BITMAP* bitmap) {
     }
     const int64_t rowBits = int64_t{bitmap->bmWidth} * bits;
     if (int64_t{bitmap->bmWidthBytes} * 8 < rowBits) return ReportError(kTextUnsupportedBitmap);
+    return true;
+}
+
+bool IsEveryPixelInPalette(const BITMAP& bitmap, const ::RASTER_COLOR_TO_MONO_PARA& para) {
+    const int bits = bitmap.bmBitsPixel;
+    if ((bits != 4 && bits != 8) || !para.cm_Palette || para.cm_PaletteCount <= 0 ||
+        para.cm_PaletteCount >= (1 << bits)) {
+        return true;
+    }
+    const auto* rows = static_cast<const BYTE*>(bitmap.bmBits);
+    for (int y = 0; y < bitmap.bmHeight; ++y) {
+        const BYTE* row = rows + static_cast<int64_t>(y) * bitmap.bmWidthBytes;
+        for (int x = 0; x < bitmap.bmWidth; ++x) {
+            if (GetIndexedPixel(row, x, bits) >= para.cm_PaletteCount) return false;
+        }
+    }
     return true;
 }
 

@@ -12,6 +12,12 @@ namespace qmtrace {
 // long enough and memory behind them.
 bool CheckHostBitmap(const BITMAP* bitmap);
 
+// Whether the host's palette gives a colour to every pixel of a 4- or 8-bit bitmap. A pixel whose
+// index lies past the entries has no colour to threshold; the entries refuse such a bitmap with
+// their parameter message rather than take the pixel for ink. A bitmap of another depth, or
+// settings without a palette of their own, have nothing to check.
+bool IsEveryPixelInPalette(const BITMAP& bitmap, const ::RASTER_COLOR_TO_MONO_PARA& para);
+
 // The host's colour-to-monochrome settings into the raster.
 bool SetRasterColorToMono(CCompressRasterMono& raster, const ::RASTER_COLOR_TO_MONO_PARA& para);
 

@@ -567,6 +567,13 @@ public:
                             const CTraceDirection& element);
     // A ring without junctions goes by its body fill alone, from its start point.
     bool RecordRingErase(RASTER_TRACE_LINE& line, const CTracePointList& ring);
+    // Ends the erase of a segment at path point `end` inside its ink, for a line cut back there.
+    bool EndEraseInLine(RASTER_TRACE_LINE& line, const CTracePointList& path, int end);
+    // The last ink pixels on either side of the line at path point `end`, square to the line
+    // from the point a few points before it (not before `first`); `found` when both lie within
+    // reach of the widest line.
+    bool FindCrossSection(bool* found, CPoint (&sides)[2], const CPointList& path, int first,
+                          int end);
     // The work bitmap on which the side edges are followed: peeled of small dots and holes when
     // the trace cleans its windows, else none (-1, the image itself).
     bool IsPeelRequested() const;

@@ -62,6 +62,9 @@ bool AutoBitmapTrace(RASTER_AUTO_TRACE_RESULT** result, BITMAP* bitmap, int inve
         image.SetBitmapRecord(bitmap, 0, 0, bitmap->bmWidth - 1, bitmap->bmHeight - 1, invert != 0);
         return engine->TraceAndStoreResult(result, image, x, y, startSide, direction, para);
     }
+    if (!IsEveryPixelInPalette(*bitmap, para->at_ColorToMonoPara)) {
+        return ReportError(kTextParaVersion);
+    }
     return RunOnColorBitmap(bitmap, para->at_ColorToMonoPara, [&](CCompressRasterMono* raster) {
         return AutoTraceColorRaster(raster, result, x, y, startSide, direction, para);
     });

@@ -9,6 +9,7 @@
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/TraceProgressTask.h"
 #include "rasterengine/VectorTransfer.h"
+#include "rasterengine/probes/RasterSnap.h"
 #include "support/Errors.h"
 #include "support/FakeClock.h"
 #include "support/MessageCapture.h"
@@ -459,6 +460,55 @@ TEST(ColourTrace, TheHostsCallbacksAndPixelsLeaveAsTheyCame) {
     EXPECT_EQ(para.at_Callback.cb_Data, &log);
     EXPECT_EQ(result, nullptr);
     EXPECT_TRUE(log.calls.empty());
+}
+
+// A 4- or 8-bit image whose pixels all have an entry in the host's palette is traced through
+// it; a pixel past the entries has no colour, and the entries refuse the image with their
+// parameter message rather than take it for ink.
+TEST(ColourTrace, PixelsPastThePaletteAreRefused) {
+    const Picture picture = Picture(60, 40).DrawLine(5, 20, 55, 20, 3);
+    const COLORREF palette[2] = {0xFFFFFF, 0x000000};
+    for (const int bits : {4, 8}) {
+        const int rowBytes = (60 * bits / 8 + 3) / 4 * 4;
+        std::vector<BYTE> pixels(static_cast<size_t>(rowBytes) * 40, 0);
+        const auto set = [&](int x, int y, int index) {
+            BYTE& byte = pixels[static_cast<size_t>(y) * rowBytes + x * bits / 8];
+            if (bits == 8) {
+                byte = static_cast<BYTE>(index);
+            } else {
+                const int shift = x % 2 == 0 ? 4 : 0;
+                byte = static_cast<BYTE>((byte & ~(0x0F << shift)) | index << shift);
+            }
+        };
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) set(x, y, picture.At(x, y) ? 1 : 0);
+        BITMAP bitmap = {0, 60, 40, rowBytes, 1, static_cast<WORD>(bits), pixels.data()};
+        RASTER_AUTO_TRACE_CALC_PARA para;
+        InitAutoTraceCalcPara(&para);
+        para.at_ColorToMonoPara.cm_PaletteCount = 2;
+        para.at_ColorToMonoPara.cm_Palette = palette;
+        RASTER_AUTO_TRACE_RESULT* result = nullptr;
+        ASSERT_TRUE(AutoBitmapTrace(&result, &bitmap, 0, 30, 20, {}, {}, &para)) << TakeError();
+        FreeAutoTraceResult(&result);
+
+        set(59, 39, 2);
+        EXPECT_FALSE(AutoBitmapTrace(&result, &bitmap, 0, 30, 20, {}, {}, &para)) << bits;
+        EXPECT_EQ(TakeError(), "自動トレースのパラメータのバージョンが、違います。") << bits;
+        EXPECT_EQ(result, nullptr);
+        RASTER_SNAP_PARA snap;
+        InitRasterSnapPara(&snap);
+        snap.rs_ColorToMonoPara = para.at_ColorToMonoPara;
+        RASTER_SNAP_RESULT* window = nullptr;
+        EXPECT_FALSE(BitmapSnap(&window, &bitmap, 0, 30, 20, &snap)) << bits;
+        EXPECT_EQ(TakeError(), "ラスタースナップのパラメータのバージョンが、違います。") << bits;
+        // A palette of every index leaves nothing past it.
+        const COLORREF full[16] = {0xFFFFFF, 0x000000, 0xFFFFFF};
+        para.at_ColorToMonoPara.cm_PaletteCount = bits == 4 ? 16 : 2;
+        para.at_ColorToMonoPara.cm_Palette = full;
+        EXPECT_EQ(AutoBitmapTrace(&result, &bitmap, 0, 30, 20, {}, {}, &para), bits == 4) << bits;
+        FreeAutoTraceResult(&result);
+        ResetError();
+    }
 }
 
 // Either every callback and the data word are null or Begin is set, whatever the image: a

@@ -81,8 +81,8 @@ bool RemoveTracePoints(CTracePointList& line, int first, int count);
 bool RemoveLastTracePoints(CTracePointList& line, int count);
 // Cuts `line` back to the middle of its segment record `index`, for a trace that has come back
 // along that segment to its far end: the stretch it went round again goes, and the record that
-// holds the new end ends there.
-bool TrimReturnedLine(CTracePointList& line, int index);
+// holds the new end ends there, at an open end; `shortened` is that record, -1 when none.
+bool TrimReturnedLine(CTracePointList& line, int index, int* shortened);
 // Copies the points and the fields of a traced line; the segment records stay with their owner.
 bool CopyTracePointList(CTracePointList& to, const CTracePointList& from);
 

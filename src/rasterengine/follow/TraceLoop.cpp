@@ -11,6 +11,7 @@
 #include "rasterengine/follow/TraceContext.h"
 #include "rasterengine/follow/TraceSnap.h"
 #include "rasterengine/pointstop/PointStop.h"
+#include "rasterengine/segment/TraceEnds.h"
 
 namespace qmtrace {
 
@@ -397,18 +398,27 @@ int CRasterEngine::IsReturnOnTracedLine(const CTracePointList& segment, CTraceCo
     return 0;
 }
 
-bool TrimReturnedLine(CTracePointList& line, int index) {
+bool TrimReturnedLine(CTracePointList& line, int index, int* shortened) {
+    *shortened = -1;
     if (!line.segments || index < 0 || index >= line.segments->GetSize()) return true;
     const RASTER_TRACE_LINE& returned = (*line.segments)[index];
     const int middle = (returned.firstIndex + returned.lastIndex) / 2;
     if (middle < 0 || middle + 1 >= line.GetSize()) return true;
     if (!RemoveLastTracePoints(line, line.GetSize() - middle - 1)) return false;
-    for (RASTER_TRACE_LINE& record : *line.segments) {
+    for (int i = 0; i < line.segments->GetSize(); ++i) {
+        RASTER_TRACE_LINE& record = (*line.segments)[i];
         if (record.firstIndex <= middle && record.lastIndex > middle) {
             record.lastIndex = middle;
             SetDirectionPixels(record, line, record.firstIndex, middle);
+            // The record ends in the middle of its line now, at no junction: its far end and
+            // the polygon over its whole body belong to the part cut off.
+            InitTraceLineEnd(record.endB);
+            record.endB.point = line[middle];
+            record.polygon = RASTER_TRACE_LINE_POLYGON();
+            *shortened = i;
         }
     }
+    SetEndOpen(line.end, line.Last());
     return true;
 }
 
@@ -651,7 +661,11 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
             // Back at a line's far end the way it ran there first: the trace went round again,
             // and what it went round is no longer part of the line.
             if (returnedEnd == 2) {
-                if (!TrimReturnedLine(result, returnedTo)) return false;
+                int shortened = -1;
+                if (!TrimReturnedLine(result, returnedTo, &shortened)) return false;
+                if (shortened >= 0 &&
+                    !EndEraseInLine(m_pKnownLines->first[shortened], result, result.GetSize() - 1))
+                    return false;
                 if (result.GetSize() <= last) *closed = false;
             }
             return true;

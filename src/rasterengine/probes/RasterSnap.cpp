@@ -128,6 +128,7 @@ bool BitmapSnap(RASTER_SNAP_RESULT** result, const BITMAP* bitmap, int invert, i
         image.SetBitmapRecord(bitmap, 0, 0, bitmap->bmWidth - 1, bitmap->bmHeight - 1, invert != 0);
         return snap.Run(image, x, y, para, nullptr) && snap.MakeSnapResult(result);
     }
+    if (!IsEveryPixelInPalette(*bitmap, para->rs_ColorToMonoPara)) return ReportError(kTextVersion);
     return RunOnColorBitmap(bitmap, para->rs_ColorToMonoPara, [&](CCompressRasterMono* raster) {
         CRasterSnap snap;
         return snap.RunOnRaster(raster, result, x, y, para);

@@ -176,6 +176,7 @@ bool TraceBitmapEdge(RASTER_AUTO_TRACE_RESULT** result, const BITMAP* bitmap, in
         image.SetBitmapRecord(bitmap, 0, 0, bitmap->bmWidth - 1, bitmap->bmHeight - 1, invert != 0);
         return edge->Run(image, x, y, para) && edge->StoreResult(result);
     }
+    if (!IsEveryPixelInPalette(*bitmap, para->te_ColorToMonoPara)) return ReportError(kTextVersion);
     return RunOnColorBitmap(bitmap, para->te_ColorToMonoPara, [&](CCompressRasterMono* raster) {
         auto edge = NewObject<CTraceEdge>();
         return edge && edge->RunOnRaster(raster, result, x, y, para);

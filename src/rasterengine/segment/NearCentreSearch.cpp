@@ -100,6 +100,7 @@ bool SearchNearBitmapCenterPoint(int* outX, int* outY, const BITMAP* bitmap, int
     ::RASTER_COLOR_TO_MONO_PARA colour;
     InitColorToMonoPara(&colour);
     if (para) colour = para->nc_ColorToMonoPara;
+    if (!IsEveryPixelInPalette(*bitmap, colour)) return ReportError(kTextParaVersion);
     return RunOnColorBitmap(bitmap, colour, [&](CCompressRasterMono* raster) {
         return search->RunOnRaster(raster, outX, outY, x, y, para);
     });

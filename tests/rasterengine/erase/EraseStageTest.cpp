@@ -107,6 +107,42 @@ TEST(EraseStageTest, ErasesOneLineOfACrossAndKeepsTheOther) {
               Cross().CountInk() - VerticalOfCross().CountInk());
 }
 
+// A line cut back to the middle of a segment ends in its ink: the erase ends there at a cut
+// across the ink, and nothing beyond it goes. Where the ink is too wide to cut across, nothing of
+// the segment goes.
+TEST(EraseStageTest, ASegmentCutBackInItsInkIsErasedUpToTheCut) {
+    CTracePointList path;
+    for (int x = 5; x <= 95; ++x) ASSERT_TRUE(path.Add(CPoint{x, 20}));
+    for (const bool wide : {false, true}) {
+        EraseFixture fixture(wide ? Picture(100, 60).FillRect(5, 0, 95, 59) : Cross());
+        fixture.AddSegment(-1, -1, 0, 0, {50, 20}, 90);
+        RASTER_TRACE_LINE& line = fixture.engine->m_pKnownLines->first[0];
+        line.firstIndex = 0;
+        line.lastIndex = 40;
+        fixture.para.at_MaxLineWidth = 20;
+        ASSERT_TRUE(fixture.engine->LoadCalcPara(&fixture.para));
+        ASSERT_TRUE(fixture.engine->EndEraseInLine(line, path, 40)) << TakeError();
+        ASSERT_TRUE(fixture.Erase()) << TakeError();
+        if (wide) {
+            EXPECT_EQ(line.erase.used, 0);
+            EXPECT_EQ(fixture.Image(), Picture(100, 60).FillRect(5, 0, 95, 59));
+            continue;
+        }
+        EXPECT_EQ(line.erase.ownLast, 40);
+        // The cut at x = 45 goes with the line up to it; the crossing beyond stays.
+        const Picture after = fixture.Image();
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                if (x <= 45) {
+                    EXPECT_FALSE(after.At(x, y)) << x << ", " << y;
+                } else if (x >= 47) {
+                    EXPECT_EQ(after.At(x, y), Cross().At(x, y)) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(EraseStageTest, NothingIsTouchedWhenErasingIsNotRequested) {
     EraseFixture fixture(Cross());
     AddHorizontalOfCross(fixture);

@@ -13,6 +13,7 @@
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/TracedPicture.h"
 #include "rasterengine/follow/TraceContext.h"
+#include "rasterengine/segment/TraceEnds.h"
 #include "support/Errors.h"
 #include "support/FailingAllocation.h"
 #include "support/FakeClock.h"
@@ -535,15 +536,29 @@ TEST(ReturnOnTracedLine, BackAtALinesFarEndTheResultIsCutBackToItsMiddle) {
         EXPECT_EQ(line, c.line);
     }
 
-    ASSERT_TRUE(TrimReturnedLine(result, 1));
+    // The middle segment ran to a junction and had a polygon; the line ran on beyond it.
+    known.first[1].endB.crossing = 1;
+    known.first[1].endB.point = result[24];
+    known.first[1].polygon = {1, 0, 9};
+    SetEndAtJunction(result.end, result.Last(), 0);
+    int shortened = -2;
+    ASSERT_TRUE(TrimReturnedLine(result, 1, &shortened));
     ASSERT_EQ(result.GetSize(), 18);
     EXPECT_EQ(result.Last(), (CPoint{17, 0}));
     ASSERT_EQ(known.first.GetSize(), 2);
+    EXPECT_EQ(shortened, 1);
     EXPECT_EQ(known.first[0].lastIndex, 9);
     EXPECT_EQ(known.first[1].firstIndex, 10);
     EXPECT_EQ(known.first[1].lastIndex, 17);
     EXPECT_EQ(known.first[1].last, (CPoint{17, 0}));
     EXPECT_EQ(known.first[1].secondLast, (CPoint{16, 0}));
+    // What held for the part cut off holds no more: the line and its segment end open there.
+    EXPECT_EQ(known.first[1].endB.crossing, 0);
+    EXPECT_EQ(known.first[1].endB.point, (CPoint{17, 0}));
+    EXPECT_EQ(known.first[1].polygon.first, -1);
+    EXPECT_EQ(result.end.kind, kTraceEndOpen);
+    EXPECT_EQ(result.end.x, 17);
+    EXPECT_EQ(result.end.y, 0);
 }
 
 TEST(StepThroughIntersection, APrecisionOutsideOneToFiveFailsForKindOne) {
