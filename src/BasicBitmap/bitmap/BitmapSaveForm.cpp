@@ -134,14 +134,19 @@ bool CBitmapS::LoadPlain() {
     header.Load(bytes);
     if (header.paletteCount < 0 || header.rowBytes < 1) return ReportError(kTextUnknownFormat);
     // The bitmap's own rows follow from the width and depth, not from the saved row size, so
-    // both must fit: a file of a few bytes may declare rows of gigabytes.
+    // both must fit, with the spare rows around the pixels: a file of a few bytes may declare
+    // rows of gigabytes. A saved row holds at least its pixels, as every saved form does, so the
+    // stream must hold what the bitmap is made for.
     if (header.width > 0 && header.height > 0) {
         if (PixelFormatFromDepth(header.planes, header.bits) == PixelFormat::Unknown) {
             return ReportError(kTextUnknownFormat);
         }
+        const int64_t pixelBytes = CalcRowBytes(header.planes, header.bits, header.width, 1);
+        if (header.rowBytes < pixelBytes) return ReportError(kTextUnknownFormat);
         const int64_t ownRowBytes = CalcRowBytes(header.planes, header.bits, header.width, 4);
         const int64_t largestRow = std::max<int64_t>(header.rowBytes, ownRowBytes);
-        if (largestRow * header.height > kLargestImageBytes) return ReportError(kTextOutOfMemory);
+        const int64_t rows = int64_t{header.height} + 2 * kBitmapMarginRows;
+        if (largestRow * rows > kLargestImageBytes) return ReportError(kTextOutOfMemory);
     }
     // The palette and the rows that the header promises must be in the stream before the bitmap
     // is made for them; each is then read whole, so that no row is kept half read.

@@ -18,7 +18,8 @@ int AutomaticGrid(double p, double q) {
 
 int ChooseGrid(int given, double p, double q) {
     if (given == kAutomaticGrid) return AutomaticGrid(p, q);
-    if (given == kFinerGrid) return AutomaticGrid(p, q) + 1;
+    // The automatic grid of an enlargement beyond the range of int is the largest already.
+    if (given == kFinerGrid) return SaturateToInt(int64_t{AutomaticGrid(p, q)} + 1);
     return given;
 }
 

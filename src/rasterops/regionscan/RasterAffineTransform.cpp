@@ -86,7 +86,7 @@ class CRasterMapOperation : public CRegionOperation {
 public:
     CRasterMapOperation(CCompressRasterMono* destination, CCompressRasterMono* source,
                         CCoordinateMap* map, int options, RASTER_TRANSFORM_WARNING* warning,
-                        int sourceWidth, const RECT& box)
+                        int sourceWidth, int sourceHeight, const RECT& box)
         : m_destination(destination),
           m_source(source),
           m_map(map),
@@ -95,13 +95,20 @@ public:
           m_value((options & kDrawClear) ? 0 : 1),
           m_warning(warning),
           m_sourceWidth(sourceWidth),
+          m_sourceHeight(sourceHeight),
           m_quantizer(box.top, box.bottom, kProgressSteps) {}
 
-    // The samples of a source row are counted in 32 bits; a grid so fine that they cannot be
-    // is refused.
+    // The samples of a source row, over all its sub-rows, are counted in 32 bits, and so are the
+    // sub-rows of the source: a grid so fine along either axis that they cannot be is refused,
+    // as nothing it samples lands anywhere a coarser grid would not.
     bool Create() {
-        const int64_t samples = (int64_t{m_sourceWidth} + 1) * std::max(m_gridX, 1);
-        if (samples > INT32_MAX) return ReportError(kTextTooManySamples);
+        const int64_t gridX = std::max(m_gridX, 1);
+        const int64_t gridY = std::max(m_gridY, 1);
+        const int64_t samples = (int64_t{m_sourceWidth} + 1) * gridX;
+        if (samples > INT32_MAX || samples * gridY > INT32_MAX ||
+            (int64_t{m_sourceHeight} + 1) * gridY > INT32_MAX) {
+            return ReportError(kTextTooManySamples);
+        }
         return m_rows.Create(static_cast<int>(samples));
     }
 
@@ -121,6 +128,7 @@ private:
     int m_value;
     RASTER_TRANSFORM_WARNING* m_warning;
     int m_sourceWidth;
+    int m_sourceHeight;
     CProgressQuantizer m_quantizer;
     CSampleRows m_rows;
     int64_t m_subRow = -1;
@@ -315,6 +323,7 @@ bool CCompressRasterMono::TransformByMap(CCoordinateMap* map, CCompressRasterMon
     CCompressRasterMono* from = source ? source : this;
     const bool sameRaster = from == this;
     const int sourceWidth = from->HasBitmap() ? from->GetBitmap()->GetWidth() : from->GetWidth();
+    const int sourceHeight = from->HasBitmap() ? from->GetBitmap()->GetHeight() : from->GetHeight();
 
     if (!Open(0, -1, -1)) return false;
     if (!sameRaster && !from->Open(0, -1, -1)) return CloseOnError(false);
@@ -329,7 +338,8 @@ bool CCompressRasterMono::TransformByMap(CCoordinateMap* map, CCompressRasterMon
 
     RECT box;
     if (!OutlineBox(count, points, box)) return ReportError(kTextNoPoints);
-    CRasterMapOperation operation(this, from, map, options, warning, sourceWidth, box);
+    CRasterMapOperation operation(this, from, map, options, warning, sourceWidth, sourceHeight,
+                                  box);
     if (!operation.Create()) return false;
     if (!ReportProgress(0)) return false;
 

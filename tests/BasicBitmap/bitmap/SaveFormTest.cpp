@@ -1,12 +1,16 @@
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "BasicBitmap/bitmap/BitmapS.h"
+#include "BasicBitmap/mono/CompressRasterMono.h"
 #include "support/Errors.h"
 #include "support/FailingAllocation.h"
+#include "support/TempFolder.h"
 
 namespace qmtrace {
 namespace {
@@ -140,15 +144,16 @@ TEST(SaveForm, DamagedFilesFailWithARecord) {
     std::vector<BYTE> notSigned;
     Put16(notSigned, 3);
     for (int i = 0; i < 8; ++i) notSigned.push_back(0x73);
-    for (const Case& c : {Case{typeFour, "対応していないファイルタイプです。"},
-                          Case{notSigned, "対応していないファイル形式です。"},
-                          Case{PlainFile(2, 2, 2, 8, -1, 2), "対応していないファイル形式です。"},
-                          Case{PlainFile(2, 2, 0, 8, 0, 0), "対応していないファイル形式です。"},
-                          Case{PlainFile(40000, 40000, 120000, 24, 0, 0), "メモリが、足りません。"},
-                          // Small saved rows, but the bitmap's own rows would be huge.
-                          Case{PlainFile(900000000, 60000, 4, 24, 0, 0), "メモリが、足りません。"},
-                          Case{PlainFile(2, 2, 2, 0, 0, 0), "対応していないファイル形式です。"},
-                          Case{PlainFile(2, 2, 2, 7, 0, 0), "対応していないファイル形式です。"}}) {
+    for (const Case& c :
+         {Case{typeFour, "対応していないファイルタイプです。"},
+          Case{notSigned, "対応していないファイル形式です。"},
+          Case{PlainFile(2, 2, 2, 8, -1, 2), "対応していないファイル形式です。"},
+          Case{PlainFile(2, 2, 0, 8, 0, 0), "対応していないファイル形式です。"},
+          Case{PlainFile(40000, 40000, 120000, 24, 0, 0), "メモリが、足りません。"},
+          // Small saved rows for huge ones of pixels.
+          Case{PlainFile(900000000, 60000, 4, 24, 0, 0), "対応していないファイル形式です。"},
+          Case{PlainFile(2, 2, 2, 0, 0, 0), "対応していないファイル形式です。"},
+          Case{PlainFile(2, 2, 2, 7, 0, 0), "対応していないファイル形式です。"}}) {
         MemoryStreamBitmap bitmap;
         bitmap.stream = c.file;
         EXPECT_FALSE(bitmap.LoadSaved());
@@ -185,6 +190,52 @@ TEST(SaveForm, RowsTheStreamDoesNotHoldAreRefusedBeforeTheImageIsMade) {
         EXPECT_LT(largest.Bytes(), 1 << 20);
         EXPECT_EQ(TakeError(), "データが、足りません。");
     }
+}
+
+// A saved row holds at least its pixels: a form of a few bytes whose rows are narrower than the
+// width says is refused before anything is made for it, whichever reader takes it.
+TEST(SaveForm, SavedRowsNarrowerThanTheirPixelsAreRefused) {
+    struct Case {
+        int width, height, rowBytes, bits;
+    };
+    const TempFolder folder;
+    for (const Case& c :
+         {Case{536870911, 1, 1, 32}, Case{2147483000, 1, 1, 8}, Case{INT_MAX, 7, 1, 1},
+          Case{40000, 53000, 1, 8}, Case{9, 2, 2, 8}, Case{3, 2, 1, 4}, Case{17, 1, 2, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.bits);
+        const std::vector<BYTE> file =
+            PlainFile(c.width, c.height, c.rowBytes, c.bits, 0, c.height);
+        const LargestAllocation largest;
+        MemoryStreamBitmap bitmap;
+        bitmap.stream = file;
+        EXPECT_FALSE(bitmap.LoadSaved());
+        EXPECT_EQ(TakeError(), "対応していないファイル形式です。");
+
+        // The same inside the saved form of a monochrome raster with a colour bitmap.
+        std::vector<BYTE> form;
+        Put16(form, 2);
+        form.insert(form.end(), file.begin(), file.end());
+        const std::string path = folder.File("wrapped.raster");
+        WriteFileBytes(path, form);
+        CCompressRasterMono raster;
+        EXPECT_FALSE(raster.LoadFile(path.c_str(), nullptr));
+        EXPECT_EQ(TakeError(), "対応していないファイル形式です。");
+        EXPECT_LT(largest.Bytes(), 1 << 20);
+    }
+    // Rows as long as their pixels load.
+    MemoryStreamBitmap exact;
+    exact.stream = PlainFile(17, 1, 3, 1, 0, 1);
+    EXPECT_TRUE(exact.LoadSaved()) << TakeError();
+}
+
+// The spare rows before and after the pixels count towards the largest image a form may ask for.
+TEST(SaveForm, TheSpareRowsCountTowardsTheLargestImage) {
+    MemoryStreamBitmap bitmap;
+    bitmap.stream = PlainFile(536870911, 1, 2147483644, 32, 0, 0);
+    const LargestAllocation largest;
+    EXPECT_FALSE(bitmap.LoadSaved());
+    EXPECT_EQ(TakeError(), "メモリが、足りません。");
+    EXPECT_LT(largest.Bytes(), 1 << 20);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,11 @@ TEST(AffineGridMapTest, ChoosesTheGridFromTheEnlargement) {
     sheared.Set(1, 1.9, 0, 0.2, 1, 0, 0, 0);
     EXPECT_EQ(sheared.GetGridX(), 1);
     EXPECT_EQ(sheared.GetGridY(), 2);
+    // An enlargement beyond the range of int gives the largest grid, also one finer.
+    CAffineGridMap huge;
+    huge.Set(3e9, 0, 0, 0, -3e9, 0, -1, 0);
+    EXPECT_EQ(huge.GetGridX(), INT_MAX);
+    EXPECT_EQ(huge.GetGridY(), INT_MAX);
 }
 
 class TransformTest : public testing::Test {
@@ -123,21 +129,25 @@ TEST_F(TransformTest, OptionsMoveTheSourceAndChooseTheColours) {
     EXPECT_EQ(ReadBack(raster), square);
 }
 
-// A grid whose samples of a source row could not be counted is refused, and the destination is
-// left as it was.
+// A grid whose samples of a source row could not be counted is refused, along either axis and
+// whether given or automatic, and the destination is left as it was.
 TEST(AffineTransformTest, AGridTooFineToSampleIsRefused) {
     struct Case {
-        double a;
-        int gridX;
+        double a, e;
+        int gridX, gridY;
     };
-    for (const Case c : {Case{1.0, 134217728}, Case{134217728.0, 0}}) {
+    for (const Case c :
+         {Case{1.0, 1.0, 134217728, 0}, Case{134217728.0, 1.0, 0, 0}, Case{1.0, 1.0, 0, 134217728},
+          Case{1.0, 134217728.0, 0, 0}, Case{1.0, 1.0, 0, 1073741824}, Case{3e9, 1.0, -1, 0},
+          Case{1.0, 3e9, 0, -1}}) {
         CCompressRasterMono source;
         FillRaster(source, Picture(31, 4).FillRect(20, 2, 20, 2));
         CCompressRasterMono destination;
         FillRaster(destination, Picture(40, 10).FillRect(0, 0, 39, 0));
-        EXPECT_FALSE(destination.AffineTransformRect(&source, 0, 0, 30, 3, 0, c.a, 0, 0, 0, 1, 0,
-                                                     c.gridX, 0, nullptr));
-        EXPECT_EQ(TakeError(), "変換するサンプルの数が、多すぎます。") << c.a;
+        EXPECT_FALSE(destination.AffineTransformRect(&source, 0, 0, 30, 3, 0, c.a, 0, 0, 0, c.e, 0,
+                                                     c.gridX, c.gridY, nullptr));
+        EXPECT_EQ(TakeError(), "変換するサンプルの数が、多すぎます。")
+            << c.a << " " << c.e << " " << c.gridX << " " << c.gridY;
         EXPECT_EQ(ReadBack(destination), Picture(40, 10).FillRect(0, 0, 39, 0));
     }
 }
