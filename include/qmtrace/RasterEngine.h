@@ -28,7 +28,8 @@ extern "C" {
 /* How an image of 2 or more bits per pixel becomes line and background (3 words). */
 typedef struct RASTER_COLOR_TO_MONO_PARA {
     int32_t cm_Threshold;       /* 0: grey levels below it are line; 128 */
-    int32_t cm_PaletteCount;    /* 1: entries of cm_Palette; 0. A 4- or 8-bit image needs it */
+    int32_t cm_PaletteCount;    /* 1: entries of cm_Palette; 0. A 4- or 8-bit image needs it, with
+                                   an entry for every pixel's index */
     const COLORREF* cm_Palette; /* 2: the colours of a 4- or 8-bit image; null */
 } RASTER_COLOR_TO_MONO_PARA;
 
@@ -46,7 +47,7 @@ typedef struct RASTER_SNAP_PARA {
  * qm_FreeRasterSnapResult. It is the context that qm_VectorizeSnap takes. */
 typedef struct RASTER_SNAP_RESULT {
     int32_t sr_Valid;      /* 0: 1 */
-    int32_t sr_WindowSize; /* 1: rs_WindowSize of the request */
+    int32_t sr_WindowSize; /* 1: the size the window was cut with: rs_WindowSize, at least 30 */
     BITMAP sr_Bitmap;      /* 2: the window: 1 bit, line = 1, leftmost pixel in a byte's top bit */
     POINT sr_Point;        /* 8: the point, image coordinates */
     int32_t sr_Left;       /* 10: image column of the window's first column */
@@ -170,10 +171,11 @@ typedef struct RASTER_TRACE_PARA {
 #define RE_AUTO_TRACE_PARA_VERSION 2
 
 /* The automatic trace (193 words). Fill with qm_GetAutoTraceDefaultPara, then change what is
- * needed. */
+ * needed. A block with a double that is not a finite number, or with at_MaxLineWidth below 1, is
+ * refused as a block of another version. */
 typedef struct RASTER_AUTO_TRACE_CALC_PARA {
     int32_t at_TraceKind;              /* 0: RE_TRACE_KIND_...; 0 */
-    int32_t at_MaxLineWidth;           /* 1: widest line; 60 */
+    int32_t at_MaxLineWidth;           /* 1: widest line, at least 1; 60 */
     int32_t at_MaxWindowSize;          /* 2: largest work-window side along a line; 120 */
     int32_t at_JunctionWindowSize;     /* 3: work-window side at junctions; 150 */
     int32_t at_BranchPointLimit;       /* 4: most points of a branch out of a junction; 30 */

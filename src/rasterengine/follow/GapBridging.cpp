@@ -417,7 +417,7 @@ bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPoint
         const int32_t control[4] = {300, 3, 5, m_Para.at_TracePara.at_MaxGap};
         if (direction.elementKind != kElementLine && direction.elementKind != kElementArc) {
             if (!RecognizeLastElement(path, -1, false, direction)) {
-                ResetError();
+                if (!ClearRecoverableError()) return false;
                 direction.elementKind = kElementNone;
             }
         }

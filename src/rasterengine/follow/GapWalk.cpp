@@ -250,8 +250,7 @@ bool CRasterEngine::SnapAcrossGap(bool* fail, int* kind, const CPointList& path,
     {
         CSearchNearCenterPoint search;
         if (!search.Run(m_ImageRef, &centre.x, &centre.y, target.x, target.y, &para)) {
-            ResetError();
-            return true;
+            return ClearRecoverableError();
         }
     }
     int half = 0;

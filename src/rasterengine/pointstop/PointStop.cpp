@@ -321,7 +321,7 @@ bool CRasterEngine::SearchStartCandidates(int stopIndex, int type, CPoint point)
         type == RE_TRACE_POINT_STOP_TYPE_CORNER) {
         CPoint centre;
         if (!SearchNearCentreForStop(&centre, point.x, point.y)) {
-            ResetError();
+            if (!ClearRecoverableError()) return false;
             return ReportError(kTextNoRasterLineNear);
         }
         ok = SearchCandidatesFromPoint(stopIndex, centre);
@@ -360,8 +360,7 @@ bool CRasterEngine::FollowJunctionExits(int stopIndex, CPoint point, const CPoin
     RASTER_JUNCTION_EXITS exits;
     if (!CollectJunctionExits(exits, point.x, point.y, false, -1, nullptr, nullptr)) {
         // A junction whose exits cannot be listed gives no candidate.
-        ResetError();
-        return true;
+        return ClearRecoverableError();
     }
     return FollowToCandidates(stopIndex, exits.pairs, excluded, depth);
 }

@@ -211,6 +211,13 @@ Picture TwoRooms() {
     return picture;
 }
 
+// Two rooms, the left one's outer wall broken by a short gap, which a closed figure bridges.
+Picture RoomsWithAGap() {
+    Picture picture = TwoRooms();
+    picture.FillRect(25, 88, 35, 92, false);
+    return picture;
+}
+
 Picture StopLine() {
     Picture picture(300, 100);
     picture.DrawLine(20, 50, 280, 50, 5);
@@ -329,6 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, TraceFailures,
     testing::Values(FailureCase{"ThroughCrossings", FourCrossings, RE_TRACE_KIND_LINE, {40, 50}},
                     FailureCase{"ClosedFigure", TwoRooms, RE_TRACE_KIND_CLOSED_FIGURE, {90, 90}},
+                    FailureCase{"AcrossAGap", RoomsWithAGap, RE_TRACE_KIND_CLOSED_FIGURE, {90, 90}},
                     FailureCase{"OuterContour", TwoRooms, RE_TRACE_KIND_OUTER_CONTOUR, {30, 90}},
                     FailureCase{"PointStop", StopLine, RE_TRACE_KIND_LINE, {60, 50}, true}),
     [](const auto& info) { return std::string(info.param.name); });
