@@ -12,6 +12,7 @@
 
 #include "BasicBitmap/bitmap/CreatePara.h"
 #include "BasicBitmap/colorraster/ColorRasterFixtures.h"
+#include "BasicBitmap/colorraster/CompressRasterColor.h"
 #include "FuzzCraft.h"
 #include "FuzzFile.h"
 #include "FuzzInput.h"
@@ -153,11 +154,39 @@ std::vector<BYTE> SavedFile(CFuzzInput& in) {
     return bytes;
 }
 
-void ReadEveryRow(CMemoryStreamBitmap& bitmap, int bits) {
+// What the rows of an accepted image may cost: the bytes of one decoded row, the pixels of an
+// image read whole, and the pixels decoded to reach the last row of any other.
+constexpr int64_t kDecodedRowBytes = int64_t{1} << 26;
+constexpr int64_t kWholeImagePixels = int64_t{1} << 24;
+constexpr int64_t kLastRowPixels = int64_t{1} << 27;
+
+// The rows decoded to reach the last one: those from the last restart row on when each row is
+// coded against the one above.
+int64_t RowsToReachTheLast(const CMemoryStreamBitmap& bitmap) {
+    const qmtrace::CCompressRasterColor* raster = bitmap.GetActiveRaster();
+    const int64_t height = bitmap.GetHeight();
+    if (!raster || !raster->IsRowDependent()) return 1;
+    const int64_t interval = static_cast<int32_t>(raster->restartInterval);
+    return interval > 0 ? std::min(interval, height) : height;
+}
+
+// Every row of a small image; of a wide or tall one the first and the last, as long as a row
+// and the way to the last row stay within their bounds, so that wide rows are decoded too.
+void ReadRows(CMemoryStreamBitmap& bitmap, int bits) {
+    const int64_t width = bitmap.GetWidth();
+    const int height = bitmap.GetHeight();
+    if (width < 1 || height < 1 || width * 4 > kDecodedRowBytes) return;
     if (!bitmap.LockRaster()) return;
-    for (int y = 0; y < bitmap.GetHeight(); ++y) {
+    const auto read = [&](int y) {
         int outBits = 0;
-        if (!bitmap.GetRowAs(y, bits, &outBits)) break;
+        return bitmap.GetRowAs(y, bits, &outBits) != nullptr;
+    };
+    if (width * height <= kWholeImagePixels) {
+        for (int y = 0; y < height; ++y) {
+            if (!read(y)) break;
+        }
+    } else if (read(0) && width * RowsToReachTheLast(bitmap) <= kLastRowPixels) {
+        read(height - 1);
     }
     bitmap.UnlockRaster();
 }
@@ -206,8 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!loaded.LoadSaved()) {
         // A file that does not load says why.
         if (!qmtrace::IsErrorPending()) __builtin_trap();
-    } else if (loaded.GetWidth() <= 1 << 16 && loaded.GetHeight() <= 1 << 16) {
-        ReadEveryRow(loaded, wantedBits);
+    } else {
+        ReadRows(loaded, wantedBits);
     }
     qmtrace::ResetError();
     return 0;

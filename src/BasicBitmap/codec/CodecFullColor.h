@@ -268,6 +268,8 @@ protected:
     bool ReadRawPixel(CBitReader& reader, BYTE* pixel);
     // The error of damaged row code: short when the reader ran past the row's bytes.
     static bool ReportRowDamage(const CBitReader& reader);
+    // A row's code ends where its pixels end: what follows is fill.
+    static bool CheckRowEnd(const CBitReader& reader);
 
 private:
     // The position of a row's bits: the bit buffer's in the coding pass; while counting the

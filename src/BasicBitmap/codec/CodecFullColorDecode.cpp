@@ -116,6 +116,10 @@ bool CCodecFullColor::ReportRowDamage(const CBitReader& reader) {
     return ReportError(reader.IsOverrun() ? kTextDataShort : kTextBadFormat);
 }
 
+bool CCodecFullColor::CheckRowEnd(const CBitReader& reader) {
+    return reader.RestIsOnes() || ReportRowDamage(reader);
+}
+
 bool CCodecFullColor::ReadRawPixel(CBitReader& reader, BYTE* pixel) {
     if (GetMode() != CoderMode::Coding) return ReportError(kTextWrongMode);
     const int bits = GetSampleBits();
@@ -409,7 +413,7 @@ bool CCodecFullColor::DecodeRow1D(int bitsPerPixel, const BYTE*, BYTE* row,
     if (p == 4) row[3] = 0;
     const uint32_t value = row[0] | row[1] << 8 | row[2] << 16;
     CPixelSink sink(row + p, width - 1, p, value, m_inverse1D.GetData());
-    return DecodeSymbols(reader, sink);
+    return DecodeSymbols(reader, sink) && CheckRowEnd(reader);
 }
 
 bool CCodecFullColor::DecodeRow2D(int bitsPerPixel, const BYTE* previousRow, BYTE* row,
@@ -436,7 +440,7 @@ bool CCodecFullColor::DecodeRow2D(int bitsPerPixel, const BYTE* previousRow, BYT
         state.current = row + p;
         state.pixelCount = width - 1;
     }
-    if (!DecodeResidualRow(state)) return false;
+    if (!DecodeResidualRow(state) || !CheckRowEnd(reader)) return false;
     if (reference) InverseFirstPixelFromAbove(rowMode, previousRow, row);
     if (!OnRowDecoded(bitsPerPixel, previousRow, row, record, width, p)) return false;
     if (rowMode == 100) {

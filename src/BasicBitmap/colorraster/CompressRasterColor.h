@@ -267,6 +267,8 @@ private:
     bool ReadRowIndexV2(RASTER_DATA_READ_PARA* para);
     bool ReadRowData(RASTER_DATA_READ_PARA* para);
     bool CheckWithinSection(int64_t bytes);
+    // The row index ends the codec part: the stream stands at the end of it.
+    bool CheckSectionEndsHere();
     bool CheckRowsFitSection(const RASTER_DATA_READ_PARA& para, uint32_t smallestRow) const;
     bool StreamReachesEnd(int64_t here, int64_t end);
     bool ReadDeferredSection();

@@ -316,6 +316,12 @@ bool CCompressRasterColor::CheckWithinSection(int64_t bytes) {
     return position + bytes <= m_sectionEnd || ReportError(kTextShortData);
 }
 
+bool CCompressRasterColor::CheckSectionEndsHere() {
+    int64_t position = 0;
+    if (!StreamGetPosition(&position)) return false;
+    return position == m_sectionEnd || ReportError(kTextBadFormat);
+}
+
 bool CCompressRasterColor::LoadCodec() {
     BYTE version = 0;
     if (!StreamRead(&version, 1)) return false;
@@ -379,6 +385,10 @@ bool CCompressRasterColor::ReadRowIndexV2(RASTER_DATA_READ_PARA* para) {
     }
     if (total > UINT32_MAX) return ReportError(kTextBadFormat);
     if (para->rowsPresent == 1 && total > m_sectionRowBytes) return ReportError(kTextShortData);
+    // The index ends the codec part, and its rows fill the section's rows: bytes left over in
+    // either mean that the index was not read as it was written.
+    if (para->rowsPresent == 1 && total < m_sectionRowBytes) return ReportError(kTextBadFormat);
+    if (!CheckSectionEndsHere()) return false;
 
     if (!AllocCodecRowRecords(0, height - 1, 0, width - 1)) return false;
     const int tail = GetTailFillBytes();

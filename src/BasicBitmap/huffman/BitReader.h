@@ -64,6 +64,22 @@ public:
         m_bitsInWindow -= within;
     }
 
+    // Whether every bit from the reading position to the end of the data is a one, as the fill
+    // after a row's code is: code left over means the row was not read as it was coded.
+    bool RestIsOnes() const {
+        if (m_overrun) return false;
+        size_t at = static_cast<size_t>(m_consumed / 8);
+        if (const int within = static_cast<int>(m_consumed % 8); within != 0 && at < m_size) {
+            const BYTE mask = static_cast<BYTE>(0xFF >> within);
+            if ((m_data[at] & mask) != mask) return false;
+            ++at;
+        }
+        for (; at < m_size; ++at) {
+            if (m_data[at] != 0xFF) return false;
+        }
+        return true;
+    }
+
     uint64_t GetBitOffset() const { return m_consumed; }
     uint64_t BitSize() const { return static_cast<uint64_t>(m_size) * 8; }
     uint64_t BitsLeft() const { return m_overrun ? 0 : BitSize() - m_consumed; }

@@ -140,6 +140,35 @@ TEST_P(FullColorRasterTest, ALoadedWidthBelowOneIsRefused) {
     EXPECT_EQ(TakeError(), kTextBadFormat);
 }
 
+// A width or height lowered in the attributes leaves code over: the rest of each row's code, which
+// is no fill, or rows and row sizes that the section holds beyond the height.
+TEST_P(FullColorRasterTest, ALoweredWidthOrHeightIsRefused) {
+    const auto bitmap = MakeFullColorBitmap(13, 9, 24, 4);
+    const auto raster = CompressWith(*bitmap, GetParam(), 4);
+    const std::vector<BYTE> saved = SaveRaster(*raster);
+    // The attribute block: version, size, then the width and the height.
+    constexpr size_t kWidthAt = 3;
+    constexpr size_t kHeightAt = 7;
+    for (const int width : {1, 12}) {
+        CMemoryStreamBitmap source;
+        source.stream = saved;
+        source.stream[kWidthAt] = static_cast<BYTE>(width);
+        const auto loaded = LoadRaster(source, "", true);
+        ASSERT_NE(loaded, nullptr) << TakeError();
+        ASSERT_TRUE(loaded->OpenStorageFile(nullptr));
+        EXPECT_EQ(loaded->DecodeRow(0, nullptr, 24, nullptr, -1), nullptr) << width;
+        EXPECT_EQ(TakeError(), kTextBadFormat);
+        loaded->CloseStorageFile();
+    }
+    for (const int height : {1, 8}) {
+        CMemoryStreamBitmap source;
+        source.stream = saved;
+        source.stream[kHeightAt] = static_cast<BYTE>(height);
+        EXPECT_EQ(LoadRaster(source, "", true), nullptr) << height;
+        EXPECT_EQ(TakeError(), kTextBadFormat);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, FullColorRasterTest, ::testing::Values(201, 202, 203, 204, 205));
 
 }  // namespace
