@@ -391,7 +391,8 @@ QM_API int qm_AutoBitmapTrace(RASTER_AUTO_TRACE_RESULT** result, BITMAP* bitmap,
                               int y, int useStartSide, int startX, int startY, int useDirection,
                               int directionX, int directionY, RASTER_AUTO_TRACE_CALC_PARA* para);
 
-/* The inner part of a result; 1. */
+/* The inner part of a result; 1, or 0 with a message when either pointer is null (a null `result`
+ * sets *inner to null). */
 QM_API int qm_GetAutoTraceInnerResult(RASTER_AUTO_TRACE_INNER_RESULT** inner,
                                       RASTER_AUTO_TRACE_RESULT* result);
 

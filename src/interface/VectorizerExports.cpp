@@ -78,8 +78,8 @@ void qm_InitThinningPara(VECT_THINNING_PARA* para) {
 }
 
 int qm_Thinning(BYTE* work, BYTE* image, int bytesPerLine, int lines, VECT_THINNING_PARA* para) {
-    // 1, "stopped", is also the answer to bad arguments.
-    return WhenIdle([&] { return Thinning(work, image, bytesPerLine, lines, para); }, 1);
+    return WhenIdle([&] { return Thinning(work, image, bytesPerLine, lines, para); },
+                    int{kVectGeneral});
 }
 
 int qm_VectOnlyLine(int* count, int* xs, int* ys, int points, const int* sourceXs,

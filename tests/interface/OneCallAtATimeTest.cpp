@@ -75,6 +75,10 @@ struct Intruder {
         qm_VectArgSize(10, 10);
         qm_Vectparaset_circle_mode(0);
         qm_InitThinningPara(nullptr);  // would take the running conversion's callbacks away
+        std::vector<BYTE> work(plane.bits.size());
+        Expect(qm_Thinning(work.data(), plane.bits.data(), plane.bytesPerRow, plane.height,
+                           nullptr) == kRefusedCode,
+               "qm_Thinning");
         RASTER_AUTO_TRACE_RESULT* result = nullptr;
         Expect(EngineRefused(
                    qm_AutoBitmapTrace(&result, &bitmap, 0, 80, 61, 0, 0, 0, 0, 0, 0, nullptr)),
