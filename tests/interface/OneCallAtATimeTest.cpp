@@ -58,6 +58,27 @@ struct Intruder {
         return answer == 0 && FromCp932(qm_GetErrorString()) == kRefusedText;
     }
 
+    // The table's entries are ways in as the exports are.
+    void IntrudeThroughTheTransferTable(std::vector<BYTE>& work) {
+        const VECT_TRANSFER_INFORMATION* table =
+            qm_GetVectorTransferInformationPointer(VECT_TRANSFER_VERSION);
+        Expect(table->Vector(&other) == kRefusedCode, "table Vector");
+        Expect(table->StartGetVectorData() == kRefusedCode, "table StartGetVectorData");
+        int count = 0, *xs = nullptr, *ys = nullptr;
+        VECT_DATA* element = nullptr;
+        Expect(table->GetVectorData(&count, &element, &xs, &ys) == kRefusedCode,
+               "table GetVectorData");
+        Expect(table->Thinning(work.data(), plane.bits.data(), plane.bytesPerRow, plane.height,
+                               nullptr) == kRefusedCode,
+               "table Thinning");
+        table->VectFree();
+        table->VectorizeMemoryLastFree();
+        table->VectorizeMemoryLastFree2();
+        table->VectArgSize(10, 10);
+        table->Vectparaset_circle_mode(0);
+        table->InitThinningPara(nullptr);
+    }
+
     // Every kind of call that would pull the running call's state away.
     void Intrude() {
         if (visits++ > 0) return;  // once is enough, and keeps the run quick
@@ -79,6 +100,7 @@ struct Intruder {
         Expect(qm_Thinning(work.data(), plane.bits.data(), plane.bytesPerRow, plane.height,
                            nullptr) == kRefusedCode,
                "qm_Thinning");
+        IntrudeThroughTheTransferTable(work);
         RASTER_AUTO_TRACE_RESULT* result = nullptr;
         Expect(EngineRefused(
                    qm_AutoBitmapTrace(&result, &bitmap, 0, 80, 61, 0, 0, 0, 0, 0, 0, nullptr)),
