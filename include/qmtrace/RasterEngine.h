@@ -118,7 +118,7 @@ typedef struct RASTER_AUTO_TRACE_CALLBACK {
     RASTER_TRACE_BEGIN_FUNC cb_Begin;              /* 3: called once cb_Delay has passed; null */
     RASTER_TRACE_END_FUNC cb_End;                  /* 4: called when the trace ends; null */
     int32_t cb_Step;       /* 5: the counter runs 1 .. cb_Step and starts over; -1 never */
-    int32_t cb_Period;     /* 6: milliseconds between ticks; 200 */
+    int32_t cb_Period;     /* 6: ms between ticks; 200. 0: no callback at all; below 0: no tick */
     int32_t cb_Delay;      /* 7: milliseconds before cb_Begin; 2000 */
     void* cb_CancelSource; /* 8: leave null; used inside the library */
 } RASTER_AUTO_TRACE_CALLBACK;
