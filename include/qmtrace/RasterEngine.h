@@ -397,8 +397,9 @@ QM_API int qm_GetAutoTraceInnerResult(RASTER_AUTO_TRACE_INNER_RESULT** inner,
                                       RASTER_AUTO_TRACE_RESULT* result);
 
 /* Frees a result of qm_AutoBitmapTrace or qm_TraceBitmapEdge and nulls the pointer. A pointer the
- * library does not hold (already freed through another copy, or never handed out) is refused
- * with a message, and nothing changes. */
+ * library does not hold at the time of the call (never handed out, or freed through another copy
+ * and not handed out since) is refused with a message, and nothing changes. A later result may
+ * get the address of a freed one; a stale copy then frees that result. */
 QM_API void qm_FreeAutoTraceResult(RASTER_AUTO_TRACE_RESULT** result);
 
 /* Paints the pixels of a paint-data file into a 1-bit bitmap, with the file's origin at (x, y):
@@ -411,7 +412,9 @@ QM_API void qm_GetRasterSnapDefaultPara(RASTER_SNAP_PARA* para);
 QM_API int qm_BitmapSnap(RASTER_SNAP_RESULT** result, const BITMAP* bitmap, int invert, int x,
                          int y, const RASTER_SNAP_PARA* para);
 
-/* Frees a snap window and nulls the pointer. */
+/* Frees a snap window and nulls the pointer. A pointer the library does not hold at the time of
+ * the call is refused as by qm_FreeAutoTraceResult; a later window may get the address of a freed
+ * one, and a stale copy then frees that window. */
 QM_API void qm_FreeRasterSnapResult(RASTER_SNAP_RESULT** result);
 
 QM_API void qm_GetSearchNearCenterPointDefaultPara(RASTER_SEARCH_NEAR_CENTER_POINT_PARA* para);
