@@ -517,7 +517,8 @@ QM_API void qm_InitThinningPara(VECT_THINNING_PARA* para);
 
 /* Thins the 1-bit `image` of `lines` rows in place to one-pixel lines, with `work`, a buffer of
  * the same size, as the second plane. The first and last three rows and the outer columns must
- * be white. 0 when the thinning converged, 1 when the limit or a cancel ended it. */
+ * be white. 0 when the thinning converged, 1 when the limit or a cancel ended it; 21 for a null
+ * or shared plane, a size below 1, or a call made while another call runs. */
 QM_API int qm_Thinning(BYTE* work, BYTE* image, int bytesPerLine, int lines,
                        VECT_THINNING_PARA* para);
 
@@ -549,8 +550,8 @@ QM_API void qm_InitVectorizeSnapPara(VECT_SNAP_PARA* para);
 /* Vectorises the window of a RASTER_SNAP_RESULT (`context`) and moves (*x, *y) to the candidate
  * nearest to the window's point among the kinds in `flags`: 1 gentle vertices, 2 corners,
  * 4 crossings (three or more line ends), 8 free line ends, 16 isolated skeleton points, 32 dots.
- * 0, or an error code (18: nothing near enough). On every code but 0 that has (x, y) to write to,
- * they are set to 0. Everything is released before it returns. */
+ * 0, or an error code (18: nothing near enough; 21: a null argument). On every code but 0 that
+ * has (x, y) to write to, they are set to 0. Everything is released before it returns. */
 QM_API int qm_VectorizeSnap(int* x, int* y, void* context, int flags, VECT_SNAP_PARA* para);
 
 /* Fills a notch-deletion request with its defaults and initialisation mark. */

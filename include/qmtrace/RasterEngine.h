@@ -119,7 +119,7 @@ typedef struct RASTER_AUTO_TRACE_CALLBACK {
     RASTER_TRACE_BEGIN_FUNC cb_Begin;              /* 3: called once cb_Delay has passed; null */
     RASTER_TRACE_END_FUNC cb_End;                  /* 4: called when the trace ends; null */
     int32_t cb_Step;       /* 5: the counter runs 1 .. cb_Step and starts over; -1 never */
-    int32_t cb_Period;     /* 6: milliseconds between ticks; 200 */
+    int32_t cb_Period;     /* 6: ms between ticks; 200. 0: no callback at all; below 0: no tick */
     int32_t cb_Delay;      /* 7: milliseconds before cb_Begin; 2000 */
     void* cb_CancelSource; /* 8: leave null; used inside the library */
 } RASTER_AUTO_TRACE_CALLBACK;
@@ -393,13 +393,15 @@ QM_API int qm_AutoBitmapTrace(RASTER_AUTO_TRACE_RESULT** result, BITMAP* bitmap,
                               int y, int useStartSide, int startX, int startY, int useDirection,
                               int directionX, int directionY, RASTER_AUTO_TRACE_CALC_PARA* para);
 
-/* The inner part of a result; 1. */
+/* The inner part of a result; 1, or 0 with a message when either pointer is null (a null `result`
+ * sets *inner to null). */
 QM_API int qm_GetAutoTraceInnerResult(RASTER_AUTO_TRACE_INNER_RESULT** inner,
                                       RASTER_AUTO_TRACE_RESULT* result);
 
 /* Frees a result of qm_AutoBitmapTrace or qm_TraceBitmapEdge and nulls the pointer. A pointer the
- * library does not hold (already freed through another copy, or never handed out) is refused
- * with a message, and nothing changes. */
+ * library does not hold at the time of the call (never handed out, or freed through another copy
+ * and not handed out since) is refused with a message, and nothing changes. A later result may
+ * get the address of a freed one; a stale copy then frees that result. */
 QM_API void qm_FreeAutoTraceResult(RASTER_AUTO_TRACE_RESULT** result);
 
 /* Paints the pixels of a paint-data file into a 1-bit bitmap, with the file's origin at (x, y):
@@ -412,7 +414,9 @@ QM_API void qm_GetRasterSnapDefaultPara(RASTER_SNAP_PARA* para);
 QM_API int qm_BitmapSnap(RASTER_SNAP_RESULT** result, const BITMAP* bitmap, int invert, int x,
                          int y, const RASTER_SNAP_PARA* para);
 
-/* Frees a snap window and nulls the pointer. */
+/* Frees a snap window and nulls the pointer. A pointer the library does not hold at the time of
+ * the call is refused as by qm_FreeAutoTraceResult; a later window may get the address of a freed
+ * one, and a stale copy then frees that window. */
 QM_API void qm_FreeRasterSnapResult(RASTER_SNAP_RESULT** result);
 
 QM_API void qm_GetSearchNearCenterPointDefaultPara(RASTER_SEARCH_NEAR_CENTER_POINT_PARA* para);

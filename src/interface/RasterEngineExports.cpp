@@ -1,5 +1,6 @@
 // The raster engine's exports. Each clears the error record, runs its body and returns what the
 // body returns; no exception leaves the library.
+#include <optional>
 #include <type_traits>
 
 #include "foundation/ErrorRecord.h"
@@ -21,7 +22,7 @@ template <class Work>
 int EngineCall(Work work) {
     IsEngineLinkBuilt();  // a static link keeps the start-up objects
     const CRunningCall call;
-    if (!call.Entered()) return RefuseEngineCall();
+    if (!call.Entered()) return RefuseEngineCall(call);
     ResetError();
     return Guarded([&] { return static_cast<int>(work()); });
 }
@@ -36,10 +37,13 @@ void EngineRelease(Work work) {
 }
 
 // Fills the caller's block or reads what the caller holds, and touches nothing of the library:
-// served also while another call runs.
+// served also while another call runs. From another thread its report goes to that thread.
 template <class Work>
 auto EngineQuery(Work work) {
     IsEngineLinkBuilt();
+    const CRunningCall call;
+    std::optional<COwnThreadAnswer> ownThread;
+    if (call.HeldByAnotherThread()) ownThread.emplace();
     ResetError();
     return Guarded([&] {
         if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {

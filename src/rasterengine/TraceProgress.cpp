@@ -138,7 +138,9 @@ bool CRasterEngine::StartTimer() {
         m_bCallbacksStarted = true;
         return true;
     }
-    const auto period = static_cast<uint32_t>(std::max(m_Callback.cb_Period, 0));
+    // The timer reads the period as unsigned: -1 is a tick that never comes, so that only
+    // cb_Begin, cb_Progress and cb_End are called, and 0 starts no timer, so that none is.
+    const auto period = static_cast<uint32_t>(m_Callback.cb_Period);
     const auto delay = static_cast<uint32_t>(std::max(m_Callback.cb_Delay, 0));
     return Start(period, delay);
 }

@@ -640,6 +640,7 @@ void FreeAutoTraceResult(RASTER_AUTO_TRACE_RESULT** result) {
 bool GetAutoTraceInnerResult(RASTER_AUTO_TRACE_INNER_RESULT** inner,
                              RASTER_AUTO_TRACE_RESULT* result) {
     if (inner) *inner = result ? &result->tr_Inner : nullptr;
+    if (!inner || !result) return ReportError(kTextNullArgument);
     return true;
 }
 

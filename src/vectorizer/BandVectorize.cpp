@@ -452,12 +452,12 @@ int VectorizeSnap(int* x, int* y, void* window, int flags, VECT_SNAP_PARA* para)
     Vect_P& p = g_BandVectPara;
     GetVectorDefaultPara(&p);
     g_pBandTraceContext = nullptr;
-    if (!x || !y || !para) return kVectNoSnapPoint;
+    if (!x || !y || !para) return kVectGeneral;
     *x = *y = 0;
     para->vs_dResultDistance = -1.0;
     para->vs_nResultKind = 0;
     if (!para->vs_lpszWorkFileName) return kVectNoWorkFileName;
-    if (!window) return kVectNoSnapPoint;
+    if (!window) return kVectGeneral;
     const auto& context = *static_cast<const RASTER_SNAP_RESULT*>(window);
     CSnapSearch search(context, flags, *para);
 

@@ -134,13 +134,13 @@ std::vector<Call> Calls() {
              return qm_Thinning(nullptr, s.plane.bits.data(), s.plane.bytesPerRow, s.plane.height,
                                 nullptr);
          },
-         1},
+         kGeneralCode},
         {"Thinning image",
          [](Fixture& s) {
              return qm_Thinning(s.work.data(), nullptr, s.plane.bytesPerRow, s.plane.height,
                                 nullptr);
          },
-         1},
+         kGeneralCode},
         {"VectOnlyLine count",
          [](Fixture& s) {
              return qm_VectOnlyLine(nullptr, ints[0], ints[1], 3, ints[2], ints[3], &s.para,
@@ -196,25 +196,25 @@ std::vector<Call> Calls() {
              int b = 12;
              return qm_VectorizeSnap(nullptr, &b, s.window, 2, &s.snapPara);
          },
-         kSomeCode},
+         kGeneralCode},
         {"VectorizeSnap y",
          [](Fixture& s) {
              int a = 12;
              return qm_VectorizeSnap(&a, nullptr, s.window, 2, &s.snapPara);
          },
-         kSomeCode},
+         kGeneralCode},
         {"VectorizeSnap context",
          [](Fixture& s) {
              int a = 12, b = 12;
              return qm_VectorizeSnap(&a, &b, nullptr, 2, &s.snapPara);
          },
-         kSomeCode},
+         kGeneralCode},
         {"VectorizeSnap para",
          [](Fixture& s) {
              int a = 12, b = 12;
              return qm_VectorizeSnap(&a, &b, s.window, 2, nullptr);
          },
-         kSomeCode},
+         kGeneralCode},
         {"GetDeleteNotchDefaultPara",
          voidCall([](Fixture&) { qm_GetDeleteNotchDefaultPara(nullptr); }), kAnything},
         {"GetDeleteNotchEachDefaultPara",
@@ -237,9 +237,9 @@ std::vector<Call> Calls() {
          },
          0},
         {"GetAutoTraceInnerResult inner",
-         [](Fixture& s) { return qm_GetAutoTraceInnerResult(nullptr, s.trace); }, kAnything},
+         [](Fixture& s) { return qm_GetAutoTraceInnerResult(nullptr, s.trace); }, 0},
         {"GetAutoTraceInnerResult result",
-         [](Fixture&) { return qm_GetAutoTraceInnerResult(&inner, nullptr); }, kAnything},
+         [](Fixture&) { return qm_GetAutoTraceInnerResult(&inner, nullptr); }, 0},
         {"FreeAutoTraceResult", voidCall([](Fixture&) { qm_FreeAutoTraceResult(nullptr); }),
          kAnything},
         {"GetRasterSnapDefaultPara",
@@ -314,7 +314,8 @@ TEST(NullArguments, EveryExportAnswersWithItsErrorBeforeAndAfterAConversion) {
     }
 }
 
-// The main routine with each of its paths null: it says why and returns 1, whatever it has.
+// The main routine with each of its paths null: it says why and returns 1, whatever it has, and
+// a result file it is given says that there is no outcome (not what an earlier run left).
 TEST(NullArguments, TheMainRoutineTakesNullPaths) {
     TempFolder folder;
     const std::string raster = folder.File("in.raw");
@@ -338,7 +339,18 @@ TEST(NullArguments, TheMainRoutineTakesNullPaths) {
             DialogScript script{.presses = {Press::Execute, Press::Close}};
             const ScriptedDialogs dialogs(script);
             MessageCapture boxes;
+            {
+                std::FILE* earlier = std::fopen(result.c_str(), "wb");
+                ASSERT_NE(earlier, nullptr);
+                std::fputc(0, earlier);  // status 0: vectors
+                std::fclose(earlier);
+            }
             EXPECT_EQ(routine(paths[0], paths[1], paths[2], paths[3]), 1) << missing;
+            if (missing == 1) continue;
+            std::FILE* file = std::fopen(result.c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(std::fgetc(file), 2) << missing;
+            std::fclose(file);
         }
     }
 }

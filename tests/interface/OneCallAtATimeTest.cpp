@@ -1,7 +1,9 @@
 // Callbacks that call back into the library: each such call is refused with its own error, and
 // the call that is running ends as it would have without them.
 #include <cstdio>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,6 +60,27 @@ struct Intruder {
         return answer == 0 && FromCp932(qm_GetErrorString()) == kRefusedText;
     }
 
+    // The table's entries are ways in as the exports are.
+    void IntrudeThroughTheTransferTable(std::vector<BYTE>& work) {
+        const VECT_TRANSFER_INFORMATION* table =
+            qm_GetVectorTransferInformationPointer(VECT_TRANSFER_VERSION);
+        Expect(table->Vector(&other) == kRefusedCode, "table Vector");
+        Expect(table->StartGetVectorData() == kRefusedCode, "table StartGetVectorData");
+        int count = 0, *xs = nullptr, *ys = nullptr;
+        VECT_DATA* element = nullptr;
+        Expect(table->GetVectorData(&count, &element, &xs, &ys) == kRefusedCode,
+               "table GetVectorData");
+        Expect(table->Thinning(work.data(), plane.bits.data(), plane.bytesPerRow, plane.height,
+                               nullptr) == kRefusedCode,
+               "table Thinning");
+        table->VectFree();
+        table->VectorizeMemoryLastFree();
+        table->VectorizeMemoryLastFree2();
+        table->VectArgSize(10, 10);
+        table->Vectparaset_circle_mode(0);
+        table->InitThinningPara(nullptr);
+    }
+
     // Every kind of call that would pull the running call's state away.
     void Intrude() {
         if (visits++ > 0) return;  // once is enough, and keeps the run quick
@@ -75,6 +98,11 @@ struct Intruder {
         qm_VectArgSize(10, 10);
         qm_Vectparaset_circle_mode(0);
         qm_InitThinningPara(nullptr);  // would take the running conversion's callbacks away
+        std::vector<BYTE> work(plane.bits.size());
+        Expect(qm_Thinning(work.data(), plane.bits.data(), plane.bytesPerRow, plane.height,
+                           nullptr) == kRefusedCode,
+               "qm_Thinning");
+        IntrudeThroughTheTransferTable(work);
         RASTER_AUTO_TRACE_RESULT* result = nullptr;
         Expect(EngineRefused(
                    qm_AutoBitmapTrace(&result, &bitmap, 0, 80, 61, 0, 0, 0, 0, 0, 0, nullptr)),
@@ -194,6 +222,58 @@ TEST_F(OneCallAtATime, CallsFromATracesCallbacksAreRefused) {
     }
     qm_FreeAutoTraceResult(&result);
     qm_FreeAutoTraceResult(&reference);
+}
+
+// Two threads that meet at the trace's cb_Begin: the trace waits there until the other thread
+// has made its calls.
+struct Meeting {
+    std::latch begun{1};
+    std::latch done{1};
+    std::latch traced{1};
+};
+
+int MeetOnBegin(void* data) {
+    auto* meeting = static_cast<Meeting*>(data);
+    meeting->begun.count_down();
+    meeting->done.wait();
+    return 1;
+}
+
+TEST_F(OneCallAtATime, ACallFromAnotherThreadIsRefusedToThatThreadAlone) {
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    qm_GetAutoTraceDefaultPara(&para);
+    para.at_TraceKind = RE_TRACE_KIND_LINE;
+    Meeting meeting;
+    para.at_Callback.cb_Data = &meeting;
+    para.at_Callback.cb_Begin = MeetOnBegin;
+    para.at_Callback.cb_Delay = 0;
+    PackedPicture picture = Drawing().Pack();
+    BITMAP bitmap = picture.Bitmap();
+
+    std::vector<std::string> seen;  // what the other thread saw, in order
+    std::thread other([&] {
+        meeting.begun.wait();
+        RASTER_AUTO_TRACE_INNER_RESULT* inner = nullptr;
+        seen.push_back(std::to_string(qm_GetAutoTraceInnerResult(&inner, nullptr)));  // served
+        seen.push_back(FromCp932(qm_GetErrorString()));
+        RASTER_SNAP_RESULT* window = nullptr;
+        seen.push_back(std::to_string(qm_BitmapSnap(&window, &bitmap, 0, 80, 61, nullptr)));
+        seen.push_back(FromCp932(qm_GetErrorString()));
+        meeting.done.count_down();
+        meeting.traced.wait();
+        seen.push_back(FromCp932(qm_GetErrorString()));  // still the answer of its own call
+    });
+    RASTER_AUTO_TRACE_RESULT* result = nullptr;
+    const int answer = qm_AutoBitmapTrace(&result, &bitmap, 0, 80, 61, 0, 0, 0, 0, 0, 0, &para);
+    const std::string message = FromCp932(qm_GetErrorString());
+    meeting.traced.count_down();
+    other.join();
+
+    EXPECT_EQ(answer, 1) << message;
+    EXPECT_NE(result, nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0", "引数に、NULL が、指定されています。", "0",
+                                              kRefusedText, kRefusedText}));
+    qm_FreeAutoTraceResult(&result);
 }
 
 }  // namespace

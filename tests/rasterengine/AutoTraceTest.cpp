@@ -1,6 +1,7 @@
 // The automatic trace from the host's call: what the entry itself promises, whatever the stages
 // find. The same line comes back however the host holds its image.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -217,6 +218,49 @@ TEST(AutoTrace, KindZeroNeverStartsTheTimer) {
     ASSERT_TRUE(AutoBitmapTrace(&result, &bitmap, 0, 50, 37, {}, {}, &para)) << TakeError();
     FreeAutoTraceResult(&result);
     EXPECT_EQ(g_beginCalls, 0);
+}
+
+// Which of a trace's callbacks were called.
+struct CallbackCalls {
+    int begin = 0;
+    int end = 0;
+    int checkCancel = 0;
+    bool operator==(const CallbackCalls&) const = default;
+};
+int CountedBegin(void* data) {
+    return ++static_cast<CallbackCalls*>(data)->begin;
+}
+int CountedEnd(void* data) {
+    return ++static_cast<CallbackCalls*>(data)->end;
+}
+int CountedCheckCancel(void* data) {
+    ++static_cast<CallbackCalls*>(data)->checkCancel;
+    return 0;
+}
+
+TEST(AutoTrace, APeriodOfZeroCallsNoCallbackAndOneOfMinusOneNeverTicks) {
+    PackedPicture packed = Stroke(110, 70, 0, 0).Pack();
+    BITMAP bitmap = packed.Bitmap();
+    for (const auto& [period, expected] :
+         {std::pair{0, CallbackCalls{0, 0, 0}}, std::pair{-1, CallbackCalls{1, 1, 0}},
+          std::pair{1, CallbackCalls{1, 1, -1}}}) {
+        RASTER_AUTO_TRACE_CALC_PARA para;
+        InitAutoTraceCalcPara(&para);
+        para.at_TraceKind = RE_TRACE_KIND_LINE;
+        CallbackCalls calls;
+        para.at_Callback = {.cb_Data = &calls,
+                            .cb_CheckCancel = CountedCheckCancel,
+                            .cb_Begin = CountedBegin,
+                            .cb_End = CountedEnd,
+                            .cb_Step = -1,
+                            .cb_Period = period,
+                            .cb_Delay = 0};
+        RASTER_AUTO_TRACE_RESULT* result = nullptr;
+        ASSERT_TRUE(AutoBitmapTrace(&result, &bitmap, 0, 50, 37, {}, {}, &para)) << TakeError();
+        FreeAutoTraceResult(&result);
+        if (expected.checkCancel < 0) calls.checkCancel = -1;  // as many as the trace lasted
+        EXPECT_EQ(calls, expected) << "period " << period;
+    }
 }
 
 TEST(AutoTrace, BlankAndSolidImagesFailWithAMessage) {

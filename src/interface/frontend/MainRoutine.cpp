@@ -323,7 +323,9 @@ int CVectMainRoutine::Execute(void* mainDialog, bool showProgress) {
 int RunVectMainRoutine(const char* inputFile, const char* resultFile, const char* parameterFile,
                        const char* workPrefix, int coordinateFlag) {
     if (!inputFile || !resultFile || !parameterFile || !workPrefix) {
+        // A result file left from an earlier run must not pass for this one's outcome.
         std::fprintf(stderr, "qmtrace: the main routine needs four file names\n");
+        if (resultFile) WriteResultStatus(resultFile, ResultStatus::NoOutcome);
         return 1;
     }
     if (State().current) {

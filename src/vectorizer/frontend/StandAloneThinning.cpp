@@ -1,5 +1,6 @@
 #include "vectorizer/frontend/StandAloneThinning.h"
 
+#include "vectorizer/VectorErrors.h"
 #include "vectorizer/VectorProgress.h"
 #include "vectorizer/frontend/FrontEndState.h"
 
@@ -12,7 +13,7 @@ void InitThinningPara(VECT_THINNING_PARA* para) {
 
 int Thinning(BYTE* work, BYTE* image, int bytesPerLine, int lines, VECT_THINNING_PARA* para) {
     // One plane cannot be read and written by the same pass, and nothing can be done without both.
-    if (!work || !image || work == image || bytesPerLine < 1 || lines < 1) return 1;
+    if (!work || !image || work == image || bytesPerLine < 1 || lines < 1) return kVectGeneral;
     const int limit = para ? para->nIterationLimit : 2147483647;
     RasterFrontState& front = g_RasterFront;
     front.image = image;
