@@ -550,7 +550,8 @@ QM_API void qm_InitVectorizeSnapPara(VECT_SNAP_PARA* para);
  * nearest to the window's point among the kinds in `flags`: 1 gentle vertices, 2 corners,
  * 4 crossings (three or more line ends), 8 free line ends, 16 isolated skeleton points, 32 dots.
  * 0, or an error code (18: nothing near enough). On every code but 0 that has (x, y) to write to,
- * they are set to 0. Everything is released before it returns. */
+ * they are set to 0. A line that the window's border cuts does not end there. Everything is
+ * released before it returns. */
 QM_API int qm_VectorizeSnap(int* x, int* y, void* context, int flags, VECT_SNAP_PARA* para);
 
 /* Fills a notch-deletion request with its defaults and initialisation mark. */
