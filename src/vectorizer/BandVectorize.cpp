@@ -471,6 +471,8 @@ int VectorizeAutoTrace(void* set, VECT_AUTO_TRACE_PARA* para) {
     Vect_P& p = g_BandVectPara;
     GetVectorDefaultPara(&p);
     if (!para || !para->va_lpszWorkFileName) return kVectNoWorkFileName;
+    // The doubles that go to options rather than to the block, which the run checks itself.
+    if (!AllFinite({para->va_dSharpMag, para->va_dSmoothA, para->va_dSmoothB})) return kVectGeneral;
     if (!set) return kVectNoVectorData;
     const auto& lines = *static_cast<const RASTER_AUTO_TRACE_RESULT*>(set);
     // The set comes from the host: a number that would reach beyond it refuses it whole.
@@ -519,6 +521,8 @@ int VectorizeSnap(int* x, int* y, void* window, int flags, VECT_SNAP_PARA* para)
     para->vs_dResultDistance = -1.0;
     para->vs_nResultKind = 0;
     if (!para->vs_lpszWorkFileName) return kVectNoWorkFileName;
+    // The doubles that go to the search and the options; the run checks those of the block.
+    if (!AllFinite({para->vs_dCornerAngle, para->vs_dSharpMag})) return kVectGeneral;
     if (!window) return kVectNoSnapPoint;
     const auto& context = *static_cast<const RASTER_SNAP_RESULT*>(window);
     CSnapSearch search(context, flags, *para);

@@ -205,6 +205,21 @@ TEST_F(SnapTest, AFreeEndIsNeverWhereTheWindowCutsALine) {
     }
 }
 
+// The doubles of the block that no run checks, since they go to the options or to the search,
+// refuse a NaN or an infinity with 21 as the run does its own.
+TEST_F(SnapTest, ANonFiniteAngleOrMagnificationIsRefused) {
+    POINT found{};
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        qm_InitVectorizeSnapPara(&m_para);
+        m_para.vs_lpszWorkFileName = m_name.c_str();
+        m_para.vs_dCornerAngle = bad;
+        EXPECT_EQ(Snap(LShape(), {25, 76}, SnapKind::Corner, found), 21) << bad;
+        m_para.vs_dCornerAngle = 120.0;
+        m_para.vs_dSharpMag = bad;
+        EXPECT_EQ(Snap(LShape(), {25, 76}, SnapKind::Corner, found), 21) << bad;
+    }
+}
+
 TEST_F(SnapTest, PutsBackThePerRunOptionsAndKeepsTheBandOnes) {
     qm_Vectparaset_sharp_mag(2.5);
     qm_Vectparaset_getwidth_flag(1);
@@ -605,6 +620,22 @@ TEST_F(AutoTraceTest, AFigureLineMarkedReversedComesOutBackwards) {
     const std::vector<HandedOut> again = ReadElements();
     ASSERT_EQ(again.size(), backward.size());
     EXPECT_EQ(again.front().points.front().x, backward.front().points.front().x);
+}
+
+TEST_F(AutoTraceTest, ANonFiniteMagnificationOrSmoothingValueIsRefused) {
+    std::vector<POINT> points;
+    for (int x = 10; x < 60; ++x) points.push_back({x, 50});
+    ASSERT_EQ(TraceOneLine(points, nullptr), 0);
+    for (double VECT_AUTO_TRACE_PARA::*field :
+         {&VECT_AUTO_TRACE_PARA::va_dSharpMag, &VECT_AUTO_TRACE_PARA::va_dSmoothA,
+          &VECT_AUTO_TRACE_PARA::va_dSmoothB}) {
+        for (const double bad : {std::nan(""), HUGE_VAL}) {
+            qm_InitVectorizeAutoTracePara(&m_para);
+            m_para.va_lpszWorkFileName = m_name.c_str();
+            m_para.*field = bad;
+            EXPECT_EQ(TraceOneLine(points, nullptr), 21);
+        }
+    }
 }
 
 TEST_F(AutoTraceTest, NeedsAWorkFileName) {

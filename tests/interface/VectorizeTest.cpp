@@ -216,6 +216,27 @@ TEST_F(VectorizeTest, ABadResolutionOrANonFiniteDoubleIsRefused) {
     }
 }
 
+// The option setters take no NaN or infinity either: the conversion gives what it gave before.
+TEST_F(VectorizeTest, ANonFiniteOptionValueChangesNoConversion) {
+    const std::vector<Element> reference = Convert(Drawing());
+    ASSERT_GT(reference.size(), 3u);
+    const struct {
+        const char* name;
+        void (*set)();
+    } cases[] = {
+        {"short lines NaN, mode 2", [] { qm_Vectparaset_short_line_delete_mode(2, std::nan("")); }},
+        {"short lines infinite, mode 1",
+         [] { qm_Vectparaset_short_line_delete_mode(1, HUGE_VAL); }},
+        {"limit width NaN", [] { qm_Vectparaset_limitwidth(std::nan("")); }},
+        {"sharpening -infinite", [] { qm_Vectparaset_sharp_mag(-HUGE_VAL); }},
+        {"smoothing NaN", [] { qm_Vectparaset_smooth_mode(-1, std::nan(""), 0.4); }},
+    };
+    for (const auto& c : cases) {
+        c.set();
+        EXPECT_EQ(Convert(Drawing()), reference) << c.name;
+    }
+}
+
 TEST_F(VectorizeTest, AnImageWithoutInkHasNoVectorData) {
     EXPECT_EQ(Run(Picture(50, 50)), 11);
     int count = 0;
