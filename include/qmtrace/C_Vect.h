@@ -539,10 +539,10 @@ QM_API void qm_InitVectorizeAutoTracePara(VECT_AUTO_TRACE_PARA* para);
 /* Vectorises the lines of a RASTER_AUTO_TRACE_RESULT (`context`) without the raster front end:
  * 0, or an error code; 11 refuses a null set or one with a negative count, a count without its
  * array, a point with a coordinate beyond ±2^29, an end kind other than RE_TRACE_END_..., or a
- * junction number (ae_Info of a junction end, ta_Index) outside its junction areas. The result
- * is read with qm_StartGetVectorData and qm_GetVectorData and released with qm_VectFree. The run
- * leaves the band's values in the options, except sharp_mag, roughpoint, getwidth_flag and the
- * work file names, which it puts back. */
+ * junction number (ae_Info of a junction end, ta_Index) outside its junction areas; 21 refuses a
+ * double of the block that is NaN or infinite. The result is read with qm_StartGetVectorData and
+ * qm_GetVectorData and released with qm_VectFree. The run leaves the band's values in the options,
+ * except sharp_mag, roughpoint, getwidth_flag and the work file names, which it puts back. */
 QM_API int qm_VectorizeAutoTrace(void* context, VECT_AUTO_TRACE_PARA* para);
 
 QM_API void qm_InitVectorizeSnapPara(VECT_SNAP_PARA* para);
@@ -550,8 +550,10 @@ QM_API void qm_InitVectorizeSnapPara(VECT_SNAP_PARA* para);
 /* Vectorises the window of a RASTER_SNAP_RESULT (`context`) and moves (*x, *y) to the candidate
  * nearest to the window's point among the kinds in `flags`: 1 gentle vertices, 2 corners,
  * 4 crossings (three or more line ends), 8 free line ends, 16 isolated skeleton points, 32 dots.
- * 0, or an error code (18: nothing near enough; 21: a null argument). On every code but 0 that
- * has (x, y) to write to, they are set to 0. Everything is released before it returns. */
+ * 0, or an error code (18: nothing near enough; 21: a null argument, or a double of the block
+ * that is NaN or infinite). On every code but 0 that has (x, y) to write to, they are set to 0. A
+ * line that the window's border cuts does not end there. Everything is released before it
+ * returns. */
 QM_API int qm_VectorizeSnap(int* x, int* y, void* context, int flags, VECT_SNAP_PARA* para);
 
 /* Fills a notch-deletion request with its defaults and initialisation mark. */
@@ -582,7 +584,8 @@ QM_API const char* qm_GetVectVersion(void);
 QM_API const char* qm_GetVectorErrorText(int code);
 
 /* The options. Each keeps its value from run to run until it is set again; para_mode 1 sets a
- * fixed preset at every run. Initial values in brackets. */
+ * fixed preset at every run. A setter given a NaN or an infinity leaves its option as it was.
+ * Initial values in brackets. */
 QM_API void qm_Vectparaset_curve(int n); /* 1-3: gentle-arc presets; others keep them */
 QM_API void qm_Vectparaset_limitwidth(double millimetres); /* widest line thinned [5.0] */
 QM_API void qm_Vectparaset_contour_type(int type);  /* 1: contours through pixel corners [0] */

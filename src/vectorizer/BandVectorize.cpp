@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "BasicBitmap/bits/BitRow.h"
 #include "foundation/ArrayEx.h"
 #include "foundation/ErrorRecord.h"
 #include "foundation/Numeric.h"
@@ -213,6 +214,10 @@ private:
             });
         if (read != kVectOk) return read;
         candidates.SortLineEnds();
+        const CSnapWindowBorder border(m_window);
+        candidates.DropFreeEnds([&](const SnapCandidate& end) {
+            return border.CutsLineAt({end.x, end.y}, {end.neighbour1X, end.neighbour1Y});
+        });
         for (int i = 0; i < IsolatedPointCount(); ++i) {
             candidates.AddIsolatedPoint((*m_isolated)[i].x, (*m_isolated)[i].y);
         }
@@ -309,6 +314,63 @@ void CSnapCandidates::SortLineEnds() {
             m_lists[kCrossings].push_back(end);
         }
     }
+}
+
+// ---- Window border -----------------------------------------------------------------------------
+
+CSnapWindowBorder::CSnapWindowBorder(const RASTER_SNAP_RESULT& window) {
+    const BITMAP& bitmap = window.sr_Bitmap;
+    if (!bitmap.bmBits || bitmap.bmWidthBytes < 1 || bitmap.bmHeight < 1) return;
+    m_bits = static_cast<const BYTE*>(bitmap.bmBits);
+    m_bytesPerRow = bitmap.bmWidthBytes;
+    // The engine's plane is a little wider and higher than the part of the image loaded into it.
+    const auto lastLoaded = [](int64_t first, int64_t last, int64_t size) {
+        return static_cast<int>(last >= first ? std::min(last - first, size - 1) : size - 1);
+    };
+    const int64_t columns = std::min<int64_t>(bitmap.bmWidth, int64_t{m_bytesPerRow} * 8);
+    m_lastColumn = lastLoaded(window.sr_Left, window.sr_Right, columns);
+    m_lastRow = lastLoaded(window.sr_Top, window.sr_Bottom, bitmap.bmHeight);
+}
+
+bool CSnapWindowBorder::Inside(int x, int y) const {
+    return x >= 0 && y >= 0 && x <= m_lastColumn && y <= m_lastRow;
+}
+
+bool CSnapWindowBorder::Ink(int x, int y) const {
+    return Inside(x, y) && TestBit(m_bits + int64_t{y} * m_bytesPerRow, x);
+}
+
+int CSnapWindowBorder::RunAlongBorder(int x, int y, bool vertical) const {
+    const int stepX = vertical ? 0 : 1, stepY = vertical ? 1 : 0;
+    int run = 1;
+    for (int k = 1; Ink(x + k * stepX, y + k * stepY); ++k) ++run;
+    for (int k = 1; Ink(x - k * stepX, y - k * stepY); ++k) ++run;
+    return run;
+}
+
+bool CSnapWindowBorder::CutsLineAt(POINT end, POINT previous) const {
+    constexpr int kStopShort = 3;  // pixels beyond half the line's width
+    if (!m_bits || !Inside(end.x, end.y)) return false;
+    const double dx = static_cast<double>(end.x) - previous.x;
+    const double dy = static_cast<double>(end.y) - previous.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (length < 0.5) return false;
+    // On along the line, one pixel a step, over ink only, to the last pixel inside the window.
+    POINT last = end;
+    for (int t = 1;; ++t) {
+        const POINT p{RoundToInt(end.x + t * dx / length), RoundToInt(end.y + t * dy / length)};
+        if (!Inside(p.x, p.y)) break;
+        if (!Ink(p.x, p.y)) return false;
+        last = p;
+    }
+    // The cut line's section on the border there is about its width, or longer when aslant.
+    const auto shortOfCut = [&](int distance, bool vertical) {
+        return 2 * distance <= RunAlongBorder(last.x, last.y, vertical) + 2 * kStopShort;
+    };
+    return (last.x == 0 && shortOfCut(end.x, true)) ||
+           (last.x == m_lastColumn && shortOfCut(m_lastColumn - end.x, true)) ||
+           (last.y == 0 && shortOfCut(end.y, false)) ||
+           (last.y == m_lastRow && shortOfCut(m_lastRow - end.y, false));
 }
 
 SnapChoice ChooseSnapPoint(const CSnapCandidates& candidates, const SnapRules& rules) {
@@ -409,6 +471,8 @@ int VectorizeAutoTrace(void* set, VECT_AUTO_TRACE_PARA* para) {
     Vect_P& p = g_BandVectPara;
     GetVectorDefaultPara(&p);
     if (!para || !para->va_lpszWorkFileName) return kVectNoWorkFileName;
+    // The doubles that go to options rather than to the block, which the run checks itself.
+    if (!AllFinite({para->va_dSharpMag, para->va_dSmoothA, para->va_dSmoothB})) return kVectGeneral;
     if (!set) return kVectNoVectorData;
     const auto& lines = *static_cast<const RASTER_AUTO_TRACE_RESULT*>(set);
     // The set comes from the host: a number that would reach beyond it refuses it whole.
@@ -457,6 +521,8 @@ int VectorizeSnap(int* x, int* y, void* window, int flags, VECT_SNAP_PARA* para)
     para->vs_dResultDistance = -1.0;
     para->vs_nResultKind = 0;
     if (!para->vs_lpszWorkFileName) return kVectNoWorkFileName;
+    // The doubles that go to the search and the options; the run checks those of the block.
+    if (!AllFinite({para->vs_dCornerAngle, para->vs_dSharpMag})) return kVectGeneral;
     if (!window) return kVectGeneral;
     const auto& context = *static_cast<const RASTER_SNAP_RESULT*>(window);
     CSnapSearch search(context, flags, *para);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qmtrace/C_Vect.h"
+#include "qmtrace/RasterEngine.h"
 
 namespace qmtrace {
 
@@ -66,6 +67,11 @@ public:
     void AddDot(int x, int y);
     // Settles the line ends by how many lines end at each.
     void SortLineEnds();
+    // Leaves out the free ends for which `cut` holds.
+    template <class Cut>
+    void DropFreeEnds(Cut cut) {
+        std::erase_if(m_lists[kFreeEnds], cut);
+    }
 
     const std::vector<SnapCandidate>& List(SnapList list) const { return m_lists[list]; }
 
@@ -75,6 +81,29 @@ private:
 
     double m_cornerAngle;
     std::vector<SnapCandidate> m_lists[kSnapListCount];
+};
+
+// The ink on the four border lines of a snap window, where the window was cut out of the image.
+class CSnapWindowBorder {
+public:
+    explicit CSnapWindowBorder(const RASTER_SNAP_RESULT& window);
+
+    // Whether the line that ends at `end` (window coordinates) runs on into the border beyond it:
+    // there the window cut the line, and the line does not end. The ink goes on from the end, in
+    // the direction of the line's last stretch from `previous`, up to the border; the thinned
+    // line stops about half the line's width short of the border, and a pixel or two more.
+    bool CutsLineAt(POINT end, POINT previous) const;
+
+private:
+    bool Ink(int x, int y) const;
+    bool Inside(int x, int y) const;
+    // The ink along the border through (x, y), a column's when `vertical`.
+    int RunAlongBorder(int x, int y, bool vertical) const;
+
+    const BYTE* m_bits = nullptr;
+    int m_bytesPerRow = 0;
+    int m_lastColumn = -1;  // of the loaded part of the window
+    int m_lastRow = -1;
 };
 
 // The choice among the candidates of the searched kinds: the nearest to the designated point,

@@ -100,17 +100,30 @@ int CheckVectorParaValues(const Vect_P* para) {
     if (para->nDpi <= 0) return kVectIllegalDpi;
     const VECT_DOT_PARA& dots = para->nStepParam;
     const VECT_PARA_PART& part = para->ParaPart;
-    const double values[] = {
-        para->dOpenWidth,       para->dMinFreeChain,      para->dMinEndChain,
-        para->dChordTolerance,  para->dMaxDeviation,      para->dStraightenAngle,
-        para->dSpurRatio,       para->dSpurLength,        dots.dFillLowRatio,
-        dots.dFillHighRatio,    dots.dShapeLowRatio,      dots.dShapeHighRatio,
-        part.dResolutionFactor, part.dEndDirectionLength, part.dMinArcLength,
+    const bool finite = AllFinite({
+        para->dOpenWidth,
+        para->dMinFreeChain,
+        para->dMinEndChain,
+        para->dChordTolerance,
+        para->dMaxDeviation,
+        para->dStraightenAngle,
+        para->dSpurRatio,
+        para->dSpurLength,
+        dots.dFillLowRatio,
+        dots.dFillHighRatio,
+        dots.dShapeLowRatio,
+        dots.dShapeHighRatio,
+        part.dResolutionFactor,
+        part.dEndDirectionLength,
+        part.dMinArcLength,
         part.dMinArcAngle,
-    };
-    const bool finite = std::all_of(std::begin(values), std::end(values),
-                                    [](double value) { return std::isfinite(value); });
+    });
     return finite ? kVectOk : kVectGeneral;
+}
+
+bool AllFinite(std::initializer_list<double> values) {
+    return std::all_of(values.begin(), values.end(),
+                       [](double value) { return std::isfinite(value); });
 }
 
 void ApplyParaModePreset(Vect_P* para) {
@@ -171,6 +184,7 @@ void Vectparaset_curve(int n) {
 }
 
 void Vectparaset_limitwidth(double millimetres) {
+    if (!std::isfinite(millimetres)) return;
     g_VectOptions.limitWidth = millimetres;
 }
 
@@ -240,6 +254,7 @@ void Vectparaset_circle_accuracy(int row) {
 }
 
 void Vectparaset_smooth_mode(int mode, double a, double b) {
+    if (!std::isfinite(a) || !std::isfinite(b)) return;
     g_VectOptions.smoothMode = mode;
     g_VectOptions.smoothA = a;
     g_VectOptions.smoothB = b;
@@ -258,6 +273,7 @@ void Vectparaset_para_mode(int mode) {
 }
 
 void Vectparaset_sharp_mag(double magnification) {
+    if (!std::isfinite(magnification)) return;
     g_VectOptions.sharpMag = magnification;
 }
 
@@ -270,6 +286,7 @@ void Vectparaset_roughpoint(int mode) {
 }
 
 void Vectparaset_short_line_delete_mode(int mode, double millimetres) {
+    if (!std::isfinite(millimetres)) return;
     g_VectOptions.shortLineDeleteMode = mode;
     g_VectOptions.shortLineLength = millimetres;
 }

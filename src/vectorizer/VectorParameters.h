@@ -2,6 +2,8 @@
 // (g_VectOptions) and keep their values from run to run.
 #pragma once
 
+#include <initializer_list>
+
 #include "qmtrace/C_Vect.h"
 
 namespace qmtrace {
@@ -15,6 +17,9 @@ int CheckVectorParaMarkers(const Vect_P* para);
 // below, 21 for a double that is not a finite number.
 int CheckVectorParaValues(const Vect_P* para);
 
+// Whether no value is NaN or infinite.
+bool AllFinite(std::initializer_list<double> values);
+
 // Overwrites the block and the options with the fixed preset of para_mode 1.
 void ApplyParaModePreset(Vect_P* para);
 
@@ -24,6 +29,8 @@ void VectArgSize(int points, int chainPoints);
 int GetVectParaMode();
 const char* GetVectVersion();
 
+// The setters store what they are given, except a double that is NaN or infinite: the setter
+// then leaves its option as it was.
 void Vectparaset_curve(int n);
 void Vectparaset_limitwidth(double millimetres);
 void Vectparaset_contour_type(int type);

@@ -150,6 +150,76 @@ TEST_F(SnapTest, CandidatesBeyondTheIntRangeAreNoCandidates) {
     EXPECT_LE(Distance(found, {60, 80}), 3.0);
 }
 
+// Where the window that the raster snap cuts around a click crosses a line, the line does not
+// end: free ends are only where the drawing's lines end, whatever their width and slope.
+TEST_F(SnapTest, AFreeEndIsNeverWhereTheWindowCutsALine) {
+    struct Case {
+        const char* name;
+        Picture picture;
+        POINT click;
+        int windowSize;
+        POINT end;  // {-1, -1}: none near enough
+    };
+    const Case cases[] = {
+        {"4 px wide, cut at both sides",
+         Picture(1200, 400).FillRect(100, 198, 1100, 201),
+         {600, 199},
+         200,
+         {-1, -1}},
+        {"80 px window", Picture(400, 400).FillRect(20, 198, 380, 201), {100, 199}, 80, {-1, -1}},
+        {"20 px wide", Picture(1200, 400).FillRect(100, 190, 1100, 209), {600, 199}, 200, {-1, -1}},
+        {"1 px wide at 45 degrees",
+         Picture(600, 600).DrawLine(50, 50, 550, 550, 1),
+         {300, 300},
+         200,
+         {-1, -1}},
+        {"the line's own left end",
+         Picture(1200, 400).FillRect(100, 198, 1100, 201),
+         {160, 199},
+         200,
+         {102, 199}},
+        {"its right end",
+         Picture(1200, 400).FillRect(100, 198, 1100, 201),
+         {1050, 199},
+         200,
+         {1098, 199}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackedPicture packed = c.picture.Pack();
+        BITMAP bitmap = packed.Bitmap();
+        RASTER_SNAP_PARA window;
+        qm_GetRasterSnapDefaultPara(&window);
+        window.rs_WindowSize = c.windowSize;
+        RASTER_SNAP_RESULT* snap = nullptr;
+        ASSERT_EQ(qm_BitmapSnap(&snap, &bitmap, 0, c.click.x, c.click.y, &window), 1);
+        POINT found{};
+        const int r = qm_VectorizeSnap(&found.x, &found.y, snap, SnapKind::FreeEnd, &m_para);
+        qm_FreeRasterSnapResult(&snap);
+        if (c.end.x < 0) {
+            EXPECT_EQ(r, 18) << "at (" << found.x << ", " << found.y << ")";
+        } else {
+            ASSERT_EQ(r, 0);
+            EXPECT_LE(Distance(found, c.end), 2.0);
+        }
+    }
+}
+
+// The doubles of the block that no run checks, since they go to the options or to the search,
+// refuse a NaN or an infinity with 21 as the run does its own.
+TEST_F(SnapTest, ANonFiniteAngleOrMagnificationIsRefused) {
+    POINT found{};
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        qm_InitVectorizeSnapPara(&m_para);
+        m_para.vs_lpszWorkFileName = m_name.c_str();
+        m_para.vs_dCornerAngle = bad;
+        EXPECT_EQ(Snap(LShape(), {25, 76}, SnapKind::Corner, found), 21) << bad;
+        m_para.vs_dCornerAngle = 120.0;
+        m_para.vs_dSharpMag = bad;
+        EXPECT_EQ(Snap(LShape(), {25, 76}, SnapKind::Corner, found), 21) << bad;
+    }
+}
+
 TEST_F(SnapTest, PutsBackThePerRunOptionsAndKeepsTheBandOnes) {
     qm_Vectparaset_sharp_mag(2.5);
     qm_Vectparaset_getwidth_flag(1);
@@ -550,6 +620,22 @@ TEST_F(AutoTraceTest, AFigureLineMarkedReversedComesOutBackwards) {
     const std::vector<HandedOut> again = ReadElements();
     ASSERT_EQ(again.size(), backward.size());
     EXPECT_EQ(again.front().points.front().x, backward.front().points.front().x);
+}
+
+TEST_F(AutoTraceTest, ANonFiniteMagnificationOrSmoothingValueIsRefused) {
+    std::vector<POINT> points;
+    for (int x = 10; x < 60; ++x) points.push_back({x, 50});
+    ASSERT_EQ(TraceOneLine(points, nullptr), 0);
+    for (double VECT_AUTO_TRACE_PARA::*field :
+         {&VECT_AUTO_TRACE_PARA::va_dSharpMag, &VECT_AUTO_TRACE_PARA::va_dSmoothA,
+          &VECT_AUTO_TRACE_PARA::va_dSmoothB}) {
+        for (const double bad : {std::nan(""), HUGE_VAL}) {
+            qm_InitVectorizeAutoTracePara(&m_para);
+            m_para.va_lpszWorkFileName = m_name.c_str();
+            m_para.*field = bad;
+            EXPECT_EQ(TraceOneLine(points, nullptr), 21);
+        }
+    }
 }
 
 TEST_F(AutoTraceTest, NeedsAWorkFileName) {

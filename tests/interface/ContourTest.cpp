@@ -140,8 +140,7 @@ TEST_F(ContourTest, CornerOutlinesInRasterModeKeepTheAreaAndTellHolesByOrientati
     }
 }
 
-// A one-pixel hole whose only pixel below it has its corner on the figure's outer outline, where
-// white outside meets the hole diagonally.
+// Holes that touch the outer outline, or a notch of it, only at a pixel corner.
 Picture HoleMeetingTheOutlineAtACorner() {
     Picture picture(30, 30);
     picture.FillRect(10, 10, 14, 14);
@@ -150,15 +149,35 @@ Picture HoleMeetingTheOutlineAtACorner() {
     return picture;
 }
 
-// In raster mode the corner method marks what it hands out in the work plane: the hole's only
-// start pixel lies at a corner of the outer outline, and no outline starts there.
-TEST_F(ContourTest, RasterModeCornerOutlinesMarkThePixelsOfTheirPoints) {
-    const Picture picture = HoleMeetingTheOutlineAtACorner();
-    ASSERT_EQ(picture.Components(Connectivity::Eight).size(), 1u);
-    ASSERT_EQ(picture.CountHoles(), 1);
-    qm_Vectparaset_raster_type(1);
+Picture SlitMeetingANotchAtACorner() {
+    Picture picture(60, 60);
+    picture.FillRect(10, 10, 40, 40);
+    picture.FillRect(25, 15, 25, 30, false);  // the slit, a hole
+    picture.FillRect(24, 31, 24, 40, false);  // a notch from the bottom edge
+    return picture;
+}
+
+// Raster mode outlines the holes that the corner method finds in the chain mode, where they are
+// large enough to be written.
+TEST_F(ContourTest, RasterModeOutlinesEveryHoleThatTouchesTheOutlineAtACorner) {
     qm_Vectparaset_contour_type(1);
-    EXPECT_EQ(Outlines(picture).size(), 1u);
+    const struct {
+        const char* name;
+        Picture picture;
+        std::vector<int> rasterTypes;
+    } cases[] = {
+        {"one-pixel hole", HoleMeetingTheOutlineAtACorner(), {1, 3, 5}},
+        {"slit", SlitMeetingANotchAtACorner(), {0, 1, 3, 5}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.picture.Components(Connectivity::Eight).size(), 1u);
+        ASSERT_EQ(c.picture.CountHoles(), 1);
+        for (const int raster : c.rasterTypes) {
+            SCOPED_TRACE(testing::Message() << c.name << ", raster_type " << raster);
+            qm_Vectparaset_raster_type(raster);
+            EXPECT_EQ(Outlines(c.picture).size(), 2u);
+        }
+    }
 }
 
 // Raster mode hands the contours out as its own smoothing left them: smooth_mode changes nothing.

@@ -216,6 +216,27 @@ TEST_F(VectorizeTest, ABadResolutionOrANonFiniteDoubleIsRefused) {
     }
 }
 
+// The option setters take no NaN or infinity either: the conversion gives what it gave before.
+TEST_F(VectorizeTest, ANonFiniteOptionValueChangesNoConversion) {
+    const std::vector<Element> reference = Convert(Drawing());
+    ASSERT_GT(reference.size(), 3u);
+    const struct {
+        const char* name;
+        void (*set)();
+    } cases[] = {
+        {"short lines NaN, mode 2", [] { qm_Vectparaset_short_line_delete_mode(2, std::nan("")); }},
+        {"short lines infinite, mode 1",
+         [] { qm_Vectparaset_short_line_delete_mode(1, HUGE_VAL); }},
+        {"limit width NaN", [] { qm_Vectparaset_limitwidth(std::nan("")); }},
+        {"sharpening -infinite", [] { qm_Vectparaset_sharp_mag(-HUGE_VAL); }},
+        {"smoothing NaN", [] { qm_Vectparaset_smooth_mode(-1, std::nan(""), 0.4); }},
+    };
+    for (const auto& c : cases) {
+        c.set();
+        EXPECT_EQ(Convert(Drawing()), reference) << c.name;
+    }
+}
+
 TEST_F(VectorizeTest, AnImageWithoutInkHasNoVectorData) {
     EXPECT_EQ(Run(Picture(50, 50)), 11);
     int count = 0;
@@ -312,21 +333,46 @@ TEST_F(VectorizeTest, ProgressReportsPercentagesAndFewerInBriefMode) {
                             [](const Report& r) { return r.percent == -1; }));
 }
 
-// The line approximation, the first step of the passes, counts its lines in brief mode as well.
-TEST_F(VectorizeTest, TheLineApproximationReportsItsPercentagesInBriefMode) {
+// The line approximation, the first step of the passes, counts its lines in percentages that
+// rise to 100 once; in brief mode it only announces itself.
+TEST_F(VectorizeTest, TheLineApproximationReportsEachPercentageOnceAndOnlyItsStartInBriefMode) {
     m_para.lpfnProgress = RecordProgress;
+    const auto lineApproximation = [] {
+        std::vector<int> percents;
+        for (const Report& r : g_reports) {
+            if (r.phase == 2 && r.step == 1) percents.push_back(r.percent);
+        }
+        return percents;
+    };
+    g_reports.clear();
+    Convert(Drawing());
+    const std::vector<int> detailed = lineApproximation();
+    ASSERT_GE(detailed.size(), 3u);
+    EXPECT_EQ(detailed.front(), 0);
+    EXPECT_EQ(detailed.back(), 100);
+    for (size_t i = 1; i < detailed.size(); ++i) EXPECT_GT(detailed[i], detailed[i - 1]);
+
     qm_Vectparaset_brief_disp(1);
     g_reports.clear();
     Convert(Drawing());
-    std::vector<int> percents;
-    for (const Report& r : g_reports) {
-        if (r.phase == 2 && r.step == 1) percents.push_back(r.percent);
+    EXPECT_EQ(lineApproximation(), std::vector<int>{-1});
+}
+
+// Within a step no percentage comes twice in a row, also where the last line makes 100 before the
+// step reports its end; the width stages take part when widths are measured.
+TEST_F(VectorizeTest, NoProgressReportRepeatsTheOneBeforeIt) {
+    m_para.lpfnProgress = RecordProgress;
+    qm_Vectparaset_getwidth_flag(1);
+    g_reports.clear();
+    Convert(Drawing());
+    ASSERT_GT(g_reports.size(), 10u);
+    for (size_t i = 1; i < g_reports.size(); ++i) {
+        const Report& r = g_reports[i];
+        const Report& before = g_reports[i - 1];
+        EXPECT_FALSE(r.phase == before.phase && r.step == before.step &&
+                     r.percent == before.percent)
+            << "(" << r.phase << ", " << r.step << ", " << r.percent << ") at " << i;
     }
-    ASSERT_GE(percents.size(), 4u);
-    EXPECT_EQ(percents[0], -1);
-    EXPECT_EQ(percents[1], 0);
-    EXPECT_EQ(percents.back(), 100);
-    for (size_t i = 2; i + 1 < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]);
 }
 
 TEST_F(VectorizeTest, CancellingAtAnyPollGivesThirteenAndTheNextRunIsWhole) {

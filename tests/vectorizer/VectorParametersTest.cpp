@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,31 @@ TEST_F(VectorParametersTest, SettersStoreTheirValues) {
     EXPECT_EQ(g_VectOptions.rasterAccuracy, 99);
     VectArgSize(1000000000, 5);
     EXPECT_EQ(g_nArgPoints6, 6000000000);
+}
+
+// A setter refuses a double that is no number whole: the option, its mode too, stays as it was.
+TEST_F(VectorParametersTest, SettersLeaveTheirOptionWhenGivenNaNOrAnInfinity) {
+    Vectparaset_limitwidth(6.0);
+    Vectparaset_smooth_mode(3, 0.5, 0.25);
+    Vectparaset_sharp_mag(1.5);
+    Vectparaset_short_line_delete_mode(0, 5.0);
+    const VectOptions before = g_VectOptions;
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        SCOPED_TRACE(bad);
+        Vectparaset_limitwidth(bad);
+        Vectparaset_smooth_mode(1, bad, 0.0);
+        Vectparaset_smooth_mode(2, 0.0, bad);
+        Vectparaset_sharp_mag(bad);
+        Vectparaset_short_line_delete_mode(1, bad);
+        Vectparaset_short_line_delete_mode(2, bad);
+        EXPECT_EQ(g_VectOptions.limitWidth, before.limitWidth);
+        EXPECT_EQ(g_VectOptions.smoothMode, before.smoothMode);
+        EXPECT_EQ(g_VectOptions.smoothA, before.smoothA);
+        EXPECT_EQ(g_VectOptions.smoothB, before.smoothB);
+        EXPECT_EQ(g_VectOptions.sharpMag, before.sharpMag);
+        EXPECT_EQ(g_VectOptions.shortLineDeleteMode, before.shortLineDeleteMode);
+        EXPECT_EQ(g_VectOptions.shortLineLength, before.shortLineLength);
+    }
 }
 
 TEST_F(VectorParametersTest, ParaModePresetOverwritesBlockAndOptions) {

@@ -133,8 +133,7 @@ int ApproximateSource(CLineSource& source, CLineApproximator& approximator, bool
         if (interactive) {
             if (QueryCancel()) return kVectCancelled;
             const int percent = std::min(static_cast<int>(int64_t{linesRead} * 100 / total), 100);
-            // The lines are counted in brief mode too.
-            if (percent != lastPercent) {
+            if (g_bDetailedProgress && percent != lastPercent) {
                 lastPercent = percent;
                 if (const int stop = ReportPassProgress(step, percent); stop != 0) return stop;
             }
@@ -150,7 +149,8 @@ int ApproximateSource(CLineSource& source, CLineApproximator& approximator, bool
     }
     approximator.EmitTerminator();
     if (approximator.Error() != kVectOk) return approximator.Error();
-    if (interactive) {
+    // Once every line is read, 100 has been reported already.
+    if (interactive && g_bDetailedProgress && lastPercent != 100) {
         if (const int stop = ReportPassProgress(step, 100); stop != 0) return stop;
     }
     return kVectOk;

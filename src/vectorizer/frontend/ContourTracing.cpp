@@ -162,7 +162,8 @@ private:
         if (m_mode == ContourMode::Pixels) Mark(x, y);
     }
     // On corners the walker marks pixel (x, y) as it steps right from corner (x, y), along the
-    // pixel's top edge.
+    // pixel's top edge: the edges where an outline may start. Raster mode marks no more, since
+    // a pixel at an outline's corner may start a hole's outline that touches it there.
     void StepRight() {
         if (m_mode == ContourMode::Corners) Mark(m_x, m_y);
         ++m_x;
@@ -253,13 +254,6 @@ private:
         m_front.chainY[m_n] = y;
     }
 
-    // Raster mode: the corner method marks the pixel at every point that it hands out, so that
-    // no outline starts at a pixel whose corner an outline already took.
-    void MarkHandedOut(int count, const int32_t* xs, const int32_t* ys) {
-        if (m_mode != ContourMode::Corners) return;
-        for (int i = 0; i < count; ++i) Mark(xs[i], ys[i]);
-    }
-
     // Raster mode: a long outline goes out in pieces that overlap by the kept points. False when
     // the chain buffer is too small to hold a piece.
     bool EmitPiece() {
@@ -269,7 +263,6 @@ private:
             return false;
         }
         int pieceCount = count;
-        MarkHandedOut(count, m_front.chainX + 1, m_front.chainY + 1);
         std::memcpy(m_piece.data(), m_front.chainX + 1, sizeof(int32_t) * count);
         std::memcpy(m_pieceY.data(), m_front.chainY + 1, sizeof(int32_t) * count);
         WriteSmoothedContour(m_file, pieceCount, m_piece.data(), m_pieceY.data());
@@ -336,7 +329,6 @@ private:
         const int closeY = m_piecesEmitted ? m_startY : ys[1];
         if (xs[m_n] != closeX || ys[m_n] != closeY) Append(closeX, closeY);
         ++m_front.chainCount;
-        MarkHandedOut(m_n, xs + 1, ys + 1);
         WriteSmoothedContour(m_file, m_n, m_front.chainX + 1, m_front.chainY + 1);
     }
 

@@ -82,7 +82,7 @@ bool MarkThickLines(const CLineWidthClassifier& classifier) {
             SetThickLine(line);
         }
     }
-    ReportPassProgress(g_nPassCounter, 100);
+    if (last != 100) ReportPassProgress(g_nPassCounter, 100);
     return true;
 }
 
