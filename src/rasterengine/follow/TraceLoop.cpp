@@ -530,7 +530,14 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
             *closed = true;
             return true;
         }
+        // Back on its own line: the line runs on to where it landed, across what was bridged
+        // to get there. Back at its start it is closed; elsewhere it ends there.
         if (onAny >= 0) {
+            if (!(result.Last() == p) && !result.Add(p)) return false;
+            if (onAny == 0) {
+                *closed = true;
+                return true;
+            }
             const POINT points[1] = {p};
             return AddNotice(1, points, 4, kTextReturned, true);
         }
