@@ -29,12 +29,8 @@ constexpr int kCodeNoBranch = 10001;
 constexpr int kMaxLandingFailures = 4;
 // The snap kind of a free line end.
 constexpr int kSnapKindFreeEnd = 8;
-// Points back along the line from which the turn at a junction is measured.
-constexpr int kTurnReach = 8;
 // Pixels beyond a branch's trace that its direction is taken from.
 constexpr int kBranchReach = 10;
-// Degrees within which a branch counts as pointing back along the arrival.
-constexpr double kBackAngle = 5.0;
 
 void SetNotice(RASTER_TRACE_NOTICE& notice, int count, CPoint a, CPoint b, int id,
                const char* message) {
@@ -447,28 +443,24 @@ bool CRasterEngine::BridgeClosedFigureGap(const int32_t (&step)[4], const CPoint
         return MarkLineBroken(direction, context);
     }
 
-    // At a junction: the branch that turns the chosen way continues the figure. The turn is
-    // measured at the junction's centre between rays long enough to give a direction: a pixel
-    // step alone gives angles in steps of 45 degrees.
-    bool largest = m_Para.at_TracePara.at_TurnPreference != 0;
-    if (context.turnSide < 0) largest = !largest;
+    // At a junction: the branch whose first step turns most the chosen way continues the figure,
+    // by its turn from the point before the end to the branch's second point. The turn is
+    // measured at the junction's own point, round which the end and the branches start. The same
+    // turn at every junction keeps the figure on one side of its way: a figure that comes round
+    // on the other side of the designated point is traced again the other way.
+    const bool largest = m_Para.at_TracePara.at_TurnPreference != 0;
     const CPoint end = context.start;
-    const int count = path.GetSize();
-    const CPoint before = path[std::max(count - 1 - kTurnReach, 0)];
     const RASTER_TRACE_JUNCTION& junction = direction.branches.junction;
     const CPoint vertex = junction.hasPoint ? junction.point : end;
     const CPointList* chosen = nullptr;
     double best = 0.0;
     for (const auto& branch : direction.branches.lists) {
         if (branch->GetSize() < 2) continue;
-        const CPoint tip = ExtendBranchTip(*branch);
         double angle = 0.0;
-        if (!GetTurnDegrees(&angle, before, vertex, tip)) {
+        if (!GetTurnDegrees(&angle, context.next, vertex, (*branch)[1])) {
             ResetError();
             continue;
         }
-        // A branch straight back along the line the trace came on is no continuation.
-        if (angle < kBackAngle || angle > 360.0 - kBackAngle) continue;
         if (!chosen || (largest ? angle > best : angle < best)) {
             chosen = branch.get();
             best = angle;

@@ -47,9 +47,6 @@ struct CTraceContext {
     // A stop target of the point stop that ends the first segment's end 0 or 1; -1 none.
     CPoint stopTarget = {0, 0};
     int stopTargetEnd = -1;
-    // Closed figures: the side of the travel on which the designated point lies, +1 or -1; the
-    // figure turns to that side at every junction. 0 takes the turn preference alone.
-    int turnSide = 0;
 };
 
 // The squared distance of two pixels, wide enough for any two points of an image.

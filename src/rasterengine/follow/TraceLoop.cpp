@@ -107,27 +107,6 @@ CRasterEngine* GetTimerEngine(CRasterEngine* engine) {
     return engine;
 }
 
-// The side of the line near its point closest to p on which p lies: +1, -1 or 0.
-int GetSideOfLine(const CPointList& line, CPoint p) {
-    const int count = line.GetSize();
-    if (count < 2) return 0;
-    int nearest = 0;
-    int64_t least = INT64_MAX;
-    for (int i = 0; i < count; ++i) {
-        const int64_t dx = line[i].x - p.x;
-        const int64_t dy = line[i].y - p.y;
-        if (dx * dx + dy * dy < least) {
-            least = dx * dx + dy * dy;
-            nearest = i;
-        }
-    }
-    const CPoint a = line[std::max(nearest - 3, 0)];
-    const CPoint b = line[std::min(nearest + 3, count - 1)];
-    const CPoint v = line[nearest];
-    const int64_t cross = int64_t{b.x - a.x} * (p.y - v.y) - int64_t{b.y - a.y} * (p.x - v.x);
-    return cross > 0 ? 1 : cross < 0 ? -1 : 0;
-}
-
 // The points of an arc join: drawn on the circle of the element's radius through both ends.
 class CArcJoin : public CArc {
 public:
@@ -551,7 +530,14 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
             *closed = true;
             return true;
         }
+        // Back on its own line: the line runs on to where it landed, across what was bridged
+        // to get there. Back at its start it is closed; elsewhere it ends there.
         if (onAny >= 0) {
+            if (!(result.Last() == p) && !result.Add(p)) return false;
+            if (onAny == 0) {
+                *closed = true;
+                return true;
+            }
             const POINT points[1] = {p};
             return AddNotice(1, points, 4, kTextReturned, true);
         }
@@ -817,9 +803,6 @@ bool CRasterEngine::TraceKinds123(const CImageReference& image, int x, int y,
         if (!AddTraceLineToPair(*m_pKnownLines, line)) return false;
     }
 
-    if (kind == RE_TRACE_KIND_CLOSED_FIGURE) {
-        context.turnSide = GetSideOfLine(*result, m_DesignatedPoint2);
-    }
     if (figure && !closed && !context.pendingStartBranch.Append(context.firstSegment)) return false;
     m_bFigureClosed = true;
     if (!closed) {

@@ -11,6 +11,7 @@
 
 #include "rasterengine/RasterEngine.h"
 #include "rasterengine/TracedPicture.h"
+#include "rasterengine/follow/TraceContext.h"
 #include "support/Errors.h"
 #include "support/FakeClock.h"
 #include "support/Picture.h"
@@ -193,6 +194,50 @@ TEST(ClosedFigure, EachQuarterOfACrossedCircleIsTracedRound) {
         EXPECT_EQ(trace.result->tr_Inner.ir_Status, 1) << click.x << ", " << click.y;
         EXPECT_GT(trace.Area(), room) << click.x << ", " << click.y;
         EXPECT_LT(trace.Area(), room * 1.3) << click.x << ", " << click.y;
+    }
+}
+
+// At a junction a closed figure goes on along the branch whose first step turns most to the
+// chosen side, seen from the junction's point against the trace's last step: how far the branch
+// runs on, and where the trace came from before its last step, do not count. Here the trace comes
+// in from the left along y = 50 to the junction at (50, 50); one branch runs straight on, the
+// other steps up and then bends down.
+TEST(ClosedFigure, AJunctionIsPassedByTheFirstStepOfTheBranchThatTurnsMost) {
+    const std::vector<CPoint> straightOn = {{51, 50}, {52, 50}, {53, 50}, {56, 50}, {60, 50}};
+    const std::vector<CPoint> upThenDown = {{51, 49}, {52, 48}, {53, 49}, {56, 52}, {60, 56}};
+    struct Case {
+        int turnPreference;
+        CPoint expected;  // the second point of the branch taken
+    };
+    // The smallest turn by default: straight on beats a first step to the left (up, y down).
+    // The largest with the turn preference: the step up.
+    for (const Case c : {Case{0, straightOn[1]}, Case{1, upThenDown[1]}}) {
+        RASTER_AUTO_TRACE_CALC_PARA para;
+        InitAutoTraceCalcPara(&para);
+        para.at_TraceKind = RE_TRACE_KIND_CLOSED_FIGURE;
+        para.at_TracePara.at_TurnPreference = c.turnPreference;
+        CRasterEngine engine;
+        ASSERT_TRUE(engine.LoadCalcPara(&para));
+        CTraceContext context;
+        InitTraceDirection(context.directions[1]);
+        context.current = &context.directions[1];
+        CTraceDirection& direction = context.directions[1];
+        direction.branches.junction.point = {50, 50};
+        direction.branches.junction.hasPoint = 1;
+        for (const auto* branch : {&upThenDown, &straightOn}) {
+            auto list = std::make_unique<CPointList>();
+            for (const CPoint p : *branch) ASSERT_TRUE(list->Add(p));
+            ASSERT_TRUE(direction.branches.lists.AddTail(std::move(list)));
+        }
+        // The path comes in from below left; only its last step runs along y = 50.
+        CPointList path;
+        for (int i = 0; i < 9; ++i) ASSERT_TRUE(path.Add(CPoint{38 + i, 59 - i}));
+        ASSERT_TRUE(path.Add(CPoint{47, 50}));
+        ASSERT_TRUE(path.Add(CPoint{48, 50}));
+        const int32_t step[4] = {3, 10, 15, 80};
+        ASSERT_TRUE(engine.BridgeClosedFigureGap(step, path, 0, 5, context)) << TakeError();
+        EXPECT_EQ(direction.foundFlag, 1);
+        EXPECT_EQ(direction.found, c.expected) << c.turnPreference;
     }
 }
 

@@ -170,6 +170,34 @@ TEST(ThroughCrossings, ARingCrossedByALineClosesAndEndsOnce) {
     EXPECT_LT(onRing, 700);
 }
 
+// A pentagon of separate strokes, a square with a triangle below it: a kind 1 trace clicked on the
+// triangle passes each corner of the square where three strokes meet and comes back round onto
+// the line it started with, across the junction beside its own start. The line is closed there,
+// not left short of it.
+TEST(ThroughCrossings, ALineThatComesBackRoundOntoItsStartIsClosed) {
+    for (const double width : {5.0, 8.0}) {
+        Picture picture(220, 220);
+        const double left = 40.3, right = 133.6, top = 40.5, bottom = 133.8, tip = 180.5;
+        const double middle = (left + right) / 2;
+        picture.DrawLine(left, top, right, top, width).DrawLine(right, top, right, bottom, width);
+        picture.DrawLine(right, bottom, left, bottom, width)
+            .DrawLine(left, bottom, left, top, width);
+        picture.DrawLine(left, bottom, middle, tip, width)
+            .DrawLine(middle, tip, right, bottom, width);
+        Traced trace(picture, RE_TRACE_KIND_LINE);
+        ASSERT_TRUE(trace.Run(110, 158)) << TakeError();
+        ASSERT_EQ(trace.result->tr_LineCount, 1) << width;
+        EXPECT_EQ(trace.result->tr_Closed, 1) << width;
+        EXPECT_FALSE(trace.HasNotice(RE_TRACE_NOTICE_NO_CONTINUATION)) << width;
+        const std::vector<CPoint> points = trace.Points();
+        ASSERT_FALSE(points.empty());
+        EXPECT_EQ(points.front(), points.back()) << width;
+        // The stroke that leads back to the start is covered up to the junction.
+        const Cover back = Measure(points, middle, tip, right, bottom, width);
+        EXPECT_GT(back.share, 0.97) << width;
+    }
+}
+
 FakeClock* g_clock = nullptr;
 
 TEST(ThroughCrossings, TheTraceCanBeCancelled) {
