@@ -117,7 +117,8 @@ typedef struct VECT_PARA_PART {
 typedef struct Vect_P {
     BYTE* pImage;             /* 0: the 1-bit image, nLines rows of nBytesPerLine bytes, most
                                  significant bit leftmost, 1 = black, padding bits white. The
-                                 conversion overwrites it, also when it fails; null */
+                                 conversion reads and overwrites all nLines x nBytesPerLine
+                                 bytes, also when it fails; null */
     int32_t nReserved1;       /* 1: never read; 0 */
     int32_t nBytesPerLine;    /* 2: bytes per image row; 0 */
     int32_t nLines;           /* 3: image rows; 0 */

@@ -31,14 +31,18 @@ typedef struct RECT {
     int32_t bottom;
 } RECT;
 
-/* An image in the host's memory. In a 1-bit image the leftmost pixel is a byte's highest bit. */
+/* An image in the host's memory. Pixel x of a row lies in a 1-bit image in bit 7 - x % 8 of
+ * byte x / 8 (the leftmost pixel is a byte's highest bit); in a 4-bit image in the high nibble of
+ * byte x / 2 for even x and the low one for odd x; in an 8-bit image in byte x; in a 24-bit image
+ * in bytes 3x to 3x + 2, blue, green, red; in a 32-bit image in bytes 4x to 4x + 3, blue, green,
+ * red and a byte that is not read. */
 typedef struct BITMAP {
     int32_t bmType;       /* not used; 0 */
     int32_t bmWidth;      /* pixels in a row */
     int32_t bmHeight;     /* rows */
     int32_t bmWidthBytes; /* bytes from the start of one row to the start of the next */
     uint16_t bmPlanes;    /* colour planes; 1 */
-    uint16_t bmBitsPixel; /* bits in a pixel */
+    uint16_t bmBitsPixel; /* bits in a pixel: the raster engine takes 1, 4, 8, 24 and 32 */
     void* bmBits;         /* the first byte of row 0 */
 } BITMAP;
 
