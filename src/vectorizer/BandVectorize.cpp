@@ -351,26 +351,31 @@ int CSnapWindowBorder::RunAlongBorder(int x, int y, bool vertical) const {
 bool CSnapWindowBorder::CutsLineAt(POINT end, POINT previous) const {
     constexpr int kStopShort = 3;  // pixels beyond half the line's width
     if (!m_bits || !Inside(end.x, end.y)) return false;
+    // On from the end, one pixel a step, over ink only, to the border: true with the last pixel
+    // inside the window, where the cut line's section is about its width, or longer when aslant.
+    const auto reachesCut = [&](double dx, double dy) {
+        POINT last = end;
+        for (int t = 1;; ++t) {
+            const POINT p{RoundToInt(end.x + t * dx), RoundToInt(end.y + t * dy)};
+            if (!Inside(p.x, p.y)) break;
+            if (!Ink(p.x, p.y)) return false;
+            last = p;
+        }
+        const auto shortOfCut = [&](int distance, bool vertical) {
+            return 2 * distance <= RunAlongBorder(last.x, last.y, vertical) + 2 * kStopShort;
+        };
+        return (last.x == 0 && shortOfCut(end.x, true)) ||
+               (last.x == m_lastColumn && shortOfCut(m_lastColumn - end.x, true)) ||
+               (last.y == 0 && shortOfCut(end.y, false)) ||
+               (last.y == m_lastRow && shortOfCut(m_lastRow - end.y, false));
+    };
+    // Along the line's last stretch; a curved line that the border cuts aslant may run into it
+    // elsewhere: straight across to each border, too.
     const double dx = static_cast<double>(end.x) - previous.x;
     const double dy = static_cast<double>(end.y) - previous.y;
     const double length = std::sqrt(dx * dx + dy * dy);
-    if (length < 0.5) return false;
-    // On along the line, one pixel a step, over ink only, to the last pixel inside the window.
-    POINT last = end;
-    for (int t = 1;; ++t) {
-        const POINT p{RoundToInt(end.x + t * dx / length), RoundToInt(end.y + t * dy / length)};
-        if (!Inside(p.x, p.y)) break;
-        if (!Ink(p.x, p.y)) return false;
-        last = p;
-    }
-    // The cut line's section on the border there is about its width, or longer when aslant.
-    const auto shortOfCut = [&](int distance, bool vertical) {
-        return 2 * distance <= RunAlongBorder(last.x, last.y, vertical) + 2 * kStopShort;
-    };
-    return (last.x == 0 && shortOfCut(end.x, true)) ||
-           (last.x == m_lastColumn && shortOfCut(m_lastColumn - end.x, true)) ||
-           (last.y == 0 && shortOfCut(end.y, false)) ||
-           (last.y == m_lastRow && shortOfCut(m_lastRow - end.y, false));
+    if (length >= 0.5 && reachesCut(dx / length, dy / length)) return true;
+    return reachesCut(-1, 0) || reachesCut(1, 0) || reachesCut(0, -1) || reachesCut(0, 1);
 }
 
 SnapChoice ChooseSnapPoint(const CSnapCandidates& candidates, const SnapRules& rules) {

@@ -89,9 +89,10 @@ public:
     explicit CSnapWindowBorder(const RASTER_SNAP_RESULT& window);
 
     // Whether the line that ends at `end` (window coordinates) runs on into the border beyond it:
-    // there the window cut the line, and the line does not end. The ink goes on from the end, in
-    // the direction of the line's last stretch from `previous`, up to the border; the thinned
-    // line stops about half the line's width short of the border, and a pixel or two more.
+    // there the window cut the line, and the line does not end. The ink goes on from the end up
+    // to the border, in the direction of the line's last stretch from `previous` or straight
+    // across; the thinned line stops about half the line's width short of the border, and a pixel
+    // or two more.
     bool CutsLineAt(POINT end, POINT previous) const;
 
 private:

@@ -173,6 +173,11 @@ TEST_F(SnapTest, AFreeEndIsNeverWhereTheWindowCutsALine) {
          {300, 300},
          200,
          {-1, -1}},
+        {"a circle, cut aslant",
+         Picture(600, 600).DrawCircle(300, 300, 130, 4),
+         {300, 170},
+         200,
+         {-1, -1}},
         {"the line's own left end",
          Picture(1200, 400).FillRect(100, 198, 1100, 201),
          {160, 199},
@@ -184,6 +189,7 @@ TEST_F(SnapTest, AFreeEndIsNeverWhereTheWindowCutsALine) {
          200,
          {1098, 199}},
     };
+    m_para.vs_nSnapDistance = 300;  // every candidate in the window
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PackedPicture packed = c.picture.Pack();
