@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <new>
 
 namespace qmtrace {
@@ -77,8 +78,11 @@ std::string Convert(std::string_view text, const char* from, const char* to,
     return result;
 }
 
-// Made before, and destroyed after, every static object that may ask for a text.
+// Made before, and destroyed after, every static object that may ask for a text. The calls that
+// another thread may make while a call runs ask for texts too, so the texts are taken one at a
+// time.
 [[gnu::init_priority(101)]] std::map<std::string, std::string, std::less<>> g_lastingTexts;
+std::mutex g_lastingTextsLock;
 
 }  // namespace
 
@@ -112,12 +116,13 @@ std::string FromCp932(std::string_view cp932) {
 
 const char* LastingCp932(std::string_view utf8) noexcept {
     try {
+        const std::lock_guard lock(g_lastingTextsLock);
         auto found = g_lastingTexts.find(utf8);
         if (found == g_lastingTexts.end())
             found = g_lastingTexts.emplace(utf8, ToCp932(utf8)).first;
         return found->second.c_str();
-    } catch (const std::bad_alloc&) {
-        return "";
+    } catch (...) {
+        return "";  // out of memory, or the lock could not be taken
     }
 }
 

@@ -1,3 +1,7 @@
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/Text.h"
@@ -27,6 +31,22 @@ TEST(TextTest, LastingTextsKeepTheirAddress) {
     LastingCp932("another");
     EXPECT_EQ(LastingCp932(std::string("線")), text);
     EXPECT_STREQ(text, "\x90\xFC");
+}
+
+// A call that another thread makes while a call runs asks for texts too.
+TEST(TextTest, LastingTextsAreKeptWhenTwoThreadsAskAtOnce) {
+    constexpr int kTexts = 20000;
+    std::vector<const char*> seen[2];
+    const auto ask = [&](int thread) {
+        for (int i = 0; i < kTexts; ++i) {
+            seen[thread].push_back(LastingCp932("shared " + std::to_string(i)));
+        }
+    };
+    std::thread other(ask, 1);
+    ask(0);
+    other.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_STREQ(seen[0][kTexts - 1], "shared 19999");
 }
 
 }  // namespace
