@@ -81,17 +81,23 @@ bool AutoTraceColorRaster(CCompressRasterMono* raster, RASTER_AUTO_TRACE_RESULT*
     if (!engine) return false;
     CImageReference image;
 
-    // The host's callback block leaves as it came.
-    const RASTER_AUTO_TRACE_CALLBACK saved = para->at_Callback;
     bool ok = false;
     {
         CColorRasterScope scope(raster);
-        if (scope.Open()) {
-            scope.MakeReference(image);
-            ok = CheckAutoTraceCallback(&para->at_Callback, task.get()) &&
-                 engine->TraceAndStoreResult(result, image, x, y, startSide, direction, para);
+        {
+            // The host's callback block leaves as it came, however the trace ends: it must not
+            // keep the progress task, which is gone when this returns.
+            struct CCallbackBlockKeeper {
+                RASTER_AUTO_TRACE_CALLBACK& block;
+                const RASTER_AUTO_TRACE_CALLBACK saved = block;
+                ~CCallbackBlockKeeper() { block = saved; }
+            } keeper{para->at_Callback};
+            if (scope.Open()) {
+                scope.MakeReference(image);
+                ok = CheckAutoTraceCallback(&para->at_Callback, task.get()) &&
+                     engine->TraceAndStoreResult(result, image, x, y, startSide, direction, para);
+            }
         }
-        para->at_Callback = saved;
         ok = scope.Close(ok);
     }
     if (!ok && *result) CRasterEngine::FreeResult(result);

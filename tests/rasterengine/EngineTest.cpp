@@ -2,6 +2,7 @@
 // and the dispatch by trace kind.
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 #include "rasterengine/VectorTransfer.h"
 #include "rasterengine/probes/RasterSnap.h"
 #include "support/Errors.h"
+#include "support/FailingAllocation.h"
 #include "support/FakeClock.h"
 #include "support/MessageCapture.h"
 #include "support/Picture.h"
+#include "support/TempFolder.h"
 #include "vectorizer/TransferTable.h"
 
 namespace qmtrace {
@@ -460,6 +463,48 @@ TEST(ColourTrace, TheHostsCallbacksAndPixelsLeaveAsTheyCame) {
     EXPECT_EQ(para.at_Callback.cb_Data, &log);
     EXPECT_EQ(result, nullptr);
     EXPECT_TRUE(log.calls.empty());
+}
+
+// The host's callback block leaves the colour path as it came whatever fails inside, a failed
+// allocation thrown from the vectoriser's snap included: it never keeps the library's own
+// progress task, which is gone when the call returns.
+TEST(ColourTrace, TheHostsCallbacksLeaveAsTheyCameWhateverFails) {
+    const TempFolder folder;
+    const std::string snapFile = folder.File("snap");
+    ColourImage image(Picture(300, 100).DrawLine(20, 50, 280, 50, 5));
+    BITMAP bitmap = image.Bitmap();
+    RASTER_POINT_STOP_PT_INFO stops[2];
+    for (int i = 0; i < 2; ++i) {
+        GetDefaultPointStopPtInfo(&stops[i]);
+        stops[i].pi_Type = RE_TRACE_POINT_STOP_TYPE_LINE;
+        stops[i].pi_X = i == 0 ? 60 : 200;
+        stops[i].pi_Y = 50;
+    }
+    RASTER_AUTO_TRACE_CALC_PARA para;
+    InitAutoTraceCalcPara(&para);
+    para.at_TraceKind = RE_TRACE_KIND_LINE;
+    para.at_TracePara.at_VectSnapPara2.vs_lpszWorkFileName = snapFile.c_str();
+    para.at_PointStopPara.ps_OutputMode = RE_TRACE_POINT_STOP_OUTPUT_SPECIFIC;
+    para.at_PointStopPara.ps_PointCount = 2;
+    para.at_PointStopPara.ps_PointInfo = stops;
+    const RASTER_AUTO_TRACE_CALLBACK before = para.at_Callback;
+    int failed = 0;
+    for (int64_t number = 0;; ++number) {
+        RASTER_AUTO_TRACE_RESULT* result = nullptr;
+        bool ok = false;
+        bool happened = false;
+        {
+            const FailingAllocation failure(number);
+            ok = qm_AutoBitmapTrace(&result, &bitmap, 0, 60, 50, 0, 0, 0, 0, 0, 0, &para) != 0;
+            happened = failure.Happened();
+        }
+        FreeAutoTraceResult(&result);
+        ResetError();
+        ASSERT_EQ(std::memcmp(&para.at_Callback, &before, sizeof before), 0) << number;
+        if (!happened) break;
+        failed += ok ? 0 : 1;
+    }
+    EXPECT_GT(failed, 0);
 }
 
 // A 4- or 8-bit image whose pixels all have an entry in the host's palette is traced through

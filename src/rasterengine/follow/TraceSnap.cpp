@@ -96,10 +96,21 @@ bool CRasterEngine::RunVectorSnap(bool* found, CPoint* snapped, RASTER_SNAP_RESU
     int x = 0;
     int y = 0;
     int code = 0;
+    bool called = false;
+    CErrorRecord thrown;
     {
-        // The vectoriser starts every snap with a clean error state; the trace's own stays.
+        // The vectoriser starts every snap with a clean error state; the trace's own stays. What
+        // the vectoriser throws, a failed allocation, fails the snap here and goes no further.
         CErrorStateGuard keep;
-        code = BoundVectorizeSnap(&x, &y, &window, request.kinds, &request.vect);
+        called = Guarded([&] {
+            code = BoundVectorizeSnap(&x, &y, &window, request.kinds, &request.vect);
+            return true;
+        });
+        if (!called) thrown.Copy(CurrentError());
+    }
+    if (!called) {
+        CurrentError().Copy(thrown);
+        return false;
     }
     if (code == kVectNothingFound) return true;
     if (code != 0) {
