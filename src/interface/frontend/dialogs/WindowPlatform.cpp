@@ -74,7 +74,7 @@ bool HasPlugin(const QString& key) {
             QPluginLoader plugin(dir.filePath(file));
             const QJsonArray keys =
                 plugin.metaData().value("MetaData").toObject().value("Keys").toArray();
-            for (const QJsonValue& each : keys) {
+            for (const auto& each : keys) {
                 if (each.toString().compare(key, Qt::CaseInsensitive) == 0) return true;
             }
         }
