@@ -41,12 +41,12 @@ const char* Open(const FrontEndServices* services) {
     static int argc = 3;
     static char name[] = "qmtrace";
     static char option[] = "-platform";
-    static std::string chosen;
-    chosen = platform.name;
-    static char* argv[] = {name, option, chosen.data(), nullptr};
+    static char* argv[] = {name, option, nullptr, nullptr};
+    argv[2] = platform.name.data();
     // Never destroyed: Qt does not start twice in one process, and at exit its own globals may
     // already be gone.
     new QApplication(argc, argv);
+    platform.connection.reset();  // Qt holds its own connection now
     std::setlocale(LC_ALL, locale.c_str());
     return nullptr;
 }

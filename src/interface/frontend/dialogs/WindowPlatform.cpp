@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <QCoreApplication>
@@ -73,7 +74,7 @@ bool HasPlugin(const QString& key) {
             QPluginLoader plugin(dir.filePath(file));
             const QJsonArray keys =
                 plugin.metaData().value("MetaData").toObject().value("Keys").toArray();
-            for (const QJsonValue& each : keys) {
+            for (const auto& each : keys) {
                 if (each.toString().compare(key, Qt::CaseInsensitive) == 0) return true;
             }
         }
@@ -81,29 +82,52 @@ bool HasPlugin(const QString& key) {
     return false;
 }
 
+// A connection to the X server, closed with the library it came from.
+class XConnection {
+public:
+    using Disconnect = void (*)(void*);
+    XConnection(void* library, void* connection, Disconnect disconnect)
+        : m_library(library), m_connection(connection), m_disconnect(disconnect) {}
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+    ~XConnection() {
+        m_disconnect(m_connection);  // an erroneous connection is freed the same way
+        dlclose(m_library);
+    }
+
+    void* Handle() const { return m_connection; }
+
+private:
+    void* m_library;
+    void* m_connection;
+    Disconnect m_disconnect;
+};
+
 // The X server of DISPLAY, through the X library that Qt's own plugin uses, so that an address
-// or an authorisation that fails fails here too.
-std::string ReachX() {
+// or an authorisation that fails fails here too. A connection that answers is kept in `held`:
+// an X server whose last client leaves resets itself, and a connection made during the reset,
+// Qt's own among them, fails.
+std::string ReachX(std::shared_ptr<void>* held) {
     const std::string display = Environment("DISPLAY");
     if (display.empty()) return "DISPLAY is not set";
     void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
     if (!xcb) return "the X library libxcb.so.1 is not installed";
     using Connect = void* (*)(const char*, int*);
     using HasError = int (*)(void*);
-    using Disconnect = void (*)(void*);
     const auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
     const auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
-    std::string why;
+    const auto disconnect = reinterpret_cast<XConnection::Disconnect>(dlsym(xcb, "xcb_disconnect"));
     if (!connect || !hasError || !disconnect) {
-        why = "the X library libxcb.so.1 is not usable";
-    } else {
-        void* connection = connect(display.c_str(), nullptr);
-        if (hasError(connection)) why = "the X display '" + display + "' cannot be reached";
-        disconnect(connection);  // an erroneous connection is freed the same way
+        dlclose(xcb);
+        return "the X library libxcb.so.1 is not usable";
     }
-    dlclose(xcb);
-    return why;
+    auto connection =
+        std::make_shared<XConnection>(xcb, connect(display.c_str(), nullptr), disconnect);
+    if (hasError(connection->Handle())) {
+        return "the X display '" + display + "' cannot be reached";
+    }
+    *held = std::move(connection);
+    return "";
 }
 
 // The compositor's socket of WAYLAND_DISPLAY: a path, or a name in XDG_RUNTIME_DIR.
@@ -149,11 +173,11 @@ std::string ReachFrameBuffer(const std::string& platform) {
 // that draws into memory shows nothing, and the modal main dialog would wait for ever. Those that
 // need graphics hardware that cannot be checked without starting them (eglfs and its kin) are
 // not started, since a failure there ends the process.
-std::string Unreachable(const std::string& platform) {
+std::string Unreachable(const std::string& platform, std::shared_ptr<void>* held) {
     const std::string key = platform.substr(0, platform.find(':'));
     if (!HasPlugin(QString::fromStdString(key)))
         return "there is no Qt platform plugin '" + key + "'";
-    if (key == "xcb") return ReachX();
+    if (key == "xcb") return ReachX(held);
     if (key.rfind("wayland", 0) == 0) return ReachWayland();
     if (key == "linuxfb") return ReachFrameBuffer(platform);
     if (key == "vnc") return "";
@@ -167,15 +191,16 @@ std::string Unreachable(const std::string& platform) {
 WindowPlatform FindWindowPlatform() {
     const std::vector<std::string> candidates = Candidates();
     if (candidates.empty()) {
-        return {"", "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
+        return {"", "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)", nullptr};
     }
     std::string reasons;
     for (const std::string& platform : candidates) {
-        const std::string why = Unreachable(platform);
-        if (why.empty()) return {platform, ""};
+        std::shared_ptr<void> held;
+        const std::string why = Unreachable(platform, &held);
+        if (why.empty()) return {platform, "", std::move(held)};
         reasons += (reasons.empty() ? "" : "; ") + why;
     }
-    return {"", reasons};
+    return {"", reasons, nullptr};
 }
 
 }  // namespace qmtrace

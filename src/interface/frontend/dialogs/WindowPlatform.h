@@ -3,6 +3,7 @@
 // host's.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace qmtrace {
@@ -10,6 +11,8 @@ namespace qmtrace {
 struct WindowPlatform {
     std::string name;  // as Qt's -platform option takes it, options included; empty: none
     std::string why;   // when there is none, the reason in a sentence
+    // The check's own connection to the display, to be released once Qt has connected.
+    std::shared_ptr<void> connection;
 };
 
 // The first platform named in QT_QPA_PLATFORM, or else the display of DISPLAY or WAYLAND_DISPLAY,
