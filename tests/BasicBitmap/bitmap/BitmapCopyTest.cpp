@@ -180,7 +180,7 @@ TEST(BitmapCopy, RowsAreNotCopiedWhileTheReducedRasterServesThem) {
         reference.SetWholeBitmap(&bitmap, false);
         CRasterAccess access;
         access.AttachImage(reference);
-        EXPECT_EQ(access.GetPixelColor(399, 39), 0u) << bits;
+        EXPECT_EQ(access.GetPixelColor(399, 5), 0u) << bits;
         EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
         bitmap.SelectRaster(RasterSelector::Original);
         ASSERT_TRUE(copy.CreateFromBitmapRows(bitmap, 0, 5)) << TakeError();
@@ -193,7 +193,7 @@ TEST(BitmapCopy, RowsAreNotCopiedWhileTheReducedRasterServesThem) {
         held->SelectRaster(RasterSelector::Extended);
         CCompressRasterMono raster;
         ASSERT_TRUE(raster.AdoptBitmap(std::move(held))) << TakeError();
-        EXPECT_EQ(raster.GetMonoRow(39, -1, -1), nullptr) << bits;
+        EXPECT_EQ(raster.GetMonoRow(5, -1, -1), nullptr) << bits;
         EXPECT_EQ(TakeError(), "オリジナルラスターが、ありません。");
     }
 }
