@@ -84,6 +84,17 @@ void SetLineEnd(RASTER_TRACE_LINE_END& end, CPoint point, const CTraceDirection&
     end.junction.notice = direction.branches.junction.notice;
 }
 
+// Whether a landing on the line's point `index` lies at the line's start: on it, or within the
+// junction at it, which reaches about a line width and a half from the start.
+constexpr double kStartJunctionReach = 1.5;
+bool IsBackAtStart(const CTracePointList& line, int index) {
+    if (index == 0) return true;
+    if (line.width <= 0) return false;
+    const double reach = kStartJunctionReach * line.width;
+    return index <= RoundToInt(reach) + 1 &&
+           static_cast<double>(SquaredDistance(line.First(), line[index])) <= reach * reach;
+}
+
 // Index of the traced point of `line` within `distance` of p, -1 none.
 int FindPointNear(const CPointList& line, int first, int last, CPoint p, int distance) {
     for (int i = std::max(first, 0); i <= last && i < line.GetSize(); ++i) {
@@ -531,10 +542,12 @@ bool CRasterEngine::TraceLoop(CTracePointList& result, bool* closed, int directi
             return true;
         }
         // Back on its own line: the line runs on to where it landed, across what was bridged
-        // to get there. Back at its start it is closed; elsewhere it ends there.
+        // to get there. Back at its start it is closed, without the stub of its start that lies
+        // before the landing in the junction the line started from; elsewhere it ends there.
         if (onAny >= 0) {
             if (!(result.Last() == p) && !result.Add(p)) return false;
-            if (onAny == 0) {
+            if (IsBackAtStart(result, onAny)) {
+                if (onAny > 0 && !RemoveTracePoints(result, 0, onAny)) return false;
                 *closed = true;
                 return true;
             }

@@ -173,9 +173,10 @@ TEST(ThroughCrossings, ARingCrossedByALineClosesAndEndsOnce) {
 // A pentagon of separate strokes, a square with a triangle below it: a kind 1 trace clicked on the
 // triangle passes each corner of the square where three strokes meet and comes back round onto
 // the line it started with, across the junction beside its own start. The line is closed there,
-// not left short of it.
+// not left short of it; where it lands a few pixels along its start (strokes of 6 and 7 pixels),
+// the stub of the start before the landing goes.
 TEST(ThroughCrossings, ALineThatComesBackRoundOntoItsStartIsClosed) {
-    for (const double width : {5.0, 8.0}) {
+    for (const double width : {5.0, 6.0, 7.0, 8.0}) {
         Picture picture(220, 220);
         const double left = 40.3, right = 133.6, top = 40.5, bottom = 133.8, tip = 180.5;
         const double middle = (left + right) / 2;
