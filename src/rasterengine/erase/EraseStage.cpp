@@ -303,8 +303,7 @@ bool CRasterEngine::EraseRegionPolygon(const CRegionPolygon& polygon) {
     CMaskOutlinePass outlinePass(mask, origin);
     if (!fillPass.Run(outline, kRegionRows) || !outlinePass.Run(outline, kRegionColumnsCovered)) {
         // An outline that cannot be scanned leaves nothing to clear.
-        ResetError();
-        return true;
+        return ClearRecoverableError();
     }
     // The first vertex lies on the outline: the fill that takes the outline starts there.
     const CPoint seed = {outline[0].x - origin.x, outline[0].y - origin.y};

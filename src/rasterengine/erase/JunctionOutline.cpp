@@ -524,7 +524,7 @@ bool CRasterEngine::CloseAlongCrossingEdge(bool& added, EndEraseContext& context
                                            const EndEraseSide& k, const EndEraseSide& o) {
     int width = 0;
     if (!MeasureWidthAtListPoint(&width, *context.path, -1)) {
-        ResetError();
+        if (!ClearRecoverableError()) return false;
         width = 0;
     }
     const double limit = std::max(kEdgeLimitFactor * width, kLeastEdgeLimit);

@@ -184,27 +184,53 @@ TEST_F(TraceEraseTest, AnUnwritablePaintDataFileLeavesTheImageWhole) {
     EXPECT_EQ(Image(), before);
 }
 
-// Whatever fails after the erase, while the result is stored or when the host's End callback
-// refuses, the host gets no result and its image back as it was, with or without paint data.
-TEST_F(TraceEraseTest, AFailureAfterTheEraseLeavesTheImageWhole) {
-    const Picture before = Crossings();
+// The points of every result line, in order.
+std::vector<CPoint> ResultPoints(const RASTER_AUTO_TRACE_RESULT* traced) {
+    std::vector<CPoint> points;
+    for (int i = 0; traced && i < traced->tr_LineCount; ++i) {
+        const RASTER_AUTO_TRACE_LINE& line = traced->tr_Lines[i];
+        points.insert(points.end(), line.tl_Points, line.tl_Points + line.tl_PointCount);
+    }
+    return points;
+}
+
+// Whatever fails in the erase or after it, while the result is stored or when the host's End
+// callback refuses, the host gets no result and its image back as it was, with or without paint
+// data. A trace that succeeds all the same has lost nothing to a failed allocation: its lines and
+// what it erased are those of a run without one.
+TEST_F(TraceEraseTest, AFailureLeavesTheImageWholeOrChangesNothing) {
+    // A speck a row below the horizontal line, which only the clearing of its polygon takes.
+    Picture before = Crossings();
+    before.FillRect(50, 44, 51, 45);
+    ASSERT_TRUE(Trace(before, 30, 40)) << TakeError();
+    const std::vector<CPoint> lines = ResultPoints(result);
+    const Picture erased = Image();
+    CRasterEngine::FreeResult(&result);
     Load(before);
+    int64_t number = -1;
     int64_t failed = 0;
-    ForEachFailingAllocation(
-        [&] {
-            const bool ok = TraceLoaded(30, 40);
-            if (result) CRasterEngine::FreeResult(&result);
-            ResetError();
-            return ok;
-        },
-        [&](bool ok) {
-            const Picture after = Image();
-            Load(before);
-            if (ok) return;
+    const auto check = [&](bool ok) {
+        const bool outOfMemory = CurrentError().IsOutOfMemory();
+        const std::string error = TakeError();
+        const Picture after = Image();
+        const std::vector<CPoint> points = ResultPoints(result);
+        if (result) CRasterEngine::FreeResult(&result);
+        Load(before);
+        ++number;
+        if (HasFailure()) return;  // the first wrong run tells enough
+        if (ok) {
+            EXPECT_EQ(error, "") << "allocation " << number;
+            EXPECT_EQ(points, lines) << "allocation " << number;
+            EXPECT_EQ(after, erased) << "allocation " << number;
+        } else {
             ++failed;
-            EXPECT_EQ(after, before);
-        });
+            EXPECT_TRUE(outOfMemory) << "allocation " << number << ": " << error;
+            EXPECT_EQ(after, before) << "allocation " << number;
+        }
+    };
+    ForEachFailingAllocation([&] { return TraceLoaded(30, 40); }, check);
     EXPECT_GT(failed, 100);
+    if (result) CRasterEngine::FreeResult(&result);
 
     para.at_Callback.cb_Delay = 0;
     para.at_Callback.cb_Period = 1;
