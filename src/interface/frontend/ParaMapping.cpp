@@ -126,8 +126,9 @@ void SetEraseInner(Vect_P* v, const VECT_MAIN_PARA& m, const char* workPrefix) {
 }
 
 bool SetOptions(const VECT_MAIN_PARA& m, int dpi) {
-    const double lineLength =
-        static_cast<double>(ClampSize(m.nMaxLineLength)) * dpi * kDotsPerMetrePerDpi;
+    // A resolution of zero or below gives no length; the vectoriser refuses the resolution itself.
+    const double lineLength = std::max(
+        static_cast<double>(ClampSize(m.nMaxLineLength)) * dpi * kDotsPerMetrePerDpi, 0.0);
     if (lineLength > std::numeric_limits<int32_t>::max()) return false;
     VectArgSize(ClampSize(m.nMaxCrossings) * kPointsPerCrossingUnit, static_cast<int>(lineLength));
     Vectparaset_raster_type(0);

@@ -319,6 +319,8 @@ TEST_F(MainRoutineTest, BadInputGivesStatusOneWithItsText) {
         {"negative rows", header(4, -1, 400, 0), "イメージファイル リードエラー '%s'"},
         {"no resolution", header(4, 4, 0, 16), "error: invalid DPI mode in scanner."},
         {"negative resolution", header(4, 4, -400, 16), "error: invalid DPI mode in scanner."},
+        {"most negative resolution", header(4, 4, INT32_MIN, 16),
+         "error: invalid DPI mode in scanner."},
         {"two rows", header(4, 2, 400, 8), "イメージデータがありません."},
         {"blank", header(8, 40, 400, 320), "イメージデータがありません."},
     };

@@ -108,5 +108,16 @@ TEST_F(ParaMappingTest, ValuesFromAFileAreKeptInRange) {
     EXPECT_EQ(Map(), 1) << "a line length beyond int";
 }
 
+// A resolution of zero or below gives no length and is left to the vectoriser to refuse.
+TEST_F(ParaMappingTest, ResolutionOfZeroOrBelowGivesNoLineLength) {
+    m.nMaxLineLength = 100;
+    for (const int32_t dpi : {0, -400, std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(dpi);
+        image.dpi = dpi;
+        ASSERT_EQ(Map(), 0);
+        EXPECT_EQ(g_nArgChainPoints, 0);
+    }
+}
+
 }  // namespace
 }  // namespace qmtrace
