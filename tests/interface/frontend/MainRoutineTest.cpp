@@ -477,6 +477,17 @@ INSTANTIATE_TEST_SUITE_P(Erasing, StoredWordsTest,
                          ::testing::Values(Erasing::Off, Erasing::OnRaster, Erasing::OnPlane),
                          ErasingName);
 
+// A small image takes a chain array sized by what it holds, not by the longest line that its
+// resolution allows; no line it holds is cut for that.
+TEST_F(MainRoutineTest, ChainArrayOfASmallImageLeavesItsResultAlone) {
+    WriteRaster(SmallDrawing().Pack(), kSmallDrawingDpi);
+    DialogScript script{.presses = {Press::Execute}};
+    Run(script);
+    const std::vector<Record> records = ReadResult(result).records;
+    EXPECT_GE(records.size(), 3U);
+    EXPECT_EQ(records, ConvertByHand(folder, SmallDrawing().Pack(), kSmallDrawingDpi, 4));
+}
+
 TEST(ResultFileTest, MessageTextIsCutAtItsCodePageBytes) {
     TempFolder folder;
     const std::string path = folder.File("result.bin");
