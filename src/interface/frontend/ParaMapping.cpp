@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -29,6 +30,8 @@ constexpr int kGroupingPlain = 1;
 constexpr int kRoughPointSharp = 2;
 constexpr double kDoubledSharpening = 2.0;
 constexpr int kSmoothByValuesMode = -1;
+constexpr int64_t kChainVisitsPerPixel = 8;
+constexpr int64_t kChainPointReserve = 1024;
 
 // What the vectoriser keeps pointers to between runs lives here, not on a stack.
 struct MappingState {
@@ -125,9 +128,20 @@ void SetEraseInner(Vect_P* v, const VECT_MAIN_PARA& m, const char* workPrefix) {
     e.nEraseValue21 = m.nNoiseAfter[3];
 }
 
-bool SetOptions(const VECT_MAIN_PARA& m, int dpi) {
-    const double lineLength =
-        static_cast<double>(ClampSize(m.nMaxLineLength)) * dpi * kDotsPerMetrePerDpi;
+// The most points one traced line of the image can take: an outline passes each pixel at most
+// a few times, and the reserve covers the entries the vectoriser keeps aside and the overlap of
+// the pieces of a long outline. A larger chain array would only ask for memory that no line uses.
+int64_t MostChainPoints(const FrontEndImage& image) {
+    const int64_t columns = int64_t{image.bytesPerRow} * 8 + 2;
+    const int64_t rows = int64_t{image.rows} + 2;
+    return kChainVisitsPerPixel * columns * rows + kChainPointReserve;
+}
+
+bool SetOptions(const VECT_MAIN_PARA& m, const FrontEndImage& image) {
+    // A resolution of zero or below gives no length; the vectoriser refuses the resolution itself.
+    const double lineLength = std::clamp(
+        static_cast<double>(ClampSize(m.nMaxLineLength)) * image.dpi * kDotsPerMetrePerDpi, 0.0,
+        static_cast<double>(MostChainPoints(image)));
     if (lineLength > std::numeric_limits<int32_t>::max()) return false;
     VectArgSize(ClampSize(m.nMaxCrossings) * kPointsPerCrossingUnit, static_cast<int>(lineLength));
     Vectparaset_raster_type(0);
@@ -205,7 +219,7 @@ int SetVectorParaFromMainPara(Vect_P* v, const VECT_MAIN_PARA* m, FILE* workFile
     v->lpfnProgress = ReportMainRoutineProgress;
     v->lpfnCancel = PollMainRoutineCancel;
     SetDeleteNotchParaFromMainPara(v, &finite);
-    return SetOptions(finite, image->dpi) ? kVectOk : kVectOutOfMemory;
+    return SetOptions(finite, *image) ? kVectOk : kVectOutOfMemory;
 }
 
 }  // namespace qmtrace

@@ -319,6 +319,8 @@ TEST_F(MainRoutineTest, BadInputGivesStatusOneWithItsText) {
         {"negative rows", header(4, -1, 400, 0), "イメージファイル リードエラー '%s'"},
         {"no resolution", header(4, 4, 0, 16), "error: invalid DPI mode in scanner."},
         {"negative resolution", header(4, 4, -400, 16), "error: invalid DPI mode in scanner."},
+        {"most negative resolution", header(4, 4, INT32_MIN, 16),
+         "error: invalid DPI mode in scanner."},
         {"two rows", header(4, 2, 400, 8), "イメージデータがありません."},
         {"blank", header(8, 40, 400, 320), "イメージデータがありません."},
     };
@@ -474,6 +476,17 @@ std::string ErasingName(const testing::TestParamInfo<Erasing>& info) {
 INSTANTIATE_TEST_SUITE_P(Erasing, StoredWordsTest,
                          ::testing::Values(Erasing::Off, Erasing::OnRaster, Erasing::OnPlane),
                          ErasingName);
+
+// A small image takes a chain array sized by what it holds, not by the longest line that its
+// resolution allows; no line it holds is cut for that.
+TEST_F(MainRoutineTest, ChainArrayOfASmallImageLeavesItsResultAlone) {
+    WriteRaster(SmallDrawing().Pack(), kSmallDrawingDpi);
+    DialogScript script{.presses = {Press::Execute}};
+    Run(script);
+    const std::vector<Record> records = ReadResult(result).records;
+    EXPECT_GE(records.size(), 3U);
+    EXPECT_EQ(records, ConvertByHand(folder, SmallDrawing().Pack(), kSmallDrawingDpi, 4));
+}
 
 TEST(ResultFileTest, MessageTextIsCutAtItsCodePageBytes) {
     TempFolder folder;

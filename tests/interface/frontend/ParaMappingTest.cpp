@@ -17,8 +17,8 @@ protected:
     ParaMappingTest() {
         GetMainParaDefault(&m);
         GetVectorDefaultPara(&v);
-        image.bytesPerRow = 10;
-        image.rows = 20;
+        image.bytesPerRow = 100;
+        image.rows = 1000;
         image.dpi = 400;
     }
 
@@ -105,7 +105,40 @@ TEST_F(ParaMappingTest, ValuesFromAFileAreKeptInRange) {
 
     m.nMaxLineLength = 100;
     image.dpi = 1 << 20;
+    image.bytesPerRow = 1 << 20;
     EXPECT_EQ(Map(), 1) << "a line length beyond int";
+}
+
+// A resolution of zero or below gives no length and is left to the vectoriser to refuse.
+TEST_F(ParaMappingTest, ResolutionOfZeroOrBelowGivesNoLineLength) {
+    m.nMaxLineLength = 100;
+    for (const int32_t dpi : {0, -400, std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(dpi);
+        image.dpi = dpi;
+        ASSERT_EQ(Map(), 0);
+        EXPECT_EQ(g_nArgChainPoints, 0);
+    }
+}
+
+// No line of an image is longer than a walk round all its pixels, whatever its resolution.
+TEST_F(ParaMappingTest, ChainArrayIsBoundByTheImage) {
+    image.bytesPerRow = 32;
+    image.rows = 256;
+    m.nMaxLineLength = 15;
+    const struct {
+        int32_t dpi;
+        int chainPoints;
+    } cases[] = {
+        {400, 236220},
+        {1376000, 8 * 258 * 258 + 1024},
+        {std::numeric_limits<int32_t>::max(), 8 * 258 * 258 + 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        image.dpi = c.dpi;
+        ASSERT_EQ(Map(), 0);
+        EXPECT_EQ(g_nArgChainPoints, c.chainPoints);
+    }
 }
 
 }  // namespace
